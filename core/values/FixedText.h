@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Byte-counted text helpers. Texts are UTF-8 bytes passed through; widths of fields and keys
+// count bytes, and cuts never split a multi-byte character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ostrel::values {
+
+/// At most `width` bytes, cut back to a character boundary.
+std::string_view cutBytes(std::string_view text, size_t width);
+/// Exactly `width` bytes: cut as cutBytes, then padded with blanks.
+std::string padRight(std::string_view text, size_t width);
+/// Exactly `width` bytes, right-aligned (blanks on the left); cut as cutBytes when longer.
+std::string padLeft(std::string_view text, size_t width);
+
+/// Trim removes blanks only (not tabs), as the runtime's Trim.
+std::string_view trim(std::string_view text);
+std::string_view trimLeft(std::string_view text);
+std::string_view trimRight(std::string_view text);
+/// ASCII upper/lower case; other bytes are left as they are.
+std::string toUpper(std::string_view text);
+std::string toLower(std::string_view text);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+/// Every control character (below 0x20, and 0x7F) replaced by `replacement`, so text from outside
+/// can never add a line, a command or a field to a line- or byte-framed protocol or file.
+std::string replaceControlChars(std::string_view text, char replacement = ' ');
+
+/// All occurrences of `from` replaced by `to`; an empty `from` leaves the text unchanged.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace ostrel::values

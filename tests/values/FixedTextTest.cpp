@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/values/FixedText.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel::values;
+
+TEST(FixedText, PadAndCutCountBytesAndKeepCharactersWhole)
+{
+    struct Case {
+        std::string text;
+        size_t width;
+        std::string padded;
+    };
+    // "é" is two bytes, "€" three.
+    const Case cases[] = {
+        {"abc", 5, "abc  "},       {"abcdef", 4, "abcd"},          {"", 3, "   "},
+        {"caf\xC3\xA9", 5, "caf\xC3\xA9"}, {"caf\xC3\xA9", 4, "caf "}, {"\xE2\x82\xAC" "1", 2, "  "},
+        {"\xE2\x82\xAC" "1", 3, "\xE2\x82\xAC"}, {"a\xE2\x82\xAC", 3, "a  "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(padRight(c.text, c.width), c.padded) << c.text << " / " << c.width;
+        EXPECT_EQ(padRight(c.text, c.width).size(), c.width);
+    }
+    EXPECT_EQ(cutBytes("caf\xC3\xA9", 4), "caf");
+    EXPECT_EQ(padLeft("42", 5), "   42");
+    EXPECT_EQ(padLeft("123456", 3), "123");
+}
+
+TEST(FixedText, TrimRemovesBlanksOnly)
+{
+    EXPECT_EQ(trim("  a b  "), "a b");
+    EXPECT_EQ(trim("\tx\t"), "\tx\t");
+    EXPECT_EQ(trim("    "), "");
+}
+
+TEST(FixedText, CaseHelpersTouchAsciiOnly)
+{
+    EXPECT_EQ(toUpper("abc\xC3\xA9z"), "ABC\xC3\xA9Z");
+    EXPECT_EQ(toLower("ABC"), "abc");
+    EXPECT_TRUE(equalsNoCase("Visits.DBF", "VISITS.dbf"));
+    EXPECT_FALSE(equalsNoCase("a", "ab"));
+    EXPECT_TRUE(startsWithNoCase("#Fields: date", "#FIELDS:"));
+}
+
+TEST(FixedText, ControlCharactersAreReplaced)
+{
+    EXPECT_EQ(replaceControlChars("a\r\nb\x01" "c\x1B" "d\x7F"), "a  b c d ");
+    EXPECT_EQ(replaceControlChars("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(replaceControlChars("x\ty", '_'), "x_y");
+}
+
+TEST(FixedText, ReplaceAll)
+{
+    EXPECT_EQ(replaceAll("[APPTITLE] and [APPTITLE]", "[APPTITLE]", "Ostrel"), "Ostrel and Ostrel");
+    EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
+}
