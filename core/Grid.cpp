@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The headless grid; see Grid.h.
+#include "Grid.h"
+
+#include "core/values/FixedText.h"
+
+#include <algorithm>
+
+namespace ostrel::core {
+namespace {
+
+const GridCell EMPTY_CELL{};
+const GridColumn EMPTY_COLUMN{};
+const std::string EMPTY_TEXT;
+
+}  // namespace
+
+// The component's start: one fixed heading row and no columns until a layout is set.
+Grid::Grid() : m_rows(1) {}
+
+Grid::Row Grid::makeRow() const
+{
+    Row row;
+    row.cells.resize(m_columns.size());
+    return row;
+}
+
+void Grid::beginReset()
+{
+    notify([](GridObserver& o) { o.gridAboutToReset(); });
+}
+
+void Grid::endReset()
+{
+    notify([](GridObserver& o) { o.gridReset(); });
+}
+
+void Grid::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    int old = rowCount();
+    if (rows > old) {
+        notify([&](GridObserver& o) { o.gridRowsAboutToBeInserted(old, rows - 1); });
+        m_rows.reserve(size_t(rows));
+        while (rowCount() < rows)
+            m_rows.push_back(makeRow());
+        notify([&](GridObserver& o) { o.gridRowsInserted(old, rows - 1); });
+    } else if (rows < old) {
+        notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(rows, old - 1); });
+        m_rows.resize(size_t(rows));
+        bool currentGone = m_currentRow >= rows;
+        if (currentGone)
+            m_currentRow = isDataRow(rows - 1) ? rows - 1 : -1;
+        notify([&](GridObserver& o) { o.gridRowsRemoved(rows, old - 1); });
+        if (currentGone)
+            notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+    }
+}
+
+void Grid::setColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    if (columns == columnCount())
+        return;
+    beginReset();
+    m_columns.resize(size_t(columns));
+    for (Row& row : m_rows)
+        row.cells.resize(size_t(columns));
+    endReset();
+}
+
+void Grid::setFixedRows(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == m_fixedRows)
+        return;
+    beginReset();
+    m_fixedRows = rows;
+    if (m_currentRow >= 0 && !isDataRow(m_currentRow))
+        m_currentRow = -1;
+    endReset();
+}
+
+void Grid::setFixedColumns(int columns)
+{
+    columns = std::max(columns, 0);
+    if (columns == m_fixedColumns)
+        return;
+    beginReset();
+    m_fixedColumns = columns;
+    endReset();
+}
+
+void Grid::setFormatString(std::string_view format)
+{
+    std::vector<GridColumnFormat> fields = parseFormatString(format);
+    beginReset();
+    m_columns.assign(fields.size(), GridColumn{});
+    for (Row& row : m_rows)
+        row.cells.resize(fields.size());
+    for (size_t c = 0; c < fields.size(); ++c) {
+        m_columns[c].alignment = fields[c].alignment;
+        m_columns[c].width = fields[c].width;
+        if (m_fixedRows > 0 && !m_rows.empty())
+            m_rows[0].cells[c].text = fields[c].caption;
+    }
+    endReset();
+}
+
+const GridColumn& Grid::column(int col) const
+{
+    return col >= 0 && col < columnCount() ? m_columns[size_t(col)] : EMPTY_COLUMN;
+}
+
+void Grid::columnChanged(int col)
+{
+    notify([&](GridObserver& o) { o.gridColumnChanged(col); });
+}
+
+void Grid::setColumnAlignment(int col, GridAlignment alignment)
+{
+    if (col < 0 || col >= columnCount() || m_columns[size_t(col)].alignment == alignment)
+        return;
+    m_columns[size_t(col)].alignment = alignment;
+    columnChanged(col);
+}
+
+void Grid::setColumnWidth(int col, int width)
+{
+    if (col < 0 || col >= columnCount() || width < 0 || m_columns[size_t(col)].width == width)
+        return;
+    m_columns[size_t(col)].width = width;
+    columnChanged(col);
+}
+
+void Grid::autoSizeColumn(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    int widest = 0;
+    for (const Row& row : m_rows)
+        widest = std::max(widest, characterCount(row.cells[size_t(col)].text));
+    // One character of room so the longest text is not flush against the next column.
+    setColumnWidth(col, widest + 1);
+}
+
+void Grid::setColumnHidden(int col, bool hidden)
+{
+    if (col < 0 || col >= columnCount() || m_columns[size_t(col)].hidden == hidden)
+        return;
+    m_columns[size_t(col)].hidden = hidden;
+    columnChanged(col);
+}
+
+int Grid::addRow(std::string_view rowData)
+{
+    int row = rowCount();
+    notify([&](GridObserver& o) { o.gridRowsAboutToBeInserted(row, row); });
+    m_rows.push_back(makeRow());
+    m_rows.back().data = std::string(rowData);
+    notify([&](GridObserver& o) { o.gridRowsInserted(row, row); });
+    return row;
+}
+
+void Grid::removeRow(int row)
+{
+    if (!isDataRow(row))
+        return;
+    notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(row, row); });
+    m_rows.erase(m_rows.begin() + row);
+    // The selection stays on the same visitor when a row above goes, and moves to the row that
+    // took the removed row's place when the current row itself goes.
+    bool currentGone = m_currentRow == row;
+    if (m_currentRow > row)
+        --m_currentRow;
+    else if (currentGone && !isDataRow(m_currentRow))
+        m_currentRow = isDataRow(m_currentRow - 1) ? m_currentRow - 1 : -1;
+    notify([&](GridObserver& o) { o.gridRowsRemoved(row, row); });
+    if (currentGone)
+        notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+}
+
+void Grid::clearRows()
+{
+    setRowCount(std::min(m_fixedRows, rowCount()));
+}
+
+const GridCell& Grid::cell(int row, int col) const
+{
+    return validCell(row, col) ? m_rows[size_t(row)].cells[size_t(col)] : EMPTY_CELL;
+}
+
+GridCell* Grid::mutableCell(int row, int col)
+{
+    return validCell(row, col) ? &m_rows[size_t(row)].cells[size_t(col)] : nullptr;
+}
+
+void Grid::cellsChanged(int row, int firstCol, int lastCol)
+{
+    notify([&](GridObserver& o) { o.gridCellsChanged(row, firstCol, lastCol); });
+}
+
+void Grid::setText(int row, int col, std::string_view text)
+{
+    GridCell* c = mutableCell(row, col);
+    if (!c || c->text == text)
+        return;
+    c->text = std::string(text);
+    cellsChanged(row, col, col);
+}
+
+void Grid::setPicture(int row, int col, int picture, GridAlignment alignment)
+{
+    GridCell* c = mutableCell(row, col);
+    if (!c)
+        return;
+    int16_t value = picture < 0 || picture > INT16_MAX ? int16_t(-1) : int16_t(picture);
+    if (c->picture == value && c->pictureAlignment == alignment)
+        return;
+    c->picture = value;
+    c->pictureAlignment = alignment;
+    cellsChanged(row, col, col);
+}
+
+void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
+{
+    GridCell* c = mutableCell(row, col);
+    if (!c || c->foreColour == colour)
+        return;
+    c->foreColour = colour;
+    cellsChanged(row, col, col);
+}
+
+void Grid::setBackColour(int row, int col, std::optional<GridColour> colour)
+{
+    setBackColour(row, col, col, colour);
+}
+
+void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour)
+{
+    if (!validRow(row))
+        return;
+    firstCol = std::max(firstCol, 0);
+    lastCol = std::min(lastCol, columnCount() - 1);
+    if (firstCol > lastCol)
+        return;
+    for (int col = firstCol; col <= lastCol; ++col)
+        m_rows[size_t(row)].cells[size_t(col)].backColour = colour;
+    cellsChanged(row, firstCol, lastCol);
+}
+
+const std::string& Grid::rowData(int row) const
+{
+    return validRow(row) ? m_rows[size_t(row)].data : EMPTY_TEXT;
+}
+
+void Grid::setRowData(int row, std::string_view data)
+{
+    if (validRow(row))
+        m_rows[size_t(row)].data = std::string(data);
+}
+
+int Grid::findRow(std::string_view data, Match match, int startRow) const
+{
+    if (startRow < 0)
+        startRow = m_fixedRows;
+    for (int row = startRow; row < rowCount(); ++row) {
+        const std::string& d = m_rows[size_t(row)].data;
+        if (match == Match::Exact ? d == data : values::equalsNoCase(d, data))
+            return row;
+    }
+    return -1;
+}
+
+bool Grid::rowHidden(int row) const
+{
+    return validRow(row) && m_rows[size_t(row)].hidden;
+}
+
+void Grid::setRowHidden(int row, bool hidden)
+{
+    if (!validRow(row) || m_rows[size_t(row)].hidden == hidden)
+        return;
+    m_rows[size_t(row)].hidden = hidden;
+    notify([&](GridObserver& o) { o.gridRowHiddenChanged(row); });
+}
+
+std::vector<int> Grid::shownRows() const
+{
+    std::vector<int> rows;
+    for (int row = m_fixedRows; row < rowCount(); ++row)
+        if (!m_rows[size_t(row)].hidden)
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> Grid::shownColumns() const
+{
+    std::vector<int> columns;
+    for (int col = 0; col < columnCount(); ++col)
+        if (!m_columns[size_t(col)].hidden)
+            columns.push_back(col);
+    return columns;
+}
+
+void Grid::setCurrentRow(int row)
+{
+    if (!isDataRow(row))
+        row = -1;
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    notify([&](GridObserver& o) { o.gridCurrentRowChanged(row); });
+}
+
+void Grid::selectRow(int row)
+{
+    if (!isDataRow(row))
+        return;
+    setCurrentRow(row);
+    showRow(row);
+}
+
+void Grid::showRow(int row)
+{
+    if (isDataRow(row))
+        notify([&](GridObserver& o) { o.gridShowRow(row); });
+}
+
+void Grid::setRedraw(bool on)
+{
+    if (on == m_redraw)
+        return;
+    m_redraw = on;
+    notify([&](GridObserver& o) { o.gridRedrawChanged(on); });
+}
+
+void Grid::addObserver(GridObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void Grid::removeObserver(GridObserver* observer)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+}  // namespace ostrel::core

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Grid: the headless table behind every list of the monitor (visitors, alerts, spiders,
+// exceptions, pages, trace). The engine fills it, the web pages and reports read it, and a Qt view
+// (uikit) shows it; nothing here draws or knows of Qt.
+#pragma once
+
+#include "GridFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::core {
+
+/// A colour as the system stores it: the Windows colour value 0x00BBGGRR.
+using GridColour = uint32_t;
+
+struct GridCell {
+    std::string text;
+    int16_t picture = -1;  ///< index into the window's image list; -1 for none
+    GridAlignment pictureAlignment = GridAlignment::Left;
+    std::optional<GridColour> foreColour;  ///< unset: the grid's own colour
+    std::optional<GridColour> backColour;
+};
+
+struct GridColumn {
+    GridAlignment alignment = GridAlignment::General;
+    int width = 10;  ///< in characters of the grid's font
+    bool hidden = false;
+};
+
+/**
+ * Told of every change of a Grid, as it happens, on the thread that changes the grid. "About
+ * to" calls come before the rows change and the others after, so an observer that reads the grid
+ * (a Qt item model) can bracket the change. Drawing off does not hold notifications back: it is
+ * passed on so that a view stops painting until it is switched on again.
+ */
+class GridObserver {
+public:
+    virtual ~GridObserver() = default;
+    /// Columns, fixed rows or fixed columns changed: everything is to be read again.
+    virtual void gridAboutToReset() {}
+    virtual void gridReset() {}
+    virtual void gridRowsAboutToBeInserted(int /*first*/, int /*last*/) {}
+    virtual void gridRowsInserted(int /*first*/, int /*last*/) {}
+    virtual void gridRowsAboutToBeRemoved(int /*first*/, int /*last*/) {}
+    virtual void gridRowsRemoved(int /*first*/, int /*last*/) {}
+    /// Text, picture or colours of cells firstCol..lastCol of one row changed (row 0 may be the
+    /// heading).
+    virtual void gridCellsChanged(int /*row*/, int /*firstCol*/, int /*lastCol*/) {}
+    virtual void gridRowHiddenChanged(int /*row*/) {}
+    /// Width, alignment or hidden flag of a column changed.
+    virtual void gridColumnChanged(int /*col*/) {}
+    virtual void gridCurrentRowChanged(int /*row*/) {}
+    /// The row is to be scrolled into view.
+    virtual void gridShowRow(int /*row*/) {}
+    virtual void gridRedrawChanged(bool /*on*/) {}
+};
+
+/**
+ * A grid of rows and columns with one text per cell, a picture and colours per cell, one text of
+ * row data per row, hidden rows and columns, a current row and a drawing switch. Row 0 up to
+ * fixedRows()-1 are fixed (the heading, filled from the format string); data rows follow and are
+ * addressed by their number, so removing a row moves the later ones up. Calls with a row or
+ * column out of range do nothing and read as empty, as a list a window fills step by step must
+ * not stop at one bad step.
+ *
+ * Owned by the window state (or a test); used on one thread only.
+ */
+class Grid {
+public:
+    Grid();
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+
+    // --- layout ---
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_columns.size()); }
+    int fixedRows() const { return m_fixedRows; }
+    int fixedColumns() const { return m_fixedColumns; }
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    void setFixedRows(int rows);
+    void setFixedColumns(int columns);
+    /// Sets the column count to the number of fields and each column's alignment, width and
+    /// heading caption (row 0, when the grid has a fixed row).
+    void setFormatString(std::string_view format);
+
+    // --- columns ---
+    const GridColumn& column(int col) const;
+    void setColumnAlignment(int col, GridAlignment alignment);
+    void setColumnWidth(int col, int width);
+    /// Widens or narrows the column to its longest text, heading included.
+    void autoSizeColumn(int col);
+    bool columnHidden(int col) const { return column(col).hidden; }
+    void setColumnHidden(int col, bool hidden);
+
+    // --- rows ---
+    /// Adds a row at the end and returns its number.
+    int addRow(std::string_view rowData = {});
+    void removeRow(int row);
+    /// Removes every row but the fixed ones.
+    void clearRows();
+
+    // --- cells ---
+    const GridCell& cell(int row, int col) const;
+    const std::string& text(int row, int col) const { return cell(row, col).text; }
+    void setText(int row, int col, std::string_view text);
+    void setPicture(int row, int col, int picture, GridAlignment alignment = GridAlignment::Left);
+    void clearPicture(int row, int col) { setPicture(row, col, -1); }
+    void setForeColour(int row, int col, std::optional<GridColour> colour);
+    void setBackColour(int row, int col, std::optional<GridColour> colour);
+    /// The same back colour for cells firstCol..lastCol of one row.
+    void setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour);
+
+    // --- row data ---
+    const std::string& rowData(int row) const;
+    void setRowData(int row, std::string_view data);
+    enum class Match { Exact, NoCase };
+    /// The first row from `startRow` (default: the first data row) whose row data equals `data`
+    /// whole; -1 when none.
+    int findRow(std::string_view data, Match match = Match::Exact, int startRow = -1) const;
+
+    // --- hiding ---
+    bool rowHidden(int row) const;
+    void setRowHidden(int row, bool hidden);
+    /// Data rows and columns that are not hidden, in order: what printing and exports show.
+    std::vector<int> shownRows() const;
+    std::vector<int> shownColumns() const;
+
+    // --- selection ---
+    /// The current data row, -1 for none.
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row);
+    /// Makes the row current, selected across all its columns, and scrolls it into view.
+    void selectRow(int row);
+    void showRow(int row);
+
+    // --- drawing ---
+    bool redraw() const { return m_redraw; }
+    void setRedraw(bool on);
+
+    void addObserver(GridObserver* observer);
+    void removeObserver(GridObserver* observer);
+
+private:
+    struct Row {
+        std::vector<GridCell> cells;
+        std::string data;
+        bool hidden = false;
+    };
+
+    bool validRow(int row) const { return row >= 0 && row < rowCount(); }
+    bool validCell(int row, int col) const { return validRow(row) && col >= 0 && col < columnCount(); }
+    bool isDataRow(int row) const { return row >= m_fixedRows && row < rowCount(); }
+    GridCell* mutableCell(int row, int col);
+    Row makeRow() const;
+    void cellsChanged(int row, int firstCol, int lastCol);
+    void columnChanged(int col);
+    void beginReset();
+    void endReset();
+    template <class F>
+    void notify(F&& call)
+    {
+        for (GridObserver* o : m_observers)
+            call(*o);
+    }
+
+    std::vector<Row> m_rows;
+    std::vector<GridColumn> m_columns;
+    std::vector<GridObserver*> m_observers;
+    int m_fixedRows = 1;
+    int m_fixedColumns = 0;
+    int m_currentRow = -1;
+    bool m_redraw = true;
+};
+
+}  // namespace ostrel::core
