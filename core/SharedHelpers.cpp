@@ -35,8 +35,8 @@ values::Result<void> EnsureFolder(const std::filesystem::path& folder)
         return {};
     const int err = errno;
     if (err == ENOENT)
-        return values::Error{76, "Path not found: " + folder.string()};
-    return values::Error{75, "Path/File access error: " + folder.string() + " (" + std::strerror(err) + ")"};
+        return values::Error{values::ERR_PATH_NOT_FOUND, "Path not found: " + folder.string()};
+    return values::Error{values::ERR_PATH_ACCESS, "Path/File access error: " + folder.string() + " (" + std::strerror(err) + ")"};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <signal.h>
@@ -141,6 +142,10 @@ values::Result<int> PosixProcessLauncher::start(const LaunchRequest& request)
     for (const auto& kv : request.environment)
         if (!validName(kv.first))
             return values::Error{ERR_BAD_CALL, "Bad environment variable name: " + kv.first};
+
+    std::error_code ec;
+    if (!request.workingFolder.empty() && !std::filesystem::is_directory(request.workingFolder, ec))
+        return values::Error{ERR_PATH_NOT_FOUND, "Path not found: " + request.workingFolder};
 
     std::vector<std::string> argv{request.program};
     argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());

@@ -28,14 +28,15 @@ struct LaunchRequest {
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
-    /// Starts the program and returns its process id at once, or an error (53 when the program
-    /// does not exist, 5 for a bad request, 75 for any other failure) with the reason.
+    /// Starts the program and returns its process id at once, or an error with the reason: 53
+    /// when the program does not exist, 76 when the working folder does not, 5 for a bad
+    /// request, 75 for any other failure.
     virtual values::Result<int> start(const LaunchRequest& request) = 0;
 };
 
-/// Runtime error numbers of a failed start.
-inline constexpr int ERR_BAD_CALL = 5;
-inline constexpr int ERR_FILE_NOT_FOUND = 53;
-inline constexpr int ERR_PATH_ACCESS = 75;
+using values::ERR_BAD_CALL;
+using values::ERR_FILE_NOT_FOUND;
+using values::ERR_PATH_ACCESS;
+using values::ERR_PATH_NOT_FOUND;
 
 }  // namespace ostrel::platform

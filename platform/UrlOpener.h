@@ -28,6 +28,6 @@ public:
 };
 
 /// Error number of a refused address or file (the runtime's "Invalid procedure call").
-inline constexpr int ERR_REFUSED_ADDRESS = 5;
+inline constexpr int ERR_REFUSED_ADDRESS = values::ERR_BAD_CALL;
 
 }  // namespace ostrel::platform

@@ -22,6 +22,12 @@ inline constexpr int ERR_TYPE_MISMATCH = 13;
 inline Error overflowError() { return {ERR_OVERFLOW, "Overflow"}; }
 inline Error typeMismatchError() { return {ERR_TYPE_MISMATCH, "Type mismatch"}; }
 
+/// Runtime error numbers of file and program operations (the message carries the reason).
+inline constexpr int ERR_BAD_CALL = 5;          // "Invalid procedure call or argument"
+inline constexpr int ERR_FILE_NOT_FOUND = 53;   // "File not found"
+inline constexpr int ERR_PATH_ACCESS = 75;      // "Path/File access error"
+inline constexpr int ERR_PATH_NOT_FOUND = 76;   // "Path not found"
+
 template <class T>
 class [[nodiscard]] Result {
 public:

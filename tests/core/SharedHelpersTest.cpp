@@ -65,13 +65,13 @@ TEST(SharedHelpers, EnsureFolderCreatesOneLevelAndNeverMovesTheWorkingFolder)
 
     auto missingParent = EnsureFolder(dir / "a" / "b");
     ASSERT_FALSE(missingParent);
-    EXPECT_EQ(missingParent.error().code, 76);
+    EXPECT_EQ(missingParent.error().code, values::ERR_PATH_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(dir / "a"));
 
     dir.write("Images", "a file where the folder should be");
     auto blocked = EnsureFolder(dir / "Images");
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error().code, 75);
+    EXPECT_EQ(blocked.error().code, values::ERR_PATH_ACCESS);
     EXPECT_NE(blocked.error().message.find("Images"), std::string::npos);
 
     EXPECT_EQ(std::filesystem::current_path(), before);

@@ -120,6 +120,7 @@ TEST(PosixProcessLauncher, BadRequestsFailWithAReason)
         {{"/bin/true", {}, {{"A=B", "x"}}, {}}, ERR_BAD_CALL},
         {{"/bin/true", {}, {{"", "x"}}, {}}, ERR_BAD_CALL},
         {{dir.path().string(), {}, {}, {}}, ERR_PATH_ACCESS},  // a folder is not a program
+        {{"/bin/true", {}, {}, (dir / "gone").string()}, ERR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {
         auto r = launcher.start(c.request);
