@@ -10,6 +10,7 @@ set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target
 
 if(OSTREL_TESTS)
   find_package(GTest REQUIRED)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)  # QAbstractItemModelTester for the grid adapter
   include(GoogleTest)
 endif()
 if(OSTREL_BENCH)
