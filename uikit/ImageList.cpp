@@ -3,6 +3,8 @@
 // transparent square, chosen to read at a glance in a dense list.
 #include "ImageList.h"
 
+#include "core/GridPictures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -123,9 +125,12 @@ struct Picture {
 };
 
 const Picture PICTURES[] = {
-    {3, firstVisit}, {4, idle},     {5, returning},   {7, explorer}, {8, netscape},
-    {10, spider},    {12, errorStatus}, {17, friendly}, {18, opera},  {19, group},
-    {22, hacker},
+    {core::PICTURE_FIRST_VISIT, firstVisit}, {core::PICTURE_IDLE, idle},
+    {core::PICTURE_RETURNING, returning},    {core::PICTURE_EXPLORER, explorer},
+    {core::PICTURE_NETSCAPE, netscape},      {core::PICTURE_SPIDER, spider},
+    {core::PICTURE_ERROR_STATUS, errorStatus}, {core::PICTURE_FRIENDLY, friendly},
+    {core::PICTURE_OPERA, opera},            {core::PICTURE_GROUP, group},
+    {core::PICTURE_HACKER, hacker},
 };
 
 QPixmap drawn(Draw draw)

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ImageList: the window's pictures by number, as the grids and the site tree refer to them
-// (3 first visit, 4 idle, 5 returning, 7/8/18 browser families, 10 spider, 12 error status,
-// 17 friendly name, 19 DNS group, 22 possible hacker). The built-in set is drawn here, so the
-// program needs no picture files.
+// ImageList: the window's pictures by number, as the grids refer to them (core/GridPictures.h).
+// The built-in set is drawn here, so the program needs no picture files.
 #pragma once
 
 #include <QIcon>
