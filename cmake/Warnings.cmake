@@ -27,7 +27,9 @@ function(ostrel_library name)
   target_include_directories(${name} PUBLIC ${stage})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} PUBLIC ${ARG_PUBLIC_LINKS})
   if(ARG_QT)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # moc reads libstdc++'s <chrono> wrongly when a header includes it before any Qt header;
+    # reading qglobal.h first gives it the library's configuration macros.
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOMOC_MOC_OPTIONS "--include;QtCore/qglobal.h")
   endif()
   ostrel_target_defaults(${name})
 endfunction()

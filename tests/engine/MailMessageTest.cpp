@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/MailMessage.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel::engine;
+
+namespace {
+
+bool everyLineFits(const std::string& message)
+{
+    size_t start = 0;
+    while (start < message.size()) {
+        const size_t end = message.find("\r\n", start);
+        if (end == std::string::npos || end - start > 998)
+            return false;
+        start = end + 2;
+    }
+    return true;
+}
+
+MailMessage sample()
+{
+    MailMessage m;
+    m.from = "Monitor <monitor@example.org>";
+    m.to = {"a@example.org", "b@example.org"};
+    m.subject = "Message From Ostrel";
+    m.text = "Alert";
+    m.date = std::chrono::system_clock::from_time_t(1751364000);  // 2025-07-01 10:00:00 UTC
+    m.messageId = "abc.1@example.org";
+    return m;
+}
+
+}  // namespace
+
+TEST(MailMessage, RecipientListsSplitAtSemicolonAndComma)
+{
+    EXPECT_EQ(splitRecipients("a@x; b@y,c@z ;;"), (std::vector<std::string> {"a@x", "b@y", "c@z"}));
+    EXPECT_TRUE(splitRecipients(" ; , ").empty());
+    // A line break in an address cannot become a second SMTP command.
+    EXPECT_EQ(splitRecipients("a@x\r\nRCPT TO:<evil@y>"), (std::vector<std::string> {"a@x  RCPT TO:<evil@y>"}));
+    EXPECT_EQ(envelopeAddress("Monitor <m@example.org>"), "m@example.org");
+    EXPECT_EQ(envelopeAddress(" m@example.org "), "m@example.org");
+}
+
+TEST(MailMessage, QuotedPrintableKeepsLinesShortAndBytesSafe)
+{
+    struct Case {
+        std::string text;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"a=b", "a=3Db"},
+        {"caf\xC3\xA9", "caf=C3=A9"},
+        {"trailing \nline", "trailing=20\r\nline"},
+        {"one\rtwo\r\nthree", "one\r\ntwo\r\nthree"},
+        {".\nQUIT", "=2E\r\nQUIT"},
+        {"ctl\x01\x1B", "ctl=01=1B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodeQuotedPrintable(c.text), c.encoded) << c.text;
+
+    const std::string longLine(500, 'x');
+    const std::string encoded = encodeQuotedPrintable(longLine + "\n" + std::string(200, '.'));
+    size_t start = 0;
+    while (start < encoded.size()) {
+        size_t end = encoded.find("\r\n", start);
+        if (end == std::string::npos)
+            end = encoded.size();
+        EXPECT_LE(end - start, 76u);
+        EXPECT_NE(encoded[start], '.') << "a line starting with a dot";
+        start = end + 2;
+    }
+}
+
+TEST(MailMessage, Base64MatchesTheRfcVectors)
+{
+    // RFC 4648 10.
+    EXPECT_EQ(encodeBase64(""), "");
+    EXPECT_EQ(encodeBase64("f"), "Zg==");
+    EXPECT_EQ(encodeBase64("fo"), "Zm8=");
+    EXPECT_EQ(encodeBase64("foobar"), "Zm9vYmFy");
+    const std::string lines = encodeBase64Lines(std::string(120, 'a'));
+    EXPECT_EQ(lines.find("\r\n"), 76u);
+}
+
+TEST(MailMessage, HeaderTextIsOneSafeLineOrEncodedWords)
+{
+    EXPECT_EQ(encodeHeaderText("Message From Ostrel"), "Message From Ostrel");
+    EXPECT_EQ(encodeHeaderText("a\r\nBcc: x@y"), "a  Bcc: x@y");
+    EXPECT_EQ(encodeHeaderText("Caf\xC3\xA9"), "=?UTF-8?B?Q2Fmw6k=?=");
+    const std::string folded = encodeHeaderText(std::string(100, 'e') + "\xC3\xA9");
+    EXPECT_NE(folded.find("?=\r\n =?UTF-8?B?"), std::string::npos);
+}
+
+TEST(MailMessage, DateFollowsRfc5322InTheMachinesZone)
+{
+    EXPECT_EQ(rfc5322Date(std::chrono::system_clock::from_time_t(1751364000)), "Tue, 01 Jul 2025 10:00:00 +0000");
+}
+
+TEST(MailMessage, MessageIdsAreUniqueAndUseTheSendersDomain)
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::string a = makeMessageId("Monitor <m@example.org>", now);
+    EXPECT_NE(a, makeMessageId("Monitor <m@example.org>", now));
+    EXPECT_TRUE(a.ends_with("@example.org")) << a;
+    EXPECT_FALSE(makeMessageId("", now).ends_with("@")) << "a host name stands in";
+}
+
+TEST(MailMessage, PlainMessageHasTheHeadersAndAnEncodedBody)
+{
+    MailMessage m = sample();
+    m.text = "line one\r\n\r\nline two";
+    const std::string built = m.build();
+    EXPECT_EQ(built,
+              "Date: Tue, 01 Jul 2025 10:00:00 +0000\r\n"
+              "From: Monitor <monitor@example.org>\r\n"
+              "To: a@example.org,\r\n b@example.org\r\n"
+              "Subject: Message From Ostrel\r\n"
+              "Message-ID: <abc.1@example.org>\r\n"
+              "MIME-Version: 1.0\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\n"
+              "Content-Transfer-Encoding: quoted-printable\r\n"
+              "\r\n"
+              "line one\r\n\r\nline two\r\n");
+}
+
+TEST(MailMessage, AttachmentIsAnInlineHtmlPartAfterTheText)
+{
+    MailMessage m = sample();
+    m.text = "Daily Report For Site:www";
+    m.attachment = MailAttachment {"www Daily Report.htm", "<html>" + std::string(3000, 'r') + "</html>", true};
+    m.boundary = "=_b";
+    const std::string built = m.build();
+    EXPECT_NE(built.find("Content-Type: multipart/mixed; boundary=\"=_b\"\r\n"), std::string::npos);
+    EXPECT_NE(built.find("--=_b\r\nContent-Type: text/plain; charset=utf-8"), std::string::npos);
+    EXPECT_NE(built.find("Content-Disposition: inline; filename=\"www Daily Report.htm\""), std::string::npos);
+    EXPECT_TRUE(built.ends_with("--=_b--\r\n"));
+    EXPECT_TRUE(everyLineFits(built));
+}
+
+TEST(MailMessage, FileNamesCannotBreakTheParameter)
+{
+    MailMessage m = sample();
+    m.attachment = MailAttachment {"a\"b\r\nc.bin", "x", false};
+    m.boundary = "=_b";
+    EXPECT_NE(m.build().find("Content-Disposition: attachment; filename=\"a_b__c.bin\"\r\n"), std::string::npos);
+    m.attachment->fileName = "r\xC3\xA9sum\xC3\xA9.htm";
+    EXPECT_NE(m.build().find("filename*=UTF-8''r%C3%A9sum%C3%A9.htm\r\n"), std::string::npos);
+}
