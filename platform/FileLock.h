@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// FileLock: an exclusive advisory lock on a lock file beside the data it guards, held for the
+// life of the object. Programs of the system that read-modify-write one shared file (the registry
+// store) take it around the whole step, so two writers never lose each other's changes.
+#pragma once
+
+#include "core/values/Result.h"
+
+#include <filesystem>
+
+namespace ostrel::platform {
+
+/**
+ * Holds flock(LOCK_EX) on a lock file (created, mode 0644, when missing). The lock belongs to the
+ * open file, so it also keeps two objects of one process apart; it ends when the object goes away
+ * or the process ends, also by a crash. Any thread; blocking.
+ */
+class FileLock {
+public:
+    /// Waits until the lock is free. An error when the lock file cannot be opened or locked.
+    static values::Result<FileLock> acquire(const std::filesystem::path& lockFile);
+
+    FileLock(FileLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+}  // namespace ostrel::platform

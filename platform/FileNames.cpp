@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Case-insensitive lookup of file names; see FileNames.h.
+#include "FileNames.h"
+
+#include "core/values/FixedText.h"
+
+#include <set>
+
+namespace ostrel::platform {
+
+std::filesystem::path findFileNoCase(const std::filesystem::path& folder, std::string_view name)
+{
+    const std::filesystem::path exact = folder / std::string(name);
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec))
+        return exact;
+    std::set<std::string> matches;  // sorted, so the choice does not depend on the folder's order
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string entryName = entry.path().filename().string();
+        if (values::equalsNoCase(entryName, name))
+            matches.insert(entryName);
+    }
+    return matches.empty() ? exact : folder / *matches.begin();
+}
+
+}  // namespace ostrel::platform
