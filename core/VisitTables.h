@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// VisitTables: the definitions of the visit database's tables (field and tag texts as the table
+// store's Create takes them) and the fixed-width search keys built over their fields. The
+// monitor, the viewer and the rebuild utility all create and search these tables, so every one
+// of them takes the definitions from here: the files they share must match exactly. Plain data;
+// nothing here opens a table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::core {
+
+/// One table: its name (the file is the name plus ".DBF" in the data folder), the control that
+/// keeps it in the database layer, and its definition texts in the order Create takes them.
+struct VisitTableDef {
+    std::string_view TableName;
+    std::string_view Control;
+    std::span<const std::string_view> Fields;
+    std::span<const std::string_view> Keys;
+    /// Insert numbers the first field "RecordNo"; true for every table the system creates.
+    bool ContainsRecordNoField = true;
+
+    /// Copies for Create, which normalises the texts it is given in place.
+    std::vector<std::string> FieldsList() const { return {Fields.begin(), Fields.end()}; }
+    std::vector<std::string> KeyList() const { return {Keys.begin(), Keys.end()}; }
+};
+
+namespace VisitTables {
+
+extern const VisitTableDef Visits;
+extern const VisitTableDef Visitor;
+extern const VisitTableDef Referrers;
+extern const VisitTableDef Exceptions;
+extern const VisitTableDef Pages;
+extern const VisitTableDef Downloads;
+extern const VisitTableDef DaySum;
+/// The supplied country-range table: read by the monitor, made only by the data builder.
+extern const VisitTableDef IPCC;
+
+/// The seven tables the system creates, in the order they are created.
+std::span<const VisitTableDef* const> created();
+
+/// Widths of the key fields: a search key concatenates each field padded to its width.
+inline constexpr size_t IP_WIDTH = 15;
+inline constexpr size_t SITE_WIDTH = 20;
+inline constexpr size_t REFERRER_WIDTH = 50;
+/// The country range table's key: four octets of three digits each.
+inline constexpr size_t IPCC_KEY_WIDTH = 12;
+
+/// The tag every table of the system selects on open, and the one the monitor keeps on Downloads.
+inline constexpr std::string_view KEY0 = "key0";
+inline constexpr std::string_view DOWNLOADS_TAG = "key1";
+
+/// Key parts: the text cut to the field's width (never splitting a character) and blank-padded.
+std::string ipKey(std::string_view ip);
+std::string siteKey(std::string_view site);
+std::string referrerKey(std::string_view referrer);
+
+/// The country range table's key of an address given as its 32-bit number: each octet as three
+/// digits, "001002003004" for 1.2.3.4.
+std::string ipccKey(uint32_t address);
+/// The address of a dotted IPv4 text: exactly four decimal parts of one to three digits, each at
+/// most 255, blanks around the whole ignored. Anything else (a host name, IPv6, "1.2.3",
+/// "1234.1.1.1") gives nullopt.
+std::optional<uint32_t> parseIPv4(std::string_view address);
+
+}  // namespace VisitTables
+
+}  // namespace ostrel::core
