@@ -32,27 +32,46 @@ struct Layout {
     int padding = 0;
 };
 
-Layout makeLayout(const core::Grid& grid, QPrinter& printer, const QFont& body, const QFont& title)
+Layout makeLayout(const core::Grid& grid, QPainter& painter, QSize page, int resolution, const QFont& body,
+                  const QFont& title)
 {
     Layout layout;
-    layout.page = QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    QFontMetrics metrics(body, &printer);
-    QFontMetrics titleMetrics(title, &printer);
-    layout.pictureSize = ImageList::PICTURE_SIZE * printer.resolution() / 96;
+    layout.page = QRect(QPoint(0, 0), page);
+    QFontMetrics metrics(body, painter.device());
+    QFontMetrics titleMetrics(title, painter.device());
+    layout.pictureSize = ImageList::PICTURE_SIZE * resolution / 96;
     layout.padding = std::max(1, metrics.averageCharWidth() / 2);
     layout.rowHeight = std::max(metrics.height(), layout.pictureSize) + layout.padding;
     layout.titleHeight = titleMetrics.height() * 2;
     layout.columns = grid.shownColumns();
+    QFont bold = body;
+    bold.setBold(true);
+    QFontMetrics headingMetrics(bold, painter.device());
     int total = 0;
     for (int col : layout.columns) {
-        int width = grid.column(col).width * metrics.averageCharWidth() + 2 * layout.padding;
-        layout.widths.push_back(width);
-        total += width;
+        int width = grid.column(col).width * metrics.averageCharWidth();
+        if (grid.fixedRows() > 0)
+            width = std::max(width, headingMetrics.horizontalAdvance(QString::fromStdString(grid.text(0, col))));
+        layout.widths.push_back(width + 2 * layout.padding + 2);  // 2: rounding of text advances
+        total += layout.widths.back();
     }
-    // Wide grids are narrowed as a whole so every shown column fits across the page.
-    if (total > layout.page.width() && total > 0)
+    // Too wide for the page: the widest columns give way first, down to one cap for all of them,
+    // so the narrow ones (numbers, pictures, times) stay whole.
+    if (total > layout.page.width()) {
+        int low = 0, high = *std::max_element(layout.widths.begin(), layout.widths.end());
+        while (low < high) {
+            int cap = (low + high + 1) / 2;
+            int sum = 0;
+            for (int width : layout.widths)
+                sum += std::min(width, cap);
+            if (sum <= layout.page.width())
+                low = cap;
+            else
+                high = cap - 1;
+        }
         for (int& width : layout.widths)
-            width = int(qint64(width) * layout.page.width() / total);
+            width = std::min(width, low);
+    }
     return layout;
 }
 
@@ -125,6 +144,24 @@ bool PrintDialogChooser::choosePrinter(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
+void paintGrid(const core::Grid& grid, const QString& title, QPainter& painter, QSize pageSize, int resolution,
+               const std::function<void()>& newPage, const ImageList* images)
+{
+    QFont body(QStringLiteral("Sans Serif"), BODY_POINTS);
+    QFont titleFont(QStringLiteral("Sans Serif"), TITLE_POINTS, QFont::Bold);
+    Layout layout = makeLayout(grid, painter, pageSize, resolution, body, titleFont);
+
+    int page = 1;
+    int y = drawPageTop(painter, layout, grid, title, body, titleFont, page);
+    for (int row : grid.shownRows()) {
+        if (y + layout.rowHeight > layout.page.height()) {
+            newPage();
+            y = drawPageTop(painter, layout, grid, title, body, titleFont, ++page);
+        }
+        y = drawRow(painter, layout, grid, row, y, images, false);
+    }
+}
+
 bool printGrid(const core::Grid& grid, const QString& title, QPrinter& printer, const ImageList* images)
 {
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -134,19 +171,8 @@ bool printGrid(const core::Grid& grid, const QString& title, QPrinter& printer, 
         qCWarning(lcUikit) << "cannot print" << title << "to" << printer.printerName() << printer.outputFileName();
         return false;
     }
-    QFont body(QStringLiteral("Sans Serif"), BODY_POINTS);
-    QFont titleFont(QStringLiteral("Sans Serif"), TITLE_POINTS, QFont::Bold);
-    Layout layout = makeLayout(grid, printer, body, titleFont);
-
-    int page = 1;
-    int y = drawPageTop(painter, layout, grid, title, body, titleFont, page);
-    for (int row : grid.shownRows()) {
-        if (y + layout.rowHeight > layout.page.height()) {
-            printer.newPage();
-            y = drawPageTop(painter, layout, grid, title, body, titleFont, ++page);
-        }
-        y = drawRow(painter, layout, grid, row, y, images, false);
-    }
+    QSize page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    paintGrid(grid, title, painter, page, printer.resolution(), [&] { printer.newPage(); }, images);
     return painter.end();
 }
 

@@ -6,6 +6,7 @@
 #include "ImageList.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -72,7 +73,8 @@ GridView::~GridView() { m_grid.removeObserver(this); }
 
 int GridView::pixelsFor(int characters) const
 {
-    return characters * fontMetrics().averageCharWidth() + 6;
+    // Room for the cell's margins on both sides.
+    return characters * fontMetrics().averageCharWidth() + 8;
 }
 
 void GridView::applyLayout()
@@ -90,8 +92,14 @@ void GridView::applyColumn(int col)
 {
     const core::GridColumn& column = m_grid.column(col);
     setColumnHidden(col, column.hidden);
-    if (!column.hidden)
-        setColumnWidth(col, pixelsFor(column.width));
+    if (column.hidden)
+        return;
+    // The heading is never cut: fonts here are wider than the ones the widths were counted in.
+    int heading = 0;
+    if (m_grid.fixedRows() > 0)
+        heading = horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(m_grid.text(0, col))) +
+                  2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    setColumnWidth(col, std::max(pixelsFor(column.width), heading));
 }
 
 void GridView::gridReset()

@@ -193,6 +193,11 @@ TEST(LiveGrids, UpdateGridWithoutARowLeavesRowChangedAndABadIndexIsReported)
     m.visitors[2].RowChanged = true;
     m.live.UpdateGrid(2);
     EXPECT_TRUE(m.visitors[2].RowChanged);
+    // Later visitors' rows have moved up one place and are still found.
+    m.visitors[3].CurrentPage = "/moved.htm";
+    m.live.UpdateGrid(3);
+    EXPECT_EQ(m.grids.VsGrid.rowData(2), m.visitors[3].Key);
+    EXPECT_EQ(m.grids.VsGrid.text(2, engine::VISITOR_COL_PAGE), "/moved.htm?item=42");
 
     m.live.UpdateGrid(99);
     EXPECT_TRUE(m.prompter.shown.empty()) << "no box";
