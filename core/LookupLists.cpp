@@ -2,6 +2,10 @@
 // The built-in search-engine rows; see LookupLists.h.
 #include "LookupLists.h"
 
+#include "IniFile.h"
+
+#include "core/values/FixedText.h"
+
 namespace ostrel::core {
 
 const std::vector<SearchEngine>& builtInSearchEngines()
@@ -20,6 +24,53 @@ const std::vector<SearchEngine>& builtInSearchEngines()
         {"DuckDuckGo", "duckduckgo."},  {"Ecosia", ".ecosia."},
     };
     return ENGINES;
+}
+
+namespace {
+
+// The first two comma-separated parts of a line; an error when it has no comma.
+values::Result<std::pair<std::string_view, std::string_view>> twoParts(std::string_view line)
+{
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos)
+        return values::Error{values::ERR_BAD_CALL, "no comma in the line"};
+    std::string_view second = line.substr(comma + 1);
+    return std::pair{line.substr(0, comma), second.substr(0, second.find(','))};
+}
+
+}  // namespace
+
+values::Result<bool> readSearchEngines(const std::filesystem::path& file, std::vector<SearchEngine>& engines,
+                                       ProgramLog& log)
+{
+    std::vector<SearchEngine> read;
+    auto found = IniFile::readText(file, log, [&](std::string_view line) -> values::Result<void> {
+        if (line.empty())
+            return {};
+        auto parts = twoParts(line);
+        if (!parts)
+            return parts.error();
+        if (!parts->second.empty() && read.size() < LookupLists::MAX_SEARCH_ENGINES)
+            read.push_back({std::string(parts->first), std::string(parts->second)});
+        return {};
+    });
+    if (found && *found)
+        engines = std::move(read);
+    return found;
+}
+
+values::Result<bool> readCountries(const std::filesystem::path& file, std::vector<CountryEntry>& countries,
+                                   ProgramLog& log)
+{
+    return IniFile::readText(file, log, [&](std::string_view line) -> values::Result<void> {
+        if (line.empty())
+            return {};
+        auto parts = twoParts(line);
+        if (!parts)
+            return parts.error();
+        countries.push_back({values::padRight(parts->first, 2), std::string(parts->second)});
+        return {};
+    });
 }
 
 }  // namespace ostrel::core

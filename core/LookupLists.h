@@ -4,7 +4,12 @@
 // ("Countries.txt"). A plain object the wiring class owns; SettingsFile.h fills it.
 #pragma once
 
+#include "ProgramLog.h"
+
 #include "core/CountryEntry.h"
+#include "core/values/Result.h"
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -28,5 +33,18 @@ struct LookupLists {
 
 /// The 26 built-in search-engine rows (one engine has two rows with different fragments).
 const std::vector<SearchEngine>& builtInSearchEngines();
+
+/// "Search engines.txt": one engine a line, its name, a comma and its fragment; further commas
+/// end the fragment. When the file exists it replaces the whole list: lines with an empty
+/// fragment and lines beyond the 50th engine are passed over, a line without a comma is logged
+/// and skipped. False when the file does not exist (the list is left as it was).
+values::Result<bool> readSearchEngines(const std::filesystem::path& file, std::vector<SearchEngine>& engines,
+                                       ProgramLog& log);
+
+/// "Countries.txt": one country a line, its code, a comma and its name, appended in file order;
+/// the code is cut or padded with blanks to two characters and kept as written. A line without a
+/// comma is logged and skipped. False when the file does not exist.
+values::Result<bool> readCountries(const std::filesystem::path& file, std::vector<CountryEntry>& countries,
+                                   ProgramLog& log);
 
 }  // namespace ostrel::core

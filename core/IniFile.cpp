@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Line reading and writing of the settings files; see IniFile.h.
+#include "IniFile.h"
+
+#include "core/values/FixedText.h"
+#include "platform/AtomicFile.h"
+
+#include <optional>
+
+namespace ostrel::core {
+
+using values::Result;
+
+namespace {
+
+// Splits bytes into lines and hands each with its 1-based number to `visit`, which answers with
+// the text to log when it refuses the line, or nullopt.
+template <class Visit>
+int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, Visit&& visit)
+{
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (bytes.substr(0, BOM.size()) == BOM)
+        bytes.remove_prefix(BOM.size());
+    int refused = 0;
+    int number = 0;
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        std::string_view raw = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        ++number;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (auto reason = visit(number, raw)) {
+            ++refused;
+            log.WriteProgramLog(std::string(name) + " line " + std::to_string(number) + " skipped (" + *reason +
+                                "): " + std::string(raw));
+        }
+    }
+    return refused;
+}
+
+Result<bool> readFile(const std::filesystem::path& file, ProgramLog& log,
+                      const std::function<void(std::string_view bytes, const std::string& name)>& parse)
+{
+    auto bytes = platform::readWholeFile(file);
+    if (!bytes) {
+        log.WriteProgramLog(bytes.error().message);
+        return bytes.error();
+    }
+    if (!bytes.value())
+        return false;
+    parse(**bytes, file.filename().string());
+    return true;
+}
+
+}  // namespace
+
+int IniFile::forEachLine(std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log,
+                         const LineHandler& handler)
+{
+    return splitLines(bytes, name, log, [&](int number, std::string_view raw) -> std::optional<std::string> {
+        IniLine line;
+        line.number = number;
+        line.text = values::trim(raw);
+        if (line.text.empty())
+            return std::nullopt;
+        if (line.text.front() == '[') {
+            line.section = true;
+        } else {
+            const size_t eq = line.text.find('=');
+            if (eq == std::string_view::npos)
+                return std::nullopt;
+            line.key = values::toUpper(values::trim(line.text.substr(0, eq)));
+            line.value = line.text.substr(eq + 1);
+            if (valueRule == Values::Trimmed)
+                line.value = values::trim(line.value);
+        }
+        if (auto handled = handler(line); !handled)
+            return handled.error().message;
+        return std::nullopt;
+    });
+}
+
+int IniFile::forEachTextLine(std::string_view bytes, std::string_view name, ProgramLog& log,
+                             const TextLineHandler& handler)
+{
+    return splitLines(bytes, name, log, [&](int, std::string_view raw) -> std::optional<std::string> {
+        if (auto handled = handler(raw); !handled)
+            return handled.error().message;
+        return std::nullopt;
+    });
+}
+
+Result<bool> IniFile::read(const std::filesystem::path& file, Values valueRule, ProgramLog& log,
+                           const LineHandler& handler)
+{
+    return readFile(file, log, [&](std::string_view bytes, const std::string& name) {
+        forEachLine(bytes, valueRule, name, log, handler);
+    });
+}
+
+Result<bool> IniFile::readText(const std::filesystem::path& file, ProgramLog& log, const TextLineHandler& handler)
+{
+    return readFile(file, log, [&](std::string_view bytes, const std::string& name) {
+        forEachTextLine(bytes, name, log, handler);
+    });
+}
+
+void IniFile::writeLine(std::string& out, std::string_view key, std::string_view value)
+{
+    out += key;
+    out += '=';
+    out += values::replaceControlChars(value);
+    out += "\r\n";
+}
+
+void IniFile::writeRaw(std::string& out, std::string_view text)
+{
+    out += values::replaceControlChars(text);
+    out += "\r\n";
+}
+
+}  // namespace ostrel::core

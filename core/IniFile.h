@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// IniFile: the line reading and writing that every settings file of the system shares (the
+// global settings, the exception types, the sites file, and the companion programs' readers of
+// them). Files are bytes; nothing here knows a key. A line that a reader cannot use is logged to
+// the program log with its file and line number and skipped, so one bad value never costs the
+// values after it.
+#pragma once
+
+#include "ProgramLog.h"
+
+#include "core/values/Result.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ostrel::core {
+
+/// One line of a settings file as the readers see it.
+struct IniLine {
+    int number = 0;          // 1-based line number
+    std::string_view text;   // the whole line, trimmed of blanks
+    bool section = false;    // the line begins with "["
+    std::string key;         // text before the first "=", trimmed and upper-cased ("" for a section)
+    std::string_view value;  // text after the first "=": unchanged, or trimmed when the reader asks
+};
+
+/**
+ * Reads settings files line by line. The rules: a UTF-8 byte-order mark is dropped; lines end with
+ * CR LF or LF alone, and a last line without a break is read too; every line is trimmed of
+ * blanks; empty lines and lines with neither "[" at the front nor "=" are passed over. Stateless.
+ */
+class IniFile {
+public:
+    enum class Values { Unchanged, Trimmed };
+    /// What a reader does with one line: success, or the reason the line is skipped.
+    using LineHandler = std::function<values::Result<void>(const IniLine&)>;
+
+    /// Calls `handler` for every section and key line of `bytes`; each line it refuses is logged
+    /// as "<name> line <n> skipped (<reason>): <line>" and reading goes on. Returns the number of
+    /// lines refused.
+    static int forEachLine(std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log,
+                           const LineHandler& handler);
+
+    /// The same over a file. False when the file does not exist; an error (logged with the file
+    /// name) when it exists but cannot be read.
+    static values::Result<bool> read(const std::filesystem::path& file, Values valueRule, ProgramLog& log,
+                                     const LineHandler& handler);
+
+    /// What a reader of a plain text file does with one line (untrimmed, without its line end).
+    using TextLineHandler = std::function<values::Result<void>(std::string_view line)>;
+
+    /// Calls `handler` for every line of `bytes` (byte-order mark dropped, CR LF or LF, a last
+    /// line without a break included, empty lines too); refused lines are logged as above.
+    static int forEachTextLine(std::string_view bytes, std::string_view name, ProgramLog& log,
+                               const TextLineHandler& handler);
+    /// The same over a file, with the results of read().
+    static values::Result<bool> readText(const std::filesystem::path& file, ProgramLog& log,
+                                         const TextLineHandler& handler);
+
+    /// Appends "key=value" and CR LF; control characters in the value become blanks, so a value
+    /// can never add a line to the file.
+    static void writeLine(std::string& out, std::string_view key, std::string_view value);
+    /// Appends a line as it stands (section lines, empty lines) and CR LF, control characters blanked.
+    static void writeRaw(std::string& out, std::string_view text);
+};
+
+}  // namespace ostrel::core

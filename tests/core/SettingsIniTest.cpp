@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ExTypesFile.h"
+#include "core/SettingsIni.h"
+
+#include "SettingsFixture.h"
+
+#include <functional>
+
+using namespace ostrel;
+using namespace ostrel::core;
+using values::Date;
+using values::Variant;
+
+namespace {
+
+class SettingsIniTest : public test::SettingsFixture {
+protected:
+    GlobalSettings defaults() const { return defaultGlobalSettings("Ostrel", -18000, "/srv/ostrel/Data/"); }
+
+    GlobalSettings readSettings(const std::string& body)
+    {
+        program.write("SETTINGS.INI", body);
+        GlobalSettings s = defaults();
+        EXPECT_TRUE(*readSettingsIni(files, s));
+        return s;
+    }
+};
+
+// Every setting away from its default, to show that each one survives a write and a read.
+GlobalSettings changedSettings()
+{
+    GlobalSettings s = defaultGlobalSettings("Ostrel", 3600, "/var/ostrel/data/");
+    s.InactivityMins = 25;
+    s.ReverseDNS = false;
+    s.DefaultSound = "/usr/share/sounds/new visitor.wav";
+    s.NewVisitorSound = false;
+    s.ChangeIconDuringScan = false;
+    s.AutoHide = true;
+    s.AutoArchive = true;
+    s.AutoArchiveDays = 90;
+    s.AutoArchiveTime = Date::fromTime(23, 45, 10);
+    s.WebAccess = false;
+    s.WebAccessControl = true;
+    s.WebAccessPort = 65000;
+    s.WebLogo = "logo.png";
+    s.WebColBackColor = "#000000";
+    s.WebColTableHeading = "#123456";
+    s.WebAccessLog = true;
+    s.WebAccessEmail = true;
+    s.WAPAccess = false;
+    s.WebUsername = "admin";
+    s.WebPassword = "web pass";
+    s.NoSpiders = true;
+    s.EmailServer = "mail.example.org";
+    s.EmailUserName = "monitor";
+    s.EmailPassword = "mail=pass, with comma";
+    s.EmailSendTo = "a@example.org;b@example.org";
+    s.EmailFrom = "ostrel@example.org";
+    s.EmailSubject = "Alert, from Ostrel";
+    s.EmailEvery = 4;
+    s.EmailDailyReport = true;
+    s.SQLServer = true;
+    s.SQLServerName = "db1";
+    s.SQLServerAuth = false;
+    s.SQLServerUser = "sa";
+    s.SQLServerPass = "sql pass";
+    s.SQLServerMins = 5;
+    s.SMSConnect = 1;
+    s.SMSServerName = "sms.example.org";
+    s.SMSServerPort = 4000;
+    s.SMSFolder = "/var/spool/sms/";
+    s.NetAlertUDPPort = 20010;
+    s.GMTBais = -7200;
+    s.GMTBaisUseSystem = false;
+    s.DNSMasks[1].clear();
+    s.DNSMasks[49] = "*.example.net";
+    s.PageExtensions = {"htm", "php"};
+    return s;
+}
+
+// Compares key by key, so a failure names the setting.
+void expectSameSettings(const GlobalSettings& actual, const GlobalSettings& expected)
+{
+    for (const IniKey<GlobalSettings>& key : globalSettingsKeys())
+        EXPECT_EQ(iniValueText(key, actual), iniValueText(key, expected)) << key.name;
+    EXPECT_EQ(actual.DNSMasks, expected.DNSMasks);
+    EXPECT_EQ(actual.PageExtensions, expected.PageExtensions);
+}
+
+}  // namespace
+
+TEST_F(SettingsIniTest, WritesTheSettingsAndTheBuiltInTypesByteForByte)
+{
+    std::vector<ExType> types;
+    AddDefaultExTypes(types);
+    ASSERT_TRUE(WriteSettingsINI(files, defaults(), types));
+    EXPECT_EQ(test::TempDir::read(program / "SETTINGS.INI"), fixture("settings/SETTINGS.INI"));
+    EXPECT_EQ(test::TempDir::read(program / "EXTYPES.INI"), fixture("settings/EXTYPES.INI"));
+}
+
+TEST_F(SettingsIniTest, TheWrittenFilesReadBackToTheSameTables)
+{
+    program.write("EXTYPES.INI", fixture("settings/EXTYPES.INI"));
+    std::vector<ExType> fromFile, builtIn;
+    ASSERT_TRUE(*readExTypesIni(files, fromFile));
+    AddDefaultExTypes(builtIn);
+    EXPECT_EQ(fromFile, builtIn);
+
+    const GlobalSettings changed = changedSettings();
+    ASSERT_TRUE(WriteSettingsINI(files, changed, fromFile));
+    GlobalSettings read = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, read));
+    // An emptied slot is not written, so the default mask of that slot is back after a read.
+    GlobalSettings expected = changed;
+    expected.DNSMasks[1] = defaults().DNSMasks[1];
+    expectSameSettings(read, expected);
+    EXPECT_EQ(programLog(), "");
+}
+
+TEST_F(SettingsIniTest, StartUpReadWithoutFilesKeepsDefaultsAndBuiltIns)
+{
+    GlobalSettings s = defaults();
+    std::vector<ExType> types;
+    LookupLists lists;
+    lists.SearchEngines = builtInSearchEngines();
+    ReadSettingsINI(files, s, types, lists);
+    expectSameSettings(s, defaults());
+    ASSERT_EQ(types.size(), 47u);
+    EXPECT_EQ(types.front().Number, 110);
+    EXPECT_EQ(types.back().Number, 902);
+    EXPECT_EQ(lists.SearchEngines.size(), 26u);
+    EXPECT_TRUE(lists.Countries.empty());
+}
+
+TEST_F(SettingsIniTest, KeysAndValuesAsTheReaderTakesThem)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::function<void(const GlobalSettings&)> check;
+        bool logged = false;
+    };
+    const GlobalSettings d = defaults();
+    const Case cases[] = {
+        {"one key", "[Ostrel Settings]\r\nInactivityMins=5\r\n",
+         [&](const GlobalSettings& s) {
+             GlobalSettings expected = d;
+             expected.InactivityMins = 5;
+             expectSameSettings(s, expected);
+             EXPECT_EQ(s.PageExtensions.size(), 18u);
+         }},
+        {"small letters", "reversedns=false\r\nnospiders=TRUE\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_FALSE(s.ReverseDNS);
+             EXPECT_TRUE(s.NoSpiders);
+         }},
+        {"numbers as flags", "ReverseDNS=0\r\nAutoHide=-1\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_FALSE(s.ReverseDNS);
+             EXPECT_TRUE(s.AutoHide);
+         }},
+        {"a bad flag", "ReverseDNS=maybe\r\nAutoHide=True\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_TRUE(s.ReverseDNS);
+             EXPECT_TRUE(s.AutoHide);
+         },
+         true},
+        {"a number that is no number", "InactivityMins=abc\r\nEmailEvery= 7\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.InactivityMins, 0);
+             EXPECT_EQ(s.EmailEvery, 7);
+         }},
+        {"a number out of range", "InactivityMins=99999\r\nSQLServerMins=20\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.InactivityMins, 10);
+             EXPECT_EQ(s.SQLServerMins, 20);
+         },
+         true},
+        {"a port that must be a number", "WebAccessPort=80x\r\nWebAccessPort=8080\r\n",
+         [](const GlobalSettings& s) { EXPECT_EQ(s.WebAccessPort, 8080); }, true},
+        {"a time that is no time", "AutoArchiveTime=late\r\nAutoArchiveDays=3\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.AutoArchiveTime, Date::fromTime(2, 0, 0));
+             EXPECT_EQ(s.AutoArchiveDays, 3);
+         },
+         true},
+        {"DNS masks", "DNSMask7=first\r\nDNSMask7=second\r\nDNSMask51=ignored\r\nDNSMask0=ignored\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.DNSMasks[6], "second");
+             EXPECT_EQ(s.DNSMasks[0], "*.googlebot.com");
+         }},
+        {"a DNS mask without a number", "DNSMaskX=bad\r\nDNSMask9=kept\r\n",
+         [](const GlobalSettings& s) { EXPECT_EQ(s.DNSMasks[8], "kept"); }, true},
+        {"extensions in file order, lower case", "Extension9=PHP\r\nExtension1=htm\r\nExtension2=\r\n",
+         [](const GlobalSettings& s) { EXPECT_EQ(s.PageExtensions, (std::vector<std::string>{"php", "htm"})); }},
+        {"a byte-order mark, LF ends and no last line break",
+         "\xEF\xBB\xBFInactivityMins=3\nEmailFrom=x@example.org",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.InactivityMins, 3);
+             EXPECT_EQ(s.EmailFrom, "x@example.org");
+         }},
+        {"'=' and ',' inside a value, blanks around the line", "  EmailSubject=a=b, c  \r\nWebLogo= x\r\n",
+         [](const GlobalSettings& s) {
+             EXPECT_EQ(s.EmailSubject, "a=b, c");
+             EXPECT_EQ(s.WebLogo, " x");  // values of this file are not trimmed
+         }},
+        {"the data folder exactly as written", "DDFPath=/mnt/logs data\r\n",
+         [](const GlobalSettings& s) { EXPECT_EQ(s.DDFPath, "/mnt/logs data"); }},
+        {"lines without '=' and unknown keys", "just text\r\nNoSuchKey=1\r\nAutoHide=True\r\n",
+         [](const GlobalSettings& s) { EXPECT_TRUE(s.AutoHide); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data / "QVM.LOG");
+        c.check(readSettings(c.body));
+        EXPECT_EQ(!programLog().empty(), c.logged) << programLog();
+    }
+}
+
+TEST_F(SettingsIniTest, ThirtyOneExtensionsKeepTheFirstThirty)
+{
+    std::string body;
+    for (int i = 1; i <= 31; ++i)
+        body += "Extension" + std::to_string(i) + "=e" + std::to_string(i) + "\r\n";
+    const GlobalSettings s = readSettings(body);
+    ASSERT_EQ(s.PageExtensions.size(), 30u);
+    EXPECT_EQ(s.PageExtensions.back(), "e30");
+}
+
+TEST_F(SettingsIniTest, ABadLineInTheMiddleIsLoggedAndEverythingAfterItIsRead)
+{
+    program.write("EXTYPES.INI", "[Exception Types]\r\nRaise=True\r\n[110]\r\nNumber=110\r\nDescription=x\r\n");
+    data.write("Countries.txt", "DE,Germany\r\n");
+    GlobalSettings s = defaults();
+    s.DDFPath = data.folder();
+    program.write("SETTINGS.INI", "[Ostrel Settings]\r\nInactivityMins=12\r\nReverseDNS=perhaps\r\n"
+                                  "NoSpiders=True\r\nExtension1=cgi\r\n");
+    std::vector<ExType> types;
+    LookupLists lists;
+    ReadSettingsINI(files, s, types, lists);
+
+    EXPECT_EQ(s.InactivityMins, 12);
+    EXPECT_TRUE(s.NoSpiders);
+    EXPECT_EQ(s.PageExtensions, std::vector<std::string>{"cgi"});
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0].Description, "x");
+    EXPECT_EQ(lists.Countries, (std::vector<CountryEntry>{{"DE", "Germany"}}));
+
+    const std::string logged = programLog();
+    EXPECT_NE(logged.find("SETTINGS.INI line 3 skipped (Type mismatch): ReverseDNS=perhaps"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("EXTYPES.INI line 2 skipped (no Number line before this key): Raise=True"),
+              std::string::npos)
+        << logged;
+}
+
+TEST_F(SettingsIniTest, PasswordsAreNeverWrittenInClearAndLegacyClearOnesAreSealedAtTheNextWrite)
+{
+    program.write("SETTINGS.INI", "EmailPassword=old clear mail\r\nSQLServerPass=old clear sql\r\n");
+    GlobalSettings s = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, s));
+    EXPECT_EQ(s.EmailPassword, "old clear mail");
+    EXPECT_EQ(s.SQLServerPass, "old clear sql");
+
+    s.WebPassword = "new web";
+    ASSERT_TRUE(WriteSettingsINI(files, s, {}));
+    for (const char* clear : {"old clear mail", "old clear sql", "new web"})
+        EXPECT_FALSE(anyFileHolds(clear)) << clear;
+
+    GlobalSettings again = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, again));
+    EXPECT_EQ(again.EmailPassword, "old clear mail");
+    EXPECT_EQ(again.SQLServerPass, "old clear sql");
+    EXPECT_EQ(again.WebPassword, "new web");
+}
+
+TEST_F(SettingsIniTest, APasswordThatCannotBeSealedStopsTheWriteAndLeavesTheFile)
+{
+    program.write("SETTINGS.INI", "InactivityMins=12\r\n");
+    test::TempDir blocked;
+    blocked.write("machine.key", "too short");  // not a key, and never replaced
+    platform::PasswordProtection broken(blocked.path());
+    SettingsFiles brokenFiles(program.path(), "Ostrel", broken, log);
+    GlobalSettings s = defaults();
+    s.EmailPassword = "secret";
+    EXPECT_FALSE(WriteSettingsINI(brokenFiles, s, {}));
+    EXPECT_EQ(test::TempDir::read(program / "SETTINGS.INI"), "InactivityMins=12\r\n");
+    EXPECT_FALSE(anyFileHolds("secret"));
+}
+
+TEST_F(SettingsIniTest, ExceptionTypesFileCases)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::function<void(const std::vector<ExType>&)> check;
+    };
+    const Case cases[] = {
+        {"the same number twice gives two entries",
+         "[161]\r\nNumber=161\r\nValue=10\r\n[161]\r\nNumber=161\r\nValue=20\r\n",
+         [](const std::vector<ExType>& t) {
+             ASSERT_EQ(t.size(), 2u);
+             EXPECT_EQ(t[size_t(FindExceptionType(t, 161) - 1)].Value, Variant(10.0));
+         }},
+        {"a file without types gives none", "[Exception Types]\r\n",
+         [](const std::vector<ExType>& t) { EXPECT_TRUE(t.empty()); }},
+        {"values: numbers, texts and empty",
+         "Number=1\r\nValue= 12.5\r\nNumber=2\r\nValue=many\r\nNumber=3\r\nValue=\r\nEventLevel= 2\r\n",
+         [](const std::vector<ExType>& t) {
+             ASSERT_EQ(t.size(), 3u);
+             EXPECT_EQ(t[0].Value, Variant(12.5));
+             EXPECT_EQ(t[1].Value, Variant("many"));
+             EXPECT_EQ(t[2].Value, Variant(""));
+             EXPECT_EQ(t[2].EventLevel, 2);
+             EXPECT_EQ(t[0].EventLevel, 0);
+         }},
+        {"a comma in a description", "Number=5\r\nDescription=one, two\r\nRunProgram=True\r\nRun=/bin/x a,b\r\n",
+         [](const std::vector<ExType>& t) {
+             EXPECT_EQ(t[0].Description, "one, two");
+             EXPECT_TRUE(t[0].RunProgram);
+             EXPECT_EQ(t[0].Run, "/bin/x a,b");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.write("EXTYPES.INI", c.body);
+        std::vector<ExType> types;
+        ASSERT_TRUE(*readExTypesIni(files, types));
+        c.check(types);
+    }
+}
+
+TEST_F(SettingsIniTest, SearchEnginesFileReplacesTheBuiltInRows)
+{
+    std::vector<SearchEngine> engines = builtInSearchEngines();
+    ASSERT_EQ(engines.size(), 26u);
+    EXPECT_FALSE(*readSearchEngines(data / "Search engines.txt", engines, log));
+    EXPECT_EQ(engines.size(), 26u);
+
+    std::string body = "Empty,\r\nNo comma here\r\n\r\nGoogle,.google.,extra\r\n";
+    for (int i = 0; i < 60; ++i)
+        body += "Engine " + std::to_string(i) + ",.e" + std::to_string(i) + ".\r\n";
+    data.write("Search engines.txt", body);
+    ASSERT_TRUE(*readSearchEngines(data / "Search engines.txt", engines, log));
+    ASSERT_EQ(engines.size(), 50u);
+    EXPECT_EQ(engines[0], (SearchEngine{"Google", ".google."}));
+    EXPECT_EQ(engines[49].Name, "Engine 48");
+    EXPECT_NE(programLog().find("Search engines.txt line 2 skipped"), std::string::npos);
+}
+
+TEST_F(SettingsIniTest, CountryCodesAreFittedToTwoCharacters)
+{
+    data.write("Countries.txt", "DEU,Germany\r\nX,Nowhere\r\nfr,France,the Republic\r\nbad line\r\nGB,United Kingdom");
+    std::vector<CountryEntry> countries;
+    ASSERT_TRUE(*readCountries(data / "Countries.txt", countries, log));
+    EXPECT_EQ(countries, (std::vector<CountryEntry>{
+                             {"DE", "Germany"}, {"X ", "Nowhere"}, {"fr", "France"}, {"GB", "United Kingdom"}}));
+    EXPECT_NE(programLog().find("Countries.txt line 4 skipped (no comma in the line): bad line"), std::string::npos);
+}
