@@ -36,6 +36,8 @@ struct AlertRule {
     int32_t AlertColor = 0;        // AlertColor: colour of the rule's rows (0x00BBGGRR)
     int32_t HitCount = 0;          // alerts raised by the rule today
 
+    bool operator==(const AlertRule&) const = default;
+
     int32_t DNSCount() const { return int32_t(DNSMasks.size()); }
     int32_t WordCount() const { return int32_t(Words.size()); }
     int32_t EngineCount() const { return int32_t(Engines.size()); }

@@ -24,6 +24,8 @@ struct ClusterRecord {
     int32_t ScanCount = 0;                  // scans of the folder since start
     bool LiveHits = false;                  // as for the site
     bool Deleted = false;                   // no longer listed by the site; not written
+
+    bool operator==(const ClusterRecord&) const = default;
 };
 
 }  // namespace ostrel::core

@@ -109,6 +109,8 @@ struct SiteRecord {
     int32_t AlertFilter = 0;         // alert rule shown in the alerts grid, 0 for all
     int32_t ExceptionFilter = 0;     // exception type shown, 0 for all
     bool AutoArchive = false;        // AutoArchive: take part in the daily archiving
+
+    bool operator==(const SiteRecord&) const = default;
 };
 
 }  // namespace ostrel::core
