@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtApp.h"
 
 #include "tests/support/TempDir.h"
 
@@ -64,7 +63,7 @@ std::pair<double, double> mediaBox(const std::string& pdf)
     return {std::stod(m[3]) - std::stod(m[1]), std::stod(m[4]) - std::stod(m[2])};
 }
 
-class GridPrinterTest : public test::QtAppTest {
+class GridPrinterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

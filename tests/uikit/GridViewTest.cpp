@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtApp.h"
 
 #include "core/MainGrids.h"
 #include "uikit/GridView.h"
@@ -20,7 +19,7 @@ using uikit::GridView;
 
 namespace {
 
-class GridViewTest : public test::QtAppTest {
+class GridViewTest : public ::testing::Test {
 protected:
 
     /// Every model cell, picture, colour and hidden flag against the grid.
