@@ -18,8 +18,10 @@ struct Error {
 
 /// Runtime error numbers the conversions raise, with the descriptions the error log shows.
 inline constexpr int ERR_OVERFLOW = 6;
+inline constexpr int ERR_SUBSCRIPT = 9;
 inline constexpr int ERR_TYPE_MISMATCH = 13;
 inline Error overflowError() { return {ERR_OVERFLOW, "Overflow"}; }
+inline Error subscriptError() { return {ERR_SUBSCRIPT, "Subscript out of range"}; }
 inline Error typeMismatchError() { return {ERR_TYPE_MISMATCH, "Type mismatch"}; }
 
 /// Runtime error numbers of file and program operations (the message carries the reason).

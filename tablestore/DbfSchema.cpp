@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file layout of a table; see DbfSchema.h.
+#include "DbfSchema.h"
+
+#include <cstdio>
+
+namespace ostrel::tablestore {
+namespace {
+
+using values::Result;
+
+// "OSTB": marks a file as one of the system's tables.
+constexpr int APPLICATION_ID = 0x4F535442;
+constexpr int FORMAT_VERSION = 1;
+
+std::string fieldColumn(size_t i)
+{
+    return "f" + std::to_string(i + 1);
+}
+std::string keyColumnName(size_t i)
+{
+    return "k" + std::to_string(i + 1);
+}
+
+std::string rowColumns(const TableDefinition& def)
+{
+    std::string cols = "recno";
+    for (size_t i = 0; i < def.fields().size(); ++i)
+        cols += ", " + fieldColumn(i);
+    for (size_t i = 0; i < def.tags().size(); ++i)
+        cols += ", " + keyColumnName(i);
+    return cols;
+}
+
+} // namespace
+
+std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery kind)
+{
+    using Q = RowQuery;
+    const std::string head = "SELECT " + rowColumns(def) + " FROM records WHERE ";
+    if (kind == Q::ByRecno)
+        return head + "recno = ?1";
+    if (tag < 0) {
+        switch (kind) {
+        case Q::Lowest:
+            return head + "1 ORDER BY recno LIMIT 1";
+        case Q::Highest:
+            return head + "1 ORDER BY recno DESC LIMIT 1";
+        case Q::UpKey:
+            return head + "recno > ?1 ORDER BY recno LIMIT 1";
+        case Q::DownKey:
+            return head + "recno < ?1 ORDER BY recno DESC LIMIT 1";
+        default:
+            return {};
+        }
+    }
+    const std::string k = keyColumnName(size_t(tag));
+    const std::string up = " ORDER BY " + k + ", recno LIMIT 1";
+    const std::string down = " ORDER BY " + k + " DESC, recno DESC LIMIT 1";
+    const std::string live = head + "deleted = 0"; // the filter ".NOT. DELETED()"
+    switch (kind) {
+    case Q::Lowest:
+        return live + up;
+    case Q::Highest:
+        return live + down;
+    case Q::UpSame:
+        return live + " AND " + k + " = ?1 AND recno > ?2 ORDER BY recno LIMIT 1";
+    case Q::DownSame:
+        return live + " AND " + k + " = ?1 AND recno < ?2 ORDER BY recno DESC LIMIT 1";
+    case Q::UpKey:
+        return live + " AND " + k + " > ?1" + up;
+    case Q::DownKey:
+        return live + " AND " + k + " < ?1" + down;
+    case Q::SeekUp:
+        return live + " AND " + k + " >= ?1" + up;
+    case Q::SeekDown:
+        return live + " AND " + k + " <= ?1" + down;
+    default:
+        return {};
+    }
+}
+
+std::string DbfSchema::insertRecord(const TableDefinition& def)
+{
+    std::string columns = "recno, deleted", values = "?1, 0";
+    const size_t n = def.fields().size(), m = def.tags().size();
+    for (size_t i = 0; i < n + m; ++i) {
+        columns += ", " + (i < n ? fieldColumn(i) : keyColumnName(i - n));
+        values += ", ?" + std::to_string(i + 2);
+    }
+    return "INSERT INTO records(" + columns + ") VALUES (" + values + ")";
+}
+
+std::string DbfSchema::updateRecord(const TableDefinition& def)
+{
+    std::string sql = "UPDATE records SET ";
+    const size_t n = def.fields().size(), m = def.tags().size();
+    for (size_t i = 0; i < n + m; ++i)
+        sql += (i ? ", " : "") + (i < n ? fieldColumn(i) : keyColumnName(i - n)) + " = ?" + std::to_string(i + 1);
+    return sql + " WHERE recno = ?" + std::to_string(n + m + 1);
+}
+
+EngineFailure DbfSchema::writeNewFile(const std::string& path, const TableDefinition& def)
+{
+    std::remove(path.c_str());
+    SqliteDb db;
+    if (auto f = db.open(path, false, true); f.code)
+        return {E4_CREATE, f.detail};
+    std::string ddl = "PRAGMA application_id = " + std::to_string(APPLICATION_ID)
+        + "; PRAGMA user_version = " + std::to_string(FORMAT_VERSION)
+        + "; PRAGMA auto_vacuum = INCREMENTAL; BEGIN;"
+          " CREATE TABLE dbf_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,"
+          " length INTEGER NOT NULL, decimals INTEGER NOT NULL);"
+          " CREATE TABLE dbf_tags(position INTEGER PRIMARY KEY, name TEXT NOT NULL, expression TEXT NOT NULL,"
+          " filter TEXT NOT NULL, is_unique INTEGER NOT NULL, descending INTEGER NOT NULL);"
+          " CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
+    for (size_t i = 0; i < def.fields().size(); ++i)
+        ddl += ", " + fieldColumn(i) + " TEXT";
+    for (size_t i = 0; i < def.tags().size(); ++i)
+        ddl += ", " + keyColumnName(i) + " TEXT";
+    ddl += ");";
+    for (size_t i = 0; i < def.tags().size(); ++i)
+        ddl += std::string(" CREATE ") + (def.tags()[i].unique ? "UNIQUE " : "") + "INDEX tag" + std::to_string(i + 1)
+            + " ON records(" + keyColumnName(i) + ") WHERE deleted = 0;";
+    if (auto f = db.exec(ddl, E4_CREATE); f.code)
+        return f;
+    EngineFailure failure;
+    auto field = db.prepare("INSERT INTO dbf_fields VALUES (?1, ?2, ?3, ?4, ?5)", failure);
+    auto tag = db.prepare("INSERT INTO dbf_tags VALUES (?1, ?2, ?3, ?4, ?5, ?6)", failure);
+    if (!field || !tag)
+        return {E4_CREATE, failure.detail};
+    for (size_t i = 0; i < def.fields().size(); ++i) {
+        const FieldDef& f = def.fields()[i];
+        const std::string type(1, f.type);
+        StatementScope scope(*field);
+        field->bindInt(1, int64_t(i));
+        field->bindText(2, f.name);
+        field->bindText(3, type);
+        field->bindInt(4, f.length);
+        field->bindInt(5, f.decimals);
+        if (field->step() != SQLITE_DONE)
+            return {E4_CREATE, db.lastMessage()};
+    }
+    for (size_t i = 0; i < def.tags().size(); ++i) {
+        const TagDef& t = def.tags()[i];
+        StatementScope scope(*tag);
+        tag->bindInt(1, int64_t(i));
+        tag->bindText(2, t.name);
+        tag->bindText(3, t.expression);
+        tag->bindText(4, t.filter);
+        tag->bindInt(5, t.unique);
+        tag->bindInt(6, t.descending);
+        if (tag->step() != SQLITE_DONE)
+            return {E4_CREATE, db.lastMessage()};
+    }
+    field.reset();
+    tag.reset();
+    if (auto f = db.exec("COMMIT; PRAGMA journal_mode = WAL;", E4_CREATE); f.code)
+        return f;
+    return db.close();
+}
+
+Result<TableDefinition> DbfSchema::load(SqliteDb& db, const std::string& path)
+{
+    const auto bad = [&path](const std::string& why) { return engineError(E4_DATA, path + ": " + why); };
+    EngineFailure failure;
+    auto id = db.prepare("PRAGMA application_id", failure);
+    if (!id)
+        return bad(failure.detail);
+    {
+        StatementScope scope(*id);
+        if (id->step() != SQLITE_ROW || id->columnInt(0) != APPLICATION_ID)
+            return bad("not a table file of this system");
+    }
+    std::vector<FieldDef> fields;
+    std::vector<TagDef> tags;
+    auto fq = db.prepare("SELECT name, type, length, decimals FROM dbf_fields ORDER BY position", failure);
+    auto tq
+        = db.prepare("SELECT name, expression, filter, is_unique, descending FROM dbf_tags ORDER BY position", failure);
+    if (!fq || !tq)
+        return bad(failure.detail);
+    StatementScope fs(*fq), ts(*tq);
+    while (fq->step() == SQLITE_ROW) {
+        const std::string_view type = fq->columnText(1);
+        fields.push_back({std::string(fq->columnText(0)), type.empty() ? ' ' : type[0], int(fq->columnInt(2)),
+            int(fq->columnInt(3))});
+    }
+    while (tq->step() == SQLITE_ROW)
+        tags.push_back({std::string(tq->columnText(0)), std::string(tq->columnText(1)), std::string(tq->columnText(2)),
+            tq->columnInt(3) != 0, tq->columnInt(4) != 0});
+    auto def = TableDefinition::build(std::move(fields), std::move(tags));
+    if (!def)
+        return bad(def.error().message);
+    return def;
+}
+
+} // namespace ostrel::tablestore

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DbfSchema: the file layout of a table and the SQL that reads and writes it. A table is a
+// SQLite database of its own:
+//   (application_id "OSTB", user_version 1)
+//   dbf_fields(position, name, type, length, decimals)   the field definitions, in order
+//   dbf_tags(position, name, expression, filter, is_unique, descending)
+//   records(recno INTEGER PRIMARY KEY, deleted, f1..fN, k1..kM)
+//     fN holds field N's characters with trailing blanks dropped (memo fields their text);
+//     kM holds tag M's key at its full width; index tagM on kM WHERE deleted = 0, UNIQUE for
+//     unique tags. Column and index names are generated: no name from a definition is ever
+//     part of the SQL text.
+// Nothing here keeps state; DbfTable runs the statements.
+#pragma once
+
+#include "EngineError.h"
+#include "Sqlite.h"
+#include "TableDefinition.h"
+
+#include <string>
+
+namespace ostrel::tablestore {
+
+/// The rows the cursor asks for, in the order of a tag's key (or of record numbers for -1):
+/// the lowest and highest row, the next row up or down with the same key or the next key, the
+/// first row at or above (at or below) a key, and a row by its number.
+enum class RowQuery { Lowest, Highest, UpSame, UpKey, DownSame, DownKey, SeekUp, SeekDown, ByRecno, Count_ };
+
+struct DbfSchema {
+    /// Writes a new, empty table file (which must not be in use) with WAL journaling.
+    static EngineFailure writeNewFile(const std::string& path, const TableDefinition& def);
+    /// Reads and checks the definitions of an opened table file (E4_DATA when it is not one).
+    static values::Result<TableDefinition> load(SqliteDb& db, const std::string& path);
+
+    /// Every query returns recno, the fields in order, then the keys in order.
+    static std::string rowQuery(const TableDefinition& def, int tag, RowQuery kind);
+    /// ?1 recno, then fields and keys in order.
+    static std::string insertRecord(const TableDefinition& def);
+    /// Fields and keys in order, then recno.
+    static std::string updateRecord(const TableDefinition& def);
+};
+
+} // namespace ostrel::tablestore

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// DbfTable: one open table (what the engine calls a table handle). The table is a SQLite
+// database file of its own: the field and tag definitions, and one row per record numbered from
+// 1 in the order records were added, with a deleted flag and one key column per tag computed in
+// C++ and indexed (unique and filtered on the deleted flag as the tag says). Writes go into one
+// transaction that is committed at Commit, at close, and once it is a second old (by the next
+// write or by the engine's flusher thread), so other programs see them promptly and a crash
+// loses at most that second; WAL keeps the file whole whatever happens.
+//
+// Threads: the owning program's thread uses the table; the engine's flusher thread only commits.
+// Both hold mutex() while they touch it.
+#pragma once
+
+#include "DbfSchema.h"
+#include "EngineError.h"
+#include "FieldCodec.h"
+#include "Sqlite.h"
+#include "TableCursor.h"
+#include "TableDefinition.h"
+#include "TableLock.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ostrel::tablestore {
+
+class DbfTable {
+public:
+    using Clock = std::chrono::steady_clock;
+    /// Writes older than this are committed without waiting for Commit.
+    static constexpr std::chrono::milliseconds COMMIT_INTERVAL{1000};
+
+    /// Makes a new table file at `path` (which must not exist) and opens it. `gate` is the
+    /// table's lock with the gate held; the new table takes its share from it.
+    static values::Result<std::unique_ptr<DbfTable>> create(
+        const std::string& path, const TableDefinition& def, TableLock gate, bool readOnly, int mode);
+    /// Opens an existing table file with the given sharing mode (0, 1, 2).
+    static values::Result<std::unique_ptr<DbfTable>> open(const std::string& path, bool readOnly, int mode);
+
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    std::mutex& mutex() { return m_mutex; }
+    const TableDefinition& definition() const { return m_def; }
+    const std::string& path() const { return m_path; }
+    RecordBuffer& buffer() { return m_buffer; }
+    TableCursor& cursor() { return *m_cursor; }
+
+    /// Number of records, deleted ones included; negative on failure.
+    int64_t recordCount();
+    /// Starts the write transaction when none is open (waits for another writer's commit).
+    EngineFailure beginWrite();
+    /// Appends the buffer as a new record and stands on it. R4_UNIQUE when a unique tag refuses.
+    int append(EngineFailure& failure);
+    /// Writes the buffer over the current record. R4_UNIQUE when a unique tag refuses.
+    int update(EngineFailure& failure);
+    /// Marks the current record deleted.
+    EngineFailure markDeleted();
+    /// Commits the write transaction, if one is open.
+    EngineFailure commit();
+    /// Commits when the write transaction is older than COMMIT_INTERVAL (the flusher's call).
+    void commitIfDue(Clock::time_point now);
+    /// Removes deleted records, numbers the others from 1 again and gives the space back.
+    EngineFailure pack();
+    /// Commits and closes the file and gives the table's share up.
+    EngineFailure close();
+    bool isOpen() const { return m_db.isOpen(); }
+
+    /// A failure of a commit the flusher made, reported at the next call that writes.
+    EngineFailure takeDeferredFailure();
+
+    // For the cursor: statements that read rows, and loading a row into the buffer.
+    using Query = RowQuery;
+    /// The prepared statement for a query in the order of `tag` (-1 = record order), or nullptr
+    /// with `failure` set.
+    SqliteStatement* query(int tag, Query kind, EngineFailure& failure);
+    /// Copies the row the statement stands on into the buffer; returns its record number and
+    /// puts the key of `tag` into `key`.
+    int64_t loadRow(const SqliteStatement& stmt, int tag, std::string& key);
+    /// The key of `tag` in a row read by a query.
+    std::string_view keyColumn(const SqliteStatement& stmt, int tag) const;
+    /// The key of `tag` as last computed for a write.
+    const std::string& keyOf(int tag) const { return m_keys[size_t(tag)]; }
+    /// The key of `tag` computed from the buffer now.
+    std::string bufferKey(int tag) const;
+    EngineFailure failureFor(int sqliteCode, int failCode) const;
+
+private:
+    DbfTable(std::string path, TableDefinition def, bool readOnly);
+    EngineFailure prepareStatements();
+    void computeKeys();
+    void bindRecord(SqliteStatement& stmt, int first);
+    int writeResult(int rc, int failCode, EngineFailure& failure);
+    void commitIfStale();
+    EngineFailure renumberLive();
+
+    std::mutex m_mutex;
+    std::string m_path;
+    TableDefinition m_def;
+    bool m_readOnly;
+    SqliteDb m_db;
+    TableLock m_lock;
+    RecordBuffer m_buffer;
+    std::unique_ptr<TableCursor> m_cursor;
+    std::vector<std::string> m_keys; // keys of the buffer, one per tag, as last computed
+
+    std::unique_ptr<SqliteStatement> m_insert, m_update, m_delete, m_maxRecno, m_begin, m_commit;
+    std::vector<std::unique_ptr<SqliteStatement>> m_queries; // (tag + 1) * Count_ + kind
+
+    bool m_inWrite = false;
+    Clock::time_point m_writeStart;
+    int64_t m_writeCount = -1; // record count while our write transaction holds the file
+    EngineFailure m_deferred;
+};
+
+} // namespace ostrel::tablestore

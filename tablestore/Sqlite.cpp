@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SQLite connection and statement owners; see Sqlite.h.
+#include "Sqlite.h"
+
+namespace ostrel::tablestore {
+
+int engineCodeFor(int sqliteCode, int failCode)
+{
+    switch (sqliteCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return E4_LOCK;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return E4_PERMISSION;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_SCHEMA:
+        return E4_DATA;
+    case SQLITE_NOMEM:
+        return E4_MEMORY;
+    default:
+        return failCode;
+    }
+}
+
+SqliteDb::~SqliteDb()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+EngineFailure SqliteDb::open(const std::string& path, bool readOnly, bool create)
+{
+    // The table store serialises every use of a connection itself (one mutex per table).
+    int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(m_db, 1);
+        return {};
+    }
+    EngineFailure failure{engineCodeFor(rc, E4_OPEN), path + ": " + lastMessage()};
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    return failure;
+}
+
+EngineFailure SqliteDb::close()
+{
+    if (!m_db)
+        return {};
+    const int rc = sqlite3_close(m_db);
+    if (rc != SQLITE_OK) {
+        EngineFailure failure{E4_CLOSE, lastMessage()};
+        sqlite3_close_v2(m_db); // still gives the handle up; SQLite frees it when it can
+        m_db = nullptr;
+        return failure;
+    }
+    m_db = nullptr;
+    return {};
+}
+
+EngineFailure SqliteDb::exec(std::string_view sql, int failCode)
+{
+    const std::string text(sql);
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return {};
+    return {engineCodeFor(rc, failCode), lastMessage()};
+}
+
+std::unique_ptr<SqliteStatement> SqliteDb::prepare(std::string_view sql, EngineFailure& failure)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        failure = {engineCodeFor(rc, E4_DATA), lastMessage()};
+        return nullptr;
+    }
+    return std::make_unique<SqliteStatement>(stmt);
+}
+
+std::string SqliteDb::lastMessage() const
+{
+    return m_db ? sqlite3_errmsg(m_db) : "out of memory";
+}
+
+} // namespace ostrel::tablestore

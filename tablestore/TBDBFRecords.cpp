@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TBDBF: the record members (index tags, moves and searches, field values, changes); see
+// TBDBF.h. Every call that reaches the table's file holds the table's mutex, so the engine's
+// flusher never commits in the middle of it; field values live in the record buffer, which only
+// this thread touches.
+#include "TBDBF.h"
+
+#include "DbfTable.h"
+#include "FieldCodec.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace ostrel::tablestore {
+namespace {
+
+using values::Variant;
+
+constexpr std::string_view RECORD_NO_FIELD = "RecordNo";
+
+// The running number as the tables store it: at least nine digits, leading zeros.
+std::string runningNumber(int64_t n)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%09lld", static_cast<long long>(n));
+    return buf;
+}
+
+EngineFailure unknownField(std::string_view name)
+{
+    return {E4_FIELD_NAME, "Field \"" + std::string(name) + "\" not found"};
+}
+
+} // namespace
+
+// --- index tags -----------------------------------------------------------------------------
+
+bool TBDBF::SetCurrentIndex(std::string_view name)
+{
+    if (!m_open)
+        return false;
+    auto t = table();
+    if (!t) {
+        (void)notOpen();
+        return false;
+    }
+    const int tag = t->definition().findTag(name);
+    if (tag < 0) {
+        (void)engineFailed({E4_TAG_NAME, "Tag \"" + std::string(name) + "\" not found"});
+        return false;
+    }
+    std::lock_guard lock(t->mutex());
+    EngineFailure f;
+    if (t->cursor().selectTag(tag, f) < 0) {
+        (void)engineFailed(f);
+        return false;
+    }
+    return true;
+}
+
+std::string TBDBF::IndexName()
+{
+    auto t = table();
+    const int tag = t ? t->cursor().tag() : -1;
+    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].name;
+}
+
+std::string TBDBF::IndexExpression()
+{
+    auto t = table();
+    const int tag = t ? t->cursor().tag() : -1;
+    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].expression;
+}
+
+std::string TBDBF::IndexFilter()
+{
+    auto t = table();
+    const int tag = t ? t->cursor().tag() : -1;
+    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].filter;
+}
+
+bool TBDBF::IndexUnique()
+{
+    auto t = table();
+    const int tag = t ? t->cursor().tag() : -1;
+    return tag >= 0 && t->definition().tags()[size_t(tag)].unique;
+}
+
+// --- moves and searches ---------------------------------------------------------------------
+
+int32_t TBDBF::GetFirst()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    EngineFailure f;
+    const int r = t->cursor().top(f);
+    return r < 0 ? engineFailed(f) : r;
+}
+
+int32_t TBDBF::GetLast()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    EngineFailure f;
+    const int r = t->cursor().bottom(f);
+    return r < 0 ? engineFailed(f) : r;
+}
+
+int32_t TBDBF::SkipRecords(int32_t recordsToSkip)
+{
+    auto t = table();
+    if (!t)
+        return E4_PARAMETER; // moves log nothing
+    std::lock_guard lock(t->mutex());
+    EngineFailure f;
+    return t->cursor().skip(recordsToSkip, f);
+}
+
+int32_t TBDBF::seek(std::string_view text, bool next, bool logFailure)
+{
+    auto t = table();
+    if (!t)
+        return logFailure ? notOpen() : E4_PARAMETER;
+    std::lock_guard lock(t->mutex());
+    EngineFailure f;
+    const int r = next ? t->cursor().seekNext(text, f) : t->cursor().seek(text, f);
+    return r < 0 && logFailure ? engineFailed(f) : r;
+}
+
+int32_t TBDBF::GetEqual(std::string_view searchString)
+{
+    return seek(searchString, false, true);
+}
+
+int32_t TBDBF::GetGreaterThanOrEqual(std::string_view searchString)
+{
+    const int32_t r = seek(searchString, false, false);
+    return r == R4_AFTER ? 0 : r;
+}
+
+int32_t TBDBF::GetGreaterThan(std::string_view searchString)
+{
+    return seek(searchString, true, true);
+}
+
+int32_t TBDBF::GetNext(const Variant& searchString)
+{
+    return seek(searchString.toString(), true, true);
+}
+
+// --- fields ---------------------------------------------------------------------------------
+
+Variant TBDBF::FieldValue(std::string_view fieldName)
+{
+    auto t = table();
+    if (!t) {
+        (void)notOpen();
+        return Variant();
+    }
+    const int field = t->definition().findField(fieldName);
+    if (field < 0) {
+        (void)engineFailed(unknownField(fieldName));
+        return Variant("#invalid fieldname:" + std::string(fieldName) + "!");
+    }
+    auto value = readField(t->definition(), t->buffer(), field);
+    if (!value) {
+        (void)runtimeFailed(value.error());
+        return Variant();
+    }
+    return std::move(value).value();
+}
+
+void TBDBF::setFieldValue(std::string_view fieldName, const Variant& value)
+{
+    auto t = table();
+    if (!t) {
+        (void)notOpen();
+        return;
+    }
+    const int field = t->definition().findField(fieldName);
+    if (field < 0) {
+        (void)engineFailed(unknownField(fieldName));
+        return;
+    }
+    if (auto stored = writeField(t->definition(), t->buffer(), field, value); !stored)
+        (void)runtimeFailed(stored.error());
+}
+
+std::string TBDBF::FieldName(int16_t fieldNumber)
+{
+    auto t = table();
+    if (!t) {
+        const int32_t r = notOpen();
+        return (r >= 0 ? " " : "") + std::to_string(r);
+    }
+    const auto& fields = t->definition().fields();
+    if (fieldNumber >= 1 && size_t(fieldNumber) <= fields.size())
+        return fields[size_t(fieldNumber - 1)].name;
+    const int32_t r = engineFailed({E4_PARAMETER, "Field number " + std::to_string(fieldNumber) + " not found"});
+    return (r >= 0 ? " " : "") + std::to_string(r);
+}
+
+Variant TBDBF::FieldType(std::string_view fieldName)
+{
+    auto t = table();
+    const int field = t ? t->definition().findField(fieldName) : -1;
+    if (field >= 0)
+        return Variant(int16_t(t->definition().fields()[size_t(field)].type));
+    return Variant(t ? engineFailed(unknownField(fieldName)) : notOpen());
+}
+
+int32_t TBDBF::FieldSize(std::string_view fieldName)
+{
+    auto t = table();
+    const int field = t ? t->definition().findField(fieldName) : -1;
+    return field < 0 ? 0 : t->definition().fields()[size_t(field)].length;
+}
+
+int32_t TBDBF::TotalRecords()
+{
+    auto t = table();
+    if (!t)
+        return 0;
+    std::lock_guard lock(t->mutex());
+    return int32_t(t->recordCount());
+}
+
+int32_t TBDBF::recordNumber()
+{
+    auto t = table();
+    if (!t)
+        return 0;
+    std::lock_guard lock(t->mutex());
+    const int64_t n = t->cursor().recordNumber();
+    return n < 0 ? 0 : int32_t(n);
+}
+
+// --- changes --------------------------------------------------------------------------------
+
+int32_t TBDBF::Clear()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    t->buffer().blank(t->definition());
+    NewRec = true;
+    return 0;
+}
+
+int32_t TBDBF::Insert()
+{
+    if (!NewRec)
+        return 0;
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    reportDeferred(*t);
+    // Numbering happens inside the write transaction, so the number is the new record's.
+    if (auto f = t->beginWrite(); f.code)
+        return engineFailed(f);
+    const int recordNo = ContainsRecordNoField ? t->definition().findField(RECORD_NO_FIELD) : -1;
+    if (recordNo >= 0) {
+        const int64_t count = t->recordCount();
+        if (count < 0)
+            return engineFailed({int(count), "Cannot count the records"});
+        if (auto stored = writeField(t->definition(), t->buffer(), recordNo, Variant(runningNumber(count + 1)));
+            !stored)
+            return runtimeFailed(stored.error());
+    }
+    EngineFailure f;
+    const int r = t->append(f);
+    NewRec = false;
+    return r < 0 ? engineFailed(f) : r;
+}
+
+int32_t TBDBF::AutoIncKey()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    const int64_t count = t->recordCount();
+    if (count < 0)
+        return engineFailed({int(count), "Cannot count the records"});
+    const int field = t->definition().findField(RECORD_NO_FIELD);
+    if (field >= 0)
+        (void)writeField(t->definition(), t->buffer(), field, Variant(runningNumber(count + 1)));
+    return int32_t(count + 1);
+}
+
+int32_t TBDBF::Update()
+{
+    if (NewRec)
+        return 0;
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    reportDeferred(*t);
+    EngineFailure f;
+    const int r = t->update(f);
+    return r < 0 ? engineFailed(f) : r;
+}
+
+int32_t TBDBF::Delete()
+{
+    if (NewRec)
+        return 0;
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    reportDeferred(*t);
+    if (auto f = t->markDeleted(); f.code)
+        (void)engineFailed(f);
+    return 0;
+}
+
+int32_t TBDBF::Commit()
+{
+    auto t = table();
+    if (!t)
+        return E4_PARAMETER; // a failed commit logs nothing
+    std::lock_guard lock(t->mutex());
+    if (auto f = t->takeDeferredFailure(); f.code)
+        return f.code;
+    return t->commit().code;
+}
+
+} // namespace ostrel::tablestore

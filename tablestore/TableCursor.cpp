@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keyset moves over an open table; see TableCursor.h.
+#include "TableCursor.h"
+
+#include "DbfTable.h"
+
+namespace ostrel::tablestore {
+namespace {
+
+// fetch(): the query found no row.
+constexpr int NOT_FOUND = R4_EOF;
+// Bytes above every key byte, so "key <= text + HIGH..." takes in every key beginning with text.
+constexpr char HIGH = '\xFF';
+
+} // namespace
+
+bool TableCursor::ascending() const
+{
+    return m_tag < 0 || !m_table.definition().tags()[size_t(m_tag)].descending;
+}
+
+bool TableCursor::keyBegins(std::string_view text) const
+{
+    return m_at == At::Record && m_key.size() >= text.size() && std::string_view(m_key).substr(0, text.size()) == text;
+}
+
+int TableCursor::fetch(SqliteStatement* stmt, EngineFailure& failure)
+{
+    if (!stmt)
+        return failure.code;
+    StatementScope scope(*stmt);
+    const int rc = stmt->step();
+    if (rc == SQLITE_ROW) {
+        m_recno = m_table.loadRow(*stmt, m_tag, m_key);
+        m_at = At::Record;
+        return R4_SUCCESS;
+    }
+    if (rc == SQLITE_DONE)
+        return NOT_FOUND;
+    failure = m_table.failureFor(rc, E4_READ);
+    return failure.code;
+}
+
+int TableCursor::edge(bool first, EngineFailure& failure)
+{
+    const bool lowest = first == ascending();
+    const int r
+        = fetch(m_table.query(m_tag, lowest ? DbfTable::Query::Lowest : DbfTable::Query::Highest, failure), failure);
+    if (r == NOT_FOUND)
+        toEnd();
+    return r;
+}
+
+int TableCursor::step(Dir dir, EngineFailure& failure)
+{
+    const bool up = (dir == Dir::Forward) == ascending();
+    if (m_tag < 0) {
+        SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::UpKey : DbfTable::Query::DownKey, failure);
+        if (stmt)
+            stmt->bindInt(1, m_recno);
+        return fetch(stmt, failure);
+    }
+    // Records of the same key come in record-number order, then the next key.
+    SqliteStatement* same = m_table.query(m_tag, up ? DbfTable::Query::UpSame : DbfTable::Query::DownSame, failure);
+    if (same) {
+        same->bindText(1, m_key);
+        same->bindInt(2, m_recno);
+    }
+    const int r = fetch(same, failure);
+    if (r != NOT_FOUND)
+        return r;
+    SqliteStatement* next = m_table.query(m_tag, up ? DbfTable::Query::UpKey : DbfTable::Query::DownKey, failure);
+    if (next)
+        next->bindText(1, m_key);
+    return fetch(next, failure);
+}
+
+int TableCursor::selectTag(int tag, EngineFailure& failure)
+{
+    m_tag = tag;
+    if (m_at != At::Record)
+        return R4_SUCCESS;
+    // The record stays current; only its key in the new order is needed, and the buffer
+    // (which may hold changes not yet written) is left alone.
+    SqliteStatement* stmt = m_table.query(-1, DbfTable::Query::ByRecno, failure);
+    if (!stmt)
+        return failure.code;
+    StatementScope scope(*stmt);
+    stmt->bindInt(1, m_recno);
+    const int rc = stmt->step();
+    if (rc == SQLITE_ROW)
+        m_key = tag < 0 ? std::string() : std::string(m_table.keyColumn(*stmt, tag));
+    else if (rc == SQLITE_DONE)
+        m_key = tag < 0 ? std::string() : m_table.bufferKey(tag);
+    else {
+        failure = m_table.failureFor(rc, E4_READ);
+        return failure.code;
+    }
+    return R4_SUCCESS;
+}
+
+int TableCursor::top(EngineFailure& failure)
+{
+    return edge(true, failure);
+}
+
+int TableCursor::bottom(EngineFailure& failure)
+{
+    return edge(false, failure);
+}
+
+int TableCursor::skip(int64_t count, EngineFailure& failure)
+{
+    if (count == 0)
+        count = 1;
+    const Dir dir = count > 0 ? Dir::Forward : Dir::Backward;
+    for (int64_t left = count > 0 ? count : -count; left > 0; --left) {
+        int r;
+        if (m_at == At::Record)
+            r = step(dir, failure);
+        else if (dir == Dir::Forward)
+            r = m_at == At::Nowhere ? edge(true, failure) : NOT_FOUND;
+        else
+            r = edge(false, failure);
+        if (r < 0)
+            return r;
+        if (r == NOT_FOUND) {
+            // Past the last record the table stands at its end; before the first, on the first.
+            if (dir == Dir::Forward)
+                toEnd();
+            else if (const int t = edge(true, failure); t < 0)
+                return t;
+            return TB_SKIPPED_PAST_END;
+        }
+    }
+    return R4_SUCCESS;
+}
+
+int TableCursor::seek(std::string_view text, EngineFailure& failure)
+{
+    if (m_tag < 0) {
+        failure = {E4_TAG_NAME, "No tag is selected for a search"};
+        return failure.code;
+    }
+    const size_t width = m_table.definition().key(m_tag).width();
+    text = text.substr(0, width);
+    const bool up = ascending();
+    m_probe.assign(text);
+    if (!up)
+        m_probe.append(width - text.size(), HIGH);
+    SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::SeekUp : DbfTable::Query::SeekDown, failure);
+    if (stmt)
+        stmt->bindText(1, m_probe);
+    const int r = fetch(stmt, failure);
+    if (r == NOT_FOUND) {
+        toEnd();
+        return R4_EOF;
+    }
+    if (r < 0)
+        return r;
+    return keyBegins(text) ? R4_SUCCESS : R4_AFTER;
+}
+
+int TableCursor::seekNext(std::string_view text, EngineFailure& failure)
+{
+    if (m_tag < 0)
+        return seek(text, failure);
+    text = text.substr(0, m_table.definition().key(m_tag).width());
+    if (!keyBegins(text))
+        return seek(text, failure);
+    const int r = step(Dir::Forward, failure);
+    if (r == NOT_FOUND) {
+        toEnd();
+        return R4_EOF;
+    }
+    if (r < 0)
+        return r;
+    return keyBegins(text) ? R4_SUCCESS : R4_AFTER;
+}
+
+int64_t TableCursor::recordNumber()
+{
+    switch (m_at) {
+    case At::Record:
+        return m_recno;
+    case At::End: {
+        const int64_t count = m_table.recordCount();
+        return count < 0 ? count : count + 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TableCursor::placeOn(int64_t recno)
+{
+    m_at = At::Record;
+    m_recno = recno;
+    m_key = m_tag < 0 ? std::string() : m_table.keyOf(m_tag);
+}
+
+void TableCursor::reset()
+{
+    m_at = At::Nowhere;
+    m_recno = 0;
+    m_key.clear();
+    m_table.buffer().blank(m_table.definition());
+}
+
+void TableCursor::toEnd()
+{
+    m_at = At::End;
+    m_recno = 0;
+    m_key.clear();
+    m_table.buffer().blank(m_table.definition());
+}
+
+} // namespace ostrel::tablestore

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Open-mode locks between programs; see TableLock.h.
+#include "TableLock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ostrel::tablestore {
+namespace {
+
+// Lock bytes: the gate, then "reads", "writes", "refuses readers", "refuses writers".
+constexpr int GATE = 0;
+constexpr int READS = 1;
+constexpr int WRITES = 2;
+constexpr int DENIES_READ = 3;
+constexpr int DENIES_WRITE = 4;
+// A lock file replaced under us this many times in a row means something is badly wrong.
+constexpr int MAX_REOPEN = 100;
+
+flock byteLock(int byte, short type)
+{
+    flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    fl.l_pid = 0; // required by OFD locks
+    return fl;
+}
+
+} // namespace
+
+TableLock::~TableLock()
+{
+    release();
+}
+
+TableLock::TableLock(TableLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{ }
+
+TableLock& TableLock::operator=(TableLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out)
+{
+    out.release();
+    for (int attempt = 0; attempt < MAX_REOPEN; ++attempt) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return {E4_OPEN, lockFile + ": " + std::strerror(errno)};
+        out.m_fd = fd;
+        out.m_path = lockFile;
+        if (!out.lockByte(GATE, F_WRLCK, true)) {
+            const int err = errno;
+            out.release();
+            return {E4_LOCK, lockFile + ": " + std::strerror(err)};
+        }
+        // A table removal may have unlinked the file while we waited; then start again with
+        // the file now at that path, so every opener meets at the same file.
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev)
+            return {};
+        out.release();
+    }
+    return {E4_LOCK, lockFile + ": lock file keeps changing"};
+}
+
+bool TableLock::lockByte(int byte, short type, bool wait)
+{
+    flock fl = byteLock(byte, type);
+    for (;;) {
+        if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool TableLock::someoneHolds(int byte) const
+{
+    flock fl = byteLock(byte, F_WRLCK);
+    if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0)
+        return true; // cannot tell: assume held, the safe answer for every caller
+    return fl.l_type != F_UNLCK;
+}
+
+bool TableLock::othersHold() const
+{
+    return someoneHolds(READS);
+}
+
+EngineFailure TableLock::takeShare(bool readOnly, int mode)
+{
+    const bool writes = !readOnly;
+    const bool deniesRead = mode == 2;
+    const bool deniesWrite = mode == 1 || mode == 2;
+    if (someoneHolds(DENIES_READ) || (writes && someoneHolds(DENIES_WRITE)))
+        return {E4_OPEN, m_path + ": the table is held by another program that excludes this open"};
+    if ((deniesRead && someoneHolds(READS)) || (deniesWrite && someoneHolds(WRITES)))
+        return {E4_OPEN, m_path + ": the table is open elsewhere in a way this open mode excludes"};
+    const bool ok = lockByte(READS, F_RDLCK, false) && (!writes || lockByte(WRITES, F_RDLCK, false))
+        && (!deniesRead || lockByte(DENIES_READ, F_RDLCK, false))
+        && (!deniesWrite || lockByte(DENIES_WRITE, F_RDLCK, false));
+    if (!ok)
+        return {E4_LOCK, m_path + ": " + std::strerror(errno)};
+    return {};
+}
+
+void TableLock::leaveGate()
+{
+    if (m_fd < 0)
+        return;
+    flock fl = byteLock(GATE, F_UNLCK);
+    ::fcntl(m_fd, F_OFD_SETLK, &fl);
+}
+
+void TableLock::removeFile()
+{
+    if (m_fd >= 0)
+        ::unlink(m_path.c_str());
+}
+
+void TableLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace ostrel::tablestore
