@@ -14,9 +14,9 @@ using values::Result;
 namespace {
 
 // Splits bytes into lines and hands each with its 1-based number to `visit`, which answers with
-// the text to log when it refuses the line, or nullopt.
-template <class Visit>
-int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, Visit&& visit)
+// the reason when it refuses the line, or nullopt. `shown` gives the line as the log may show it.
+template <class Visit, class Shown>
+int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, Visit&& visit, Shown&& shown)
 {
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
     if (bytes.substr(0, BOM.size()) == BOM)
@@ -33,10 +33,20 @@ int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, V
         if (auto reason = visit(number, raw)) {
             ++refused;
             log.WriteProgramLog(std::string(name) + " line " + std::to_string(number) + " skipped (" + *reason +
-                                "): " + std::string(raw));
+                                "): " + shown(raw));
         }
     }
     return refused;
+}
+
+// A refused key line as the log shows it: a password's value is left out.
+std::string shownLine(std::string_view raw)
+{
+    const std::string_view text = values::trim(raw);
+    const size_t eq = text.find('=');
+    if (eq != std::string_view::npos && IniFile::isSecretKey(values::toUpper(values::trim(text.substr(0, eq)))))
+        return std::string(text.substr(0, eq + 1)) + "(value not shown)";
+    return std::string(text);
 }
 
 Result<bool> readFile(const std::filesystem::path& file, ProgramLog& log,
@@ -78,7 +88,12 @@ int IniFile::forEachLine(std::string_view bytes, Values valueRule, std::string_v
         if (auto handled = handler(line); !handled)
             return handled.error().message;
         return std::nullopt;
-    });
+    }, shownLine);
+}
+
+bool IniFile::isSecretKey(std::string_view upperKey)
+{
+    return upperKey.find("PASS") != std::string_view::npos;
 }
 
 int IniFile::forEachTextLine(std::string_view bytes, std::string_view name, ProgramLog& log,
@@ -88,7 +103,7 @@ int IniFile::forEachTextLine(std::string_view bytes, std::string_view name, Prog
         if (auto handled = handler(raw); !handled)
             return handled.error().message;
         return std::nullopt;
-    });
+    }, [](std::string_view raw) { return std::string(raw); });
 }
 
 Result<bool> IniFile::read(const std::filesystem::path& file, Values valueRule, ProgramLog& log,
@@ -104,6 +119,19 @@ Result<bool> IniFile::readText(const std::filesystem::path& file, ProgramLog& lo
     return readFile(file, log, [&](std::string_view bytes, const std::string& name) {
         forEachTextLine(bytes, name, log, handler);
     });
+}
+
+Result<void> IniFile::replace(const std::filesystem::path& file, std::optional<std::string_view> bytes)
+{
+    if (auto readable = platform::readWholeFile(file); !readable)
+        return values::Error{readable.error().code, readable.error().message + "; the file is left as it is"};
+    if (bytes)
+        return platform::writeFileAtomically(file, *bytes);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec)
+        return values::Error{values::ERR_PATH_ACCESS, "Cannot remove " + file.string() + ": " + ec.message()};
+    return {};
 }
 
 void IniFile::writeLine(std::string& out, std::string_view key, std::string_view value)

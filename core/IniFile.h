@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,8 @@ public:
     using LineHandler = std::function<values::Result<void>(const IniLine&)>;
 
     /// Calls `handler` for every section and key line of `bytes`; each line it refuses is logged
-    /// as "<name> line <n> skipped (<reason>): <line>" and reading goes on. Returns the number of
+    /// as "<name> line <n> skipped (<reason>): <line>" (a password's value left out) and reading
+    /// goes on. Returns the number of
     /// lines refused.
     static int forEachLine(std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log,
                            const LineHandler& handler);
@@ -58,6 +60,14 @@ public:
     /// The same over a file, with the results of read().
     static values::Result<bool> readText(const std::filesystem::path& file, ProgramLog& log,
                                          const TextLineHandler& handler);
+
+    /// Rewrites a settings file atomically, or removes it when `bytes` is nullopt. A file that is
+    /// there but cannot be read is left alone with an error: its settings were not read either,
+    /// so writing over it would erase them.
+    static values::Result<void> replace(const std::filesystem::path& file, std::optional<std::string_view> bytes);
+
+    /// Keys whose values are passwords (their values never reach the log): any key holding "PASS".
+    static bool isSecretKey(std::string_view upperKey);
 
     /// Appends "key=value" and CR LF; control characters in the value become blanks, so a value
     /// can never add a line to the file.

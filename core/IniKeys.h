@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace ostrel::core {
@@ -130,9 +131,10 @@ std::string iniValueText(const IniKey<T>& key, const T& source)
 /// Reads one key line into `target` when the table knows its key. False when it does not (the
 /// caller may know the key itself); an error when the value cannot be read.
 template <class T>
-values::Result<bool> applyIniKey(std::span<const IniKey<T>> keys, T& target, const IniLine& line)
+values::Result<bool> applyIniKey(std::type_identity_t<std::span<const IniKey<T>>> keys, T& target,
+                                 const IniLine& line)
 {
-    const IniKey<T>* key = findIniKey(keys, line.key);
+    const IniKey<T>* key = findIniKey<T>(keys, line.key);
     if (!key)
         return false;
     if (auto done = readIniKey(*key, target, line.value); !done)
@@ -142,7 +144,7 @@ values::Result<bool> applyIniKey(std::span<const IniKey<T>> keys, T& target, con
 
 /// Writes every row of the table, in order, as "key=value" lines.
 template <class T>
-void writeIniKeys(std::span<const IniKey<T>> keys, const T& source, std::string& out)
+void writeIniKeys(std::type_identity_t<std::span<const IniKey<T>>> keys, const T& source, std::string& out)
 {
     for (const IniKey<T>& key : keys)
         IniFile::writeLine(out, key.name, iniValueText(key, source));

@@ -5,7 +5,6 @@
 #include "ExTypesFile.h"
 
 #include "core/values/FixedText.h"
-#include "platform/AtomicFile.h"
 
 namespace ostrel::core {
 
@@ -161,9 +160,9 @@ Result<void> WriteSettingsINI(const SettingsFiles& files, const GlobalSettings& 
     auto text = settingsIniText(settings, files.appTitle(), files.passwords());
     if (!text)
         return text.error();
-    if (auto written = platform::writeFileAtomically(files.settingsIni(), *text); !written)
+    if (auto written = IniFile::replace(files.settingsIni(), *text); !written)
         return written;
-    return platform::writeFileAtomically(files.exTypesIni(), exTypesIniText(exTypes));
+    return IniFile::replace(files.exTypesIni(), exTypesIniText(exTypes));
 }
 
 }  // namespace ostrel::core

@@ -42,7 +42,8 @@ values::Result<std::string> settingsIniText(const GlobalSettings& settings, std:
                                             const platform::PasswordProtection& passwords);
 
 /// Rewrites SETTINGS.INI and then EXTYPES.INI, each atomically; stops at the first failure,
-/// leaving the file that failed as it was. The caller reports a failure with the label
+/// leaving the file that failed as it was. A file that is there but cannot be read is never
+/// replaced. The caller reports a failure with the label
 /// "Engine.WriteSettingsINI".
 values::Result<void> WriteSettingsINI(const SettingsFiles& files, const GlobalSettings& settings,
                                       const std::vector<ExType>& exTypes);

@@ -3,9 +3,6 @@
 #include "SitesFile.h"
 
 #include "core/values/FixedText.h"
-#include "platform/AtomicFile.h"
-
-#include <filesystem>
 
 namespace ostrel::core {
 
@@ -329,18 +326,12 @@ Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProte
 
 Result<void> WriteINI(const SettingsFiles& files, SiteTable& table)
 {
-    const std::filesystem::path file = files.sitesIni();
-    if (table.SiteCount() == 0) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-        if (ec)
-            return Error{values::ERR_PATH_ACCESS, "Cannot remove " + file.string() + ": " + ec.message()};
-        return {};
-    }
+    if (table.SiteCount() == 0)
+        return IniFile::replace(files.sitesIni(), std::nullopt);
     auto text = sitesIniText(table, files.passwords());
     if (!text)
         return text.error();
-    return platform::writeFileAtomically(file, *text);
+    return IniFile::replace(files.sitesIni(), *text);
 }
 
 }  // namespace ostrel::core

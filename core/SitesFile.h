@@ -36,8 +36,9 @@ values::Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table);
 /// the sleep window's pause is not stored. An error when a password cannot be sealed.
 values::Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProtection& passwords);
 
-/// Rewrites the sites file atomically; with no site in the table the file is removed instead.
-/// The caller reports a failure with the label "Engine.WriteINI".
+/// Rewrites the sites file atomically; with no site in the table the file is removed instead. A
+/// sites file that is there but cannot be read is never replaced or removed. The caller reports a
+/// failure with the label "Engine.WriteINI".
 values::Result<void> WriteINI(const SettingsFiles& files, SiteTable& table);
 
 }  // namespace ostrel::core

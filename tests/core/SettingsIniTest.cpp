@@ -357,3 +357,37 @@ TEST_F(SettingsIniTest, CountryCodesAreFittedToTwoCharacters)
                              {"DE", "Germany"}, {"X ", "Nowhere"}, {"fr", "France"}, {"GB", "United Kingdom"}}));
     EXPECT_NE(programLog().find("Countries.txt line 4 skipped (no comma in the line): bad line"), std::string::npos);
 }
+
+namespace {
+
+// The settings a companion program reads from SETTINGS.INI with a key map of its own.
+struct ArchiveSettings {
+    std::string DataFolder = "/default/";
+    int16_t MinimumAge = 0;
+};
+
+constexpr IniKey<ArchiveSettings> ARCHIVE_KEYS[] = {
+    {"DDFPath", &ArchiveSettings::DataFolder, IniRead::Text},
+    {"AutoArchiveDays", &ArchiveSettings::MinimumAge},
+};
+
+}  // namespace
+
+TEST_F(SettingsIniTest, AnotherProgramReadsTheSameFileWithItsOwnKeyMap)
+{
+    program.write("SETTINGS.INI", "[Ostrel Settings]\r\nDDFPath=/mnt/data/\r\nReverseDNS=nonsense\r\n"
+                                  "AutoArchiveDays=45\r\nAutoArchiveDays=99999\r\n");
+    ArchiveSettings s;
+    auto read = IniFile::read(files.settingsIni(), IniFile::Values::Unchanged, log, [&](const IniLine& line) {
+        if (line.section)
+            return values::Result<void>();
+        auto known = applyIniKey(ARCHIVE_KEYS, s, line);
+        return known ? values::Result<void>() : values::Result<void>(known.error());
+    });
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(s.DataFolder, "/mnt/data/");
+    EXPECT_EQ(s.MinimumAge, 45);
+    // Keys outside the map are not its business; its own bad line is logged.
+    EXPECT_EQ(programLog().find("ReverseDNS"), std::string::npos);
+    EXPECT_NE(programLog().find("line 5 skipped (Overflow): AutoArchiveDays=99999"), std::string::npos);
+}

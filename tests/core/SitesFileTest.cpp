@@ -401,3 +401,24 @@ TEST_F(SitesFileTest, SitePasswordsAreSealedAndLegacyClearOnesAreSealedAtTheNext
     EXPECT_EQ(again.site(1).FTPPassword, "clear ftp");
     EXPECT_EQ(again.site(1).WebPassword, "clear web");
 }
+
+TEST_F(SitesFileTest, ARefusedPasswordLineIsLoggedWithoutItsValue)
+{
+    readBody("FTPPassword=topsecret\r\n[A]\r\n");
+    EXPECT_NE(programLog().find("line 1 skipped (no site section before this key): FTPPassword=(value not shown)"),
+              std::string::npos)
+        << programLog();
+    EXPECT_EQ(programLog().find("topsecret"), std::string::npos);
+}
+
+TEST_F(SitesFileTest, ASitesFileThatCannotBeReadIsNeverReplaced)
+{
+    program.write("OSTREL.INI/unreadable", "");  // stands where the file should be, and cannot be read
+    SiteTable table;
+    EXPECT_FALSE(ReadINI(files, table));
+    EXPECT_EQ(table.SiteCount(), 0);
+    EXPECT_FALSE(WriteINI(files, table));
+    table = goldenTable();
+    EXPECT_FALSE(WriteINI(files, table));
+    EXPECT_TRUE(std::filesystem::exists(program / "OSTREL.INI" / "unreadable"));
+}
