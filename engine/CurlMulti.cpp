@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ostrel::engine {
 
 namespace {
@@ -57,6 +60,8 @@ CurlMulti::~CurlMulti()
 {
     if (!m_multi)
         return;
+    for (curl_socket_t socket : m_openSockets)
+        ::shutdown(socket, SHUT_RDWR);
     for (auto& [easy, done] : m_done)
         curl_multi_remove_handle(m_multi, easy);
     m_done.clear();
@@ -70,6 +75,10 @@ std::string CurlMulti::versionText()
 
 bool CurlMulti::add(CURL* easy, Done done, std::chrono::milliseconds idleLimit)
 {
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMulti::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     if (!m_multi || curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
     m_done[easy] = Running {std::move(done), idleLimit, std::chrono::steady_clock::now()};
@@ -80,8 +89,10 @@ bool CurlMulti::add(CURL* easy, Done done, std::chrono::milliseconds idleLimit)
 
 void CurlMulti::remove(CURL* easy)
 {
-    if (m_done.erase(easy))
+    if (m_done.erase(easy)) {
+        shutDownSocketsOf(easy);
         curl_multi_remove_handle(m_multi, easy);
+    }
     if (m_done.empty())
         m_watchdog.stop();
 }
@@ -95,6 +106,28 @@ int CurlMulti::onSocket(CURL* easy, curl_socket_t socket, int what, void* userp,
         self->m_socketOwner[socket] = easy;
     self->watch(socket, what, static_cast<Watch*>(socketp));
     return 0;
+}
+
+curl_socket_t CurlMulti::onOpenSocket(void* clientp, curlsocktype, curl_sockaddr* address)
+{
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD)
+        static_cast<CurlMulti*>(clientp)->m_openSockets.insert(socket);
+    return socket;
+}
+
+int CurlMulti::onCloseSocket(void* clientp, curl_socket_t socket)
+{
+    static_cast<CurlMulti*>(clientp)->m_openSockets.erase(socket);
+    return ::close(socket);
+}
+
+void CurlMulti::shutDownSocketsOf(CURL* easy)
+{
+    for (const auto& [socket, owner] : m_socketOwner) {
+        if (owner == easy)
+            ::shutdown(socket, SHUT_RDWR);
+    }
 }
 
 int CurlMulti::onTimer(CURLM*, long timeoutMs, void* userp)
@@ -180,6 +213,8 @@ void CurlMulti::finish(CURL* easy, CURLcode result)
         return;
     Done done = std::move(it->second.done);
     m_done.erase(it);
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        shutDownSocketsOf(easy);  // a stalled peer would not answer QUIT either
     curl_multi_remove_handle(m_multi, easy);
     if (m_done.empty())
         m_watchdog.stop();

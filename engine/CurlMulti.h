@@ -5,8 +5,10 @@
 // curl_multi_socket_action. Nothing here blocks: a transfer to a silent peer only keeps a socket
 // watched until it times out. libcurl does not wake a transfer that waits for a reply on a silent
 // socket, so this class keeps its own stall guard: a transfer whose sockets show no activity for
-// its idle limit ends with CURLE_OPERATION_TIMEDOUT. Knows nothing of SMTP or FTP; the owners of
-// the easy handles set them up and clean them up.
+// its idle limit ends with CURLE_OPERATION_TIMEDOUT. Taking out an unfinished transfer (stall,
+// abort, destruction) first shuts its sockets down: libcurl would otherwise say goodbye to the
+// server (SMTP QUIT, FTP QUIT) and wait for the answer right here, blocking the loop. Knows
+// nothing of SMTP or FTP; the owners of the easy handles set them up and clean them up.
 #pragma once
 
 #include <curl/curl.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 class QSocketNotifier;
@@ -55,6 +58,9 @@ private:
     struct Watch;
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* userp, void* socketp);
     static int onTimer(CURLM* multi, long timeoutMs, void* userp);
+    static curl_socket_t onOpenSocket(void* clientp, curlsocktype purpose, curl_sockaddr* address);
+    static int onCloseSocket(void* clientp, curl_socket_t socket);
+    void shutDownSocketsOf(CURL* easy);
     void watch(curl_socket_t socket, int what, Watch* existing);
     void action(curl_socket_t socket, int events);
     void collectFinished();
@@ -70,7 +76,8 @@ private:
     QTimer m_timer;     // libcurl's own wake-up
     QTimer m_watchdog;  // the stall guard, running while transfers are
     std::map<CURL*, Running> m_done;
-    std::map<curl_socket_t, CURL*> m_socketOwner;
+    std::map<curl_socket_t, CURL*> m_socketOwner;  // the transfer each watched socket serves
+    std::set<curl_socket_t> m_openSockets;         // every socket libcurl holds, cached ones too
 };
 
 }  // namespace ostrel::engine

@@ -93,9 +93,26 @@ void SmtpSender::send(const SmtpServer& server, SmtpEnvelope envelope, std::stri
     QTimer::singleShot(0, this, [this] { startNext(false); });
 }
 
+void SmtpSender::abortAll(const Error& reason)
+{
+    std::deque<std::unique_ptr<Transfer>> ended;
+    if (m_active) {
+        m_multi.remove(m_active->easy);
+        ended.push_back(std::move(m_active));
+    }
+    while (!m_queue.empty()) {
+        ended.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    for (auto& transfer : ended)
+        transfer->done(reason);
+    if (!ended.empty())
+        emit idle();
+}
+
 void SmtpSender::startNext(bool finishedOne)
 {
-    bool failed = finishedOne;
+    bool ended = finishedOne;
     while (!m_active && !m_queue.empty()) {
         std::unique_ptr<Transfer> next = std::move(m_queue.front());
         m_queue.pop_front();
@@ -105,9 +122,9 @@ void SmtpSender::startNext(bool finishedOne)
             return;
         }
         next->done(started);
-        failed = true;
+        ended = true;
     }
-    if (failed && !m_active && m_queue.empty())
+    if (ended && !m_active && m_queue.empty())
         emit idle();
 }
 

@@ -64,6 +64,8 @@ public:
     void send(const SmtpServer& server, SmtpEnvelope envelope, std::string message, Done done);
     /// Messages not yet finished, the one on the wire included.
     size_t pending() const { return m_queue.size() + (m_active ? 1 : 0); }
+    /// Ends every unfinished send at once; each callback receives `reason`.
+    void abortAll(const values::Error& reason);
 
 signals:
     void idle();

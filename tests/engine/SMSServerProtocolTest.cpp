@@ -3,8 +3,6 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -128,12 +126,7 @@ TEST(SMSServerProtocol, ASilentGatewayNeverHoldsUpTheEventLoop)
     ASSERT_NE(g.peer.port(), 0) << g.peer.error();
     g.protocol.queueCommand(smsCommand("111", "first", NOW));
     g.protocol.ConnectSMSServer(g.target());
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(100, [&] { firedAt = clock.elapsed(); });
-    ASSERT_TRUE(waitUntil([&] { return firedAt >= 0; }, std::chrono::seconds(2)));
-    EXPECT_LT(firedAt, 1000);
+    EXPECT_LT(singleShotDelay(std::chrono::milliseconds(100)), 1000);
     EXPECT_FALSE(g.protocol.SMSQueue().empty()) << "still waiting for the gateway's OK";
 }
 

@@ -158,22 +158,40 @@ TEST(SmtpSender, ASilentServerNeverHoldsUpTheEventLoop)
     TempDir log;
     PeerProcess silent("sms_gateway.py", {"--dir", QString::fromStdString(log.path()), "--mode", "silent"});
     ASSERT_NE(silent.port(), 0) << silent.error();
-    SmtpSender sender;
+    auto sender = std::make_unique<SmtpSender>();
     SmtpServer server {"127.0.0.1:" + std::to_string(silent.port())};
-    server.replyTimeout = std::chrono::seconds(3);
+    server.replyTimeout = std::chrono::seconds(2);
     Outcome outcome;
-    send(sender, server, sampleMessage("s", "t"), outcome);
+    send(*sender, server, sampleMessage("s", "t"), outcome);
 
+    // A 50 ms heartbeat: the longest gap between two beats shows any wait on the loop.
     QElapsedTimer clock;
     clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(100, [&] { firedAt = clock.elapsed(); });
-    ASSERT_TRUE(waitUntil([&] { return firedAt >= 0; }, std::chrono::seconds(2)));
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastBeat);
+        lastBeat = clock.elapsed();
+    });
+    heartbeat.start(50);
+    ASSERT_TRUE(waitUntil([&] { return lastBeat > 0; }, std::chrono::seconds(2)));
     EXPECT_FALSE(outcome.done()) << "the send is still waiting for the greeting";
-    EXPECT_LT(firedAt, 1000);
 
+    // The stall guard ends the send without waiting for an answer to QUIT.
     ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
     EXPECT_FALSE(*outcome.result);
+    EXPECT_EQ(outcome.result->error().code, int(CURLE_OPERATION_TIMEDOUT));
+    runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_LT(longestGap, 1000);
+
+    // Dropping a send that is still waiting does not wait either.
+    send(*sender, server, sampleMessage("s", "t"), outcome = {});
+    ASSERT_TRUE(waitUntil([&] { return sender->pending() == 1 && TempDir::read(log / "conn-2.bin").empty(); }));
+    runLoopFor(std::chrono::milliseconds(300));
+    const qint64 before = clock.elapsed();
+    sender.reset();
+    EXPECT_LT(clock.elapsed() - before, 1000);
 }
 
 TEST(SmtpSender, QueuedMessagesLeaveInOrderAndIdleFollowsTheLast)

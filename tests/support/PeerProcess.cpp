@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 namespace ostrel::test {
 
@@ -64,6 +65,16 @@ void runLoopFor(std::chrono::milliseconds span)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
+}
+
+int64_t singleShotDelay(std::chrono::milliseconds interval)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int64_t firedAt = -1;
+    QTimer::singleShot(interval, [&] { firedAt = clock.elapsed(); });
+    waitUntil([&] { return firedAt >= 0; }, std::chrono::seconds(5));
+    return firedAt;
 }
 
 uint16_t unusedTcpPort()

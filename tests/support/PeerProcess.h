@@ -36,6 +36,10 @@ private:
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 /// Runs the event loop for `span`.
 void runLoopFor(std::chrono::milliseconds span);
+/// Starts a single-shot timer of `interval` and runs the loop until it fires; the milliseconds
+/// from start to firing (-1 when it did not fire within 5 s). Close to `interval` unless something
+/// blocked the loop.
+int64_t singleShotDelay(std::chrono::milliseconds interval);
 /// A loopback TCP port that nothing listens on (bound, then released).
 uint16_t unusedTcpPort();
 

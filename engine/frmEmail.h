@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// frmEmail: the monitor's notification sender. E-mail goes out at once to an explicit address or
+// waits in batches (one per site, one for the default address) that the mail timer `SendTimer`
+// sends every `EmailEvery` ticks; SMS requests go to the Textolan gateway (TCP or its poll file)
+// and network messages by UDP. It reads the settings and sites at each call, so the options
+// dialog's changes count at once, and touches no other state. No failure reaches a caller: each
+// is written to the program log or reported with its label.
+#pragma once
+
+#include "NetMessageSender.h"
+#include "SMSServerProtocol.h"
+#include "SmtpSender.h"
+
+#include "core/ErrorReporter.h"
+#include "core/GlobalSettings.h"
+#include "core/MainWindowState.h"
+#include "core/ProgramLog.h"
+#include "core/SiteTable.h"
+#include "platform/Clock.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrel::engine {
+
+/**
+ * Owned by the wiring class, on the UI thread; the mail timer and every socket run on its event
+ * loop and nothing here waits on a socket (QueryUnload only runs the loop until the last mail has
+ * gone). Signal `pendingEmailChanged` says how the status band's tool `miEmail` must look:
+ * visible with the caption (" 3 Pending Messages") while notification mail waits, hidden after
+ * the batches were sent.
+ */
+class frmEmail : public QObject {
+    Q_OBJECT
+public:
+    /// The mail timer's interval.
+    static constexpr int SEND_TIMER_MS = 65000;
+
+    frmEmail(const core::GlobalSettings& settings, core::SiteTable& sites, const core::MainWindowState& state,
+             core::ProgramLog& programLog, core::ErrorReporter& errors, const platform::Clock& clock,
+             QObject* parent = nullptr);
+    ~frmEmail() override;
+
+    /// A notification text: at once to `address` when one is given, else into the batch of
+    /// `site` (1-based; 0 or less for none) and/or the default batch. Nothing when no mail server
+    /// is set.
+    void SendEmail(std::string_view text, int32_t site, std::string_view address);
+    /// One message to `to` (";" or "," between addresses) with `text`; `file`, when not empty, is
+    /// sent with it, shown as the message when `html` is set. Failures are reported, not retried.
+    void sndEmailTo(std::string_view to, std::string_view text, std::string_view file, bool html);
+    /// Queues (TCP) or writes (poll file) one request per number; empty, or the description of
+    /// the failure that stopped it.
+    std::string SendSMSMessage(std::string_view numbers, std::string_view text);
+    /// One datagram "DISPLAY " + text + ESC to each listed host on `NetAlertUDPPort`.
+    void SendNETMessage(std::string_view hosts, std::string_view text);
+
+    /// The mail timer; the main window's StartTimers enables it.
+    QTimer& SendTimer() { return m_sendTimer; }
+    /// The timer's tick: every `EmailEvery` ticks the batches are sent and the SMS queue tried.
+    void Email_SendTimer();
+
+    /// Before unloading: sends every batch and runs the event loop until the mail has gone (at
+    /// most `flushLimit`; what is still unsent then is reported as failed).
+    void QueryUnload();
+    /// Closes the gateway connection and the UDP socket and drops unsent mail; refused (false,
+    /// nothing closed) while the monitor runs as a service.
+    bool Unload();
+
+    int32_t pendingCount() const { return m_pendingCount; }
+    const std::string& defaultBatch() const { return m_defaultBatch; }
+    const std::string& SMSQueue() const { return m_sms.SMSQueue(); }
+    bool mailUnavailable() const { return m_mailUnavailable; }
+    /// Messages handed to the mail server that have not finished yet.
+    size_t mailInFlight() const { return m_smtp.pending(); }
+
+    /// Transport details the settings do not hold: trusted certificates, time-outs.
+    void setMailTransport(const SmtpServer& options) { m_transport = options; }
+    void setFlushLimit(std::chrono::milliseconds limit) { m_flushLimit = limit; }
+    void setSmsConnectTimeout(std::chrono::milliseconds timeout) { m_sms.setConnectTimeout(timeout); }
+
+signals:
+    void pendingEmailChanged(bool visible, const QString& caption);
+
+private:
+    void Email_SendPending();
+    void ConnectSMSServer();
+    void setPendingCount(int32_t count);
+    values::Result<void> appendPollFile(const std::string& line) const;
+    void reportMailFailure(const std::string& to, const values::Error& error);
+
+    const core::GlobalSettings& m_settings;
+    core::SiteTable& m_sites;
+    const core::MainWindowState& m_state;
+    core::ProgramLog& m_programLog;
+    core::ErrorReporter& m_errors;
+    const platform::Clock& m_clock;
+
+    SmtpSender m_smtp;
+    SMSServerProtocol m_sms;
+    NetMessageSender m_net;
+    QTimer m_sendTimer;
+    SmtpServer m_transport;
+    std::chrono::milliseconds m_flushLimit {std::chrono::seconds(30)};
+
+    std::string m_defaultBatch;
+    int32_t m_pendingCount = 0;
+    int16_t m_tickCounter = 0;
+    bool m_mailUnavailable = false;
+};
+
+}  // namespace ostrel::engine
