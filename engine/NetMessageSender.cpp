@@ -63,13 +63,11 @@ void NetMessageSender::onLookedUp(const QHostInfo& info)
     sendNext();
 }
 
-bool NetMessageSender::deliver(const Datagram& d, const QHostAddress& address)
+void NetMessageSender::deliver(const Datagram& d, const QHostAddress& address)
 {
     const qint64 sent = m_socket.writeDatagram(d.bytes.data(), qint64(d.bytes.size()), address, d.port);
-    if (sent == qint64(d.bytes.size()))
-        return true;
-    fail(d, m_socket.errorString().toStdString());
-    return false;
+    if (sent != qint64(d.bytes.size()))
+        fail(d, m_socket.errorString().toStdString());
 }
 
 void NetMessageSender::fail(const Datagram& d, const std::string& description)

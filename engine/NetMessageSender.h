@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+class QHostAddress;
 class QHostInfo;
 
 namespace ostrel::engine {
@@ -43,7 +44,7 @@ private:
     };
     void sendNext();
     void onLookedUp(const QHostInfo& info);
-    bool deliver(const Datagram& d, const class QHostAddress& address);
+    void deliver(const Datagram& d, const QHostAddress& address);
     void fail(const Datagram& d, const std::string& description);
 
     ProgramLog m_log;

@@ -46,7 +46,7 @@ void SMSServerProtocol::ConnectSMSServer(const SmsGatewayTarget& target)
         return;
     switch (m_socket.state()) {
     case QAbstractSocket::ConnectedState:
-        if (!write(identifyLine(m_target.versionText)))
+        if (!write(identifyLine(target.versionText)))
             m_log(SEND_FAILED + m_socket.errorString().toStdString());
         return;
     case QAbstractSocket::HostLookupState:

@@ -105,7 +105,7 @@ void frmEmail::sndEmailTo(std::string_view to, std::string_view text, std::strin
     message.to = splitRecipients(recipientsText);
     message.subject = m_settings.EmailSubject;
     message.text = std::string(text);
-    message.date = std::chrono::system_clock::now();
+    message.date = m_clock.now().toTimePoint();
     message.messageId = makeMessageId(m_settings.EmailFrom, message.date);
     // With a file, the HTML flag is the file's: it is shown as the message after the text.
     message.html = html && file.empty();

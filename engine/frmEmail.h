@@ -14,6 +14,7 @@
 #include "core/ErrorReporter.h"
 #include "core/GlobalSettings.h"
 #include "core/MainWindowState.h"
+#include "core/NotificationSender.h"
 #include "core/ProgramLog.h"
 #include "core/SiteTable.h"
 #include "platform/Clock.h"
@@ -36,7 +37,7 @@ namespace ostrel::engine {
  * visible with the caption (" 3 Pending Messages") while notification mail waits, hidden after
  * the batches were sent.
  */
-class frmEmail : public QObject {
+class frmEmail : public QObject, public core::NotificationSender {
     Q_OBJECT
 public:
     /// The mail timer's interval.
@@ -50,15 +51,15 @@ public:
     /// A notification text: at once to `address` when one is given, else into the batch of
     /// `site` (1-based; 0 or less for none) and/or the default batch. Nothing when no mail server
     /// is set.
-    void SendEmail(std::string_view text, int32_t site, std::string_view address);
+    void SendEmail(std::string_view text, int32_t site, std::string_view address) override;
     /// One message to `to` (";" or "," between addresses) with `text`; `file`, when not empty, is
     /// sent with it, shown as the message when `html` is set. Failures are reported, not retried.
     void sndEmailTo(std::string_view to, std::string_view text, std::string_view file, bool html);
     /// Queues (TCP) or writes (poll file) one request per number; empty, or the description of
     /// the failure that stopped it.
-    std::string SendSMSMessage(std::string_view numbers, std::string_view text);
+    std::string SendSMSMessage(std::string_view numbers, std::string_view text) override;
     /// One datagram "DISPLAY " + text + ESC to each listed host on `NetAlertUDPPort`.
-    void SendNETMessage(std::string_view hosts, std::string_view text);
+    void SendNETMessage(std::string_view hosts, std::string_view text) override;
 
     /// The mail timer; the main window's StartTimers enables it.
     QTimer& SendTimer() { return m_sendTimer; }

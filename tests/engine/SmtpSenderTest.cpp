@@ -109,7 +109,8 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
     Outcome untrusted;
     send(sender, {peer.server(), "mailer", "pw"}, sampleMessage("s", "t"), untrusted);
     ASSERT_TRUE(waitUntil([&] { return untrusted.done(); }));
-    EXPECT_FALSE(*untrusted.result) << "a certificate nobody vouches for is refused";
+    ASSERT_FALSE(*untrusted.result) << "a certificate nobody vouches for is refused";
+    EXPECT_EQ(untrusted.result->error().code, int(CURLE_PEER_FAILED_VERIFICATION)) << untrusted.result->error().message;
 
     SmtpServer trusted {peer.server(), "mailer", "pw", (certs / "cert.pem").string()};
     Outcome outcome;

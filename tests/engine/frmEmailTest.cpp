@@ -158,7 +158,7 @@ TEST(frmEmail, BatchesLeaveAsOneMessagePerSiteOnTheTimersCycle)
     EXPECT_EQ(bodyOf(mails[2]), "Default\n\n\n");
     const QJsonObject headers = mails[2].parsed["headers"].toObject();
     EXPECT_EQ(headers["From"].toString(), "Ostrel <monitor@example.org>");
-    EXPECT_TRUE(headers.contains("Date"));
+    EXPECT_EQ(headers["Date"].toString(), "Tue, 01 Jul 2025 09:05:03 +0000") << "from the clock";
     EXPECT_TRUE(headers["Message-ID"].toString().endsWith("@example.org>"));
     EXPECT_EQ(s.qvmLog(), "");
 }
