@@ -4,6 +4,7 @@
 
 #include "core/VisitTables.h"
 #include "core/values/FixedText.h"
+#include "tablestore/TBDBF.h"
 
 #include <algorithm>
 #include <charconv>
@@ -91,6 +92,67 @@ std::vector<IpccRecord> ipccRecords(std::vector<GeoipRange> ranges, std::vector<
     if (gapOpen)
         records.push_back({core::VisitTables::ipccKey(uint32_t(nextFree)), "  "});
     return records;
+}
+
+namespace {
+
+values::Error tableFailure(const std::string& what, int status)
+{
+    return {status, what + " (status " + std::to_string(status) + ")"};
+}
+
+values::Result<size_t> fillTable(const std::string& folder, const std::vector<IpccRecord>& records)
+{
+    tablestore::TBDBF table;
+    if (table.Init() == 0)
+        return values::Error{values::ERR_BAD_CALL, "the table engine did not start"};
+    table.setDDFPath(folder);
+    table.setTableName(core::VisitTables::IPCC.TableName);
+    table.ContainsRecordNoField = core::VisitTables::IPCC.ContainsRecordNoField;
+    std::vector<std::string> fields = core::VisitTables::IPCC.FieldsList();
+    std::vector<std::string> keys = core::VisitTables::IPCC.KeyList();
+    values::Result<size_t> result = records.size();
+    if (const int created = table.Create(fields, keys, true); created != 0) {
+        result = tableFailure("cannot create the table IPCC", created);
+    } else {
+        for (const IpccRecord& record : records) {
+            table.Clear();
+            table.setFieldValue("IP", record.IP);
+            table.setFieldValue("Country", record.Country);
+            if (const int inserted = table.Insert(); inserted != 0) {
+                result = tableFailure("cannot add the range starting at " + record.IP, inserted);
+                break;
+            }
+        }
+        if (const int committed = table.Commit(); result && committed != 0)
+            result = tableFailure("cannot write the table IPCC", committed);
+    }
+    table.CloseRecordSet();
+    table.Shutdown();
+    return result;
+}
+
+}  // namespace
+
+values::Result<size_t> writeIpcc(const std::filesystem::path& dataFolder, const std::vector<IpccRecord>& records)
+{
+    namespace fs = std::filesystem;
+    const fs::path building = dataFolder / "IPCC.building";
+    const std::string fileName = std::string(core::VisitTables::IPCC.TableName) + ".DBF";
+    std::error_code ec;
+    fs::remove_all(building, ec);
+    if (!fs::create_directories(building, ec) && ec)
+        return values::Error{values::ERR_PATH_ACCESS, "cannot make " + building.string() + ": " + ec.message()};
+
+    values::Result<size_t> written = fillTable(building.string() + "/", records);
+    if (written) {
+        fs::rename(building / fileName, dataFolder / fileName, ec);
+        if (ec)
+            written = values::Error{values::ERR_PATH_ACCESS, "cannot move the new table in: " + ec.message()};
+    }
+    if (written)
+        fs::remove_all(building, ec);  // its lock file and error log; the table is in place
+    return written;
 }
 
 }  // namespace ostrel::data

@@ -7,7 +7,10 @@
 // only ever reads the result.
 #pragma once
 
+#include "core/values/Result.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <vector>
@@ -41,5 +44,11 @@ GeoipParse parseGeoip(std::istream& in);
 /// each range that the next range does not start at once. Ranges are sorted first; a range that
 /// overlaps the one before it is dropped and its text added to `dropped`.
 std::vector<IpccRecord> ipccRecords(std::vector<GeoipRange> ranges, std::vector<std::string>& dropped);
+
+/// Writes the records as the table IPCC into `dataFolder`, replacing an older one. The table is
+/// made in a folder of its own beside it and moved in when complete, so an interrupted build never
+/// leaves half a table. Returns the number of records, or the failure (the table store's status
+/// and DBERROR.LOG of the building folder tell more).
+values::Result<size_t> writeIpcc(const std::filesystem::path& dataFolder, const std::vector<IpccRecord>& records);
 
 }  // namespace ostrel::data

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See VisitDatabase.h. Opening, flushing and closing the visit database; the country look-up
+// and the day summaries.
+#include "VisitDatabase.h"
+
+#include "RegSettings.h"
+#include "VisitTables.h"
+
+#include "core/values/FixedText.h"
+#include "core/values/VbConversions.h"
+
+#include <algorithm>
+#include <cassert>
+#include <array>
+
+namespace ostrel::core {
+
+namespace {
+
+constexpr std::string_view REG_SECTION = "Settings";
+constexpr std::string_view REG_DATABASE_VERSION = "DatabaseVersion";
+
+}  // namespace
+
+VisitDatabase::VisitDatabase(VisitDatabaseContext context) : m_context(context)
+{
+    const values::Variant stored = GetRegSetting(m_context.registry, m_context.branding.AppTitle, REG_SECTION,
+                                                 REG_DATABASE_VERSION, int16_t(0));
+    const double version = values::Val(stored.toString());
+    m_databaseVersion = int16_t(std::clamp(version, 0.0, 32767.0));
+}
+
+VisitDatabase::~VisitDatabase()
+{
+    // A failed start leaves tables open; the engine's flusher must not outlive the layer.
+    if (m_engineHandle != 0 && !m_engineEnded) {
+        closeAllTables();
+        TBVIS.Shutdown();
+    }
+}
+
+bool VisitDatabase::InitDatabase()
+{
+    m_engineHandle = TBVIS.Init();
+    if (m_engineHandle == 0) {
+        m_context.programLog.WriteProgramLog("Critical Error: Failed to init the database DLL.");
+        return false;
+    }
+    bindTables();
+    return CreateDatabase();
+}
+
+std::array<VisitDatabase::Binding, 8> VisitDatabase::bindings()
+{
+    // In the order the controls are bound.
+    return {{
+        {&VisitTables::Visitor, &TBVIS},
+        {&VisitTables::Referrers, &TBREF},
+        {&VisitTables::Visits, &TBVISITS},
+        {&VisitTables::Exceptions, &TBEXP},
+        {&VisitTables::Pages, &TBPG},
+        {&VisitTables::Downloads, &TBDL},
+        {&VisitTables::DaySum, &TBDAY},
+        {&VisitTables::IPCC, &IPCC},
+    }};
+}
+
+tablestore::TBDBF& VisitDatabase::controlOf(const VisitTableDef& table)
+{
+    for (const Binding& b : bindings()) {
+        if (b.table == &table)
+            return *b.control;
+    }
+    assert(!"every table has its control");
+    return IPCC;
+}
+
+void VisitDatabase::bindTables()
+{
+    // Visitor's Init gave it the engine already; the others share it.
+    for (const Binding& b : bindings()) {
+        b.control->CBHandle = m_engineHandle;
+        b.control->setDDFPath(m_context.settings.DDFPath);
+        b.control->setTableName(b.table->TableName);
+        b.control->ContainsRecordNoField = b.table->ContainsRecordNoField;
+    }
+}
+
+bool VisitDatabase::CreateDatabase()
+{
+    // An existing table is left as it is (Create refuses to overwrite it); a missing one is made
+    // empty. A table that could not be made shows up when it is opened below.
+    for (const VisitTableDef* table : VisitTables::created()) {
+        std::vector<std::string> fields = table->FieldsList();
+        std::vector<std::string> keys = table->KeyList();
+        controlOf(*table).Create(fields, keys);
+    }
+
+    // Opened in this order, each only when the one before opened; the chain stops at the first
+    // table that cannot be opened (its failure is in DBERROR.LOG).
+    bool allOpen = TBVIS.OpenRecordSet() == 0 && TBREF.OpenRecordSet() == 0 && TBVISITS.OpenRecordSet() == 0 &&
+                   TBEXP.OpenRecordSet() == 0 && TBPG.OpenRecordSet() == 0 && TBDL.OpenRecordSet() == 0;
+    if (allOpen) {
+        // The writers search Downloads by address, site and visit.
+        TBDL.SetCurrentIndex(VisitTables::DOWNLOADS_TAG);
+        allOpen = TBDAY.OpenRecordSet() == 0;
+    }
+    if (allOpen) {
+        if (m_databaseVersion == 0) {
+            m_databaseVersion = 1;
+            saveDatabaseVersion();
+        }
+        m_databaseOpen = true;
+    }
+
+    // The countries are optional: without them everything works but the look-up.
+    if (IPCC.OpenRecordSet() == 0)
+        m_ipccOpen = true;
+    return allOpen;
+}
+
+void VisitDatabase::saveDatabaseVersion()
+{
+    SaveRegSetting(m_context.registry, m_context.branding.AppTitle, REG_SECTION, REG_DATABASE_VERSION,
+                   m_databaseVersion);
+}
+
+void VisitDatabase::FlushDatabase()
+{
+    if (!m_databaseOpen)
+        return;
+    // Downloads is left to the table store's own periodic commit.
+    for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY})
+        control->Commit();
+}
+
+void VisitDatabase::CloseDatabase()
+{
+    if (!m_databaseOpen)
+        return;
+    UpdateDaySummaries();
+    closeAllTables();
+    m_databaseOpen = false;
+    TBVIS.Shutdown();
+    m_engineEnded = true;
+}
+
+void VisitDatabase::closeAllTables()
+{
+    for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &IPCC, &TBDL, &TBDAY})
+        control->CloseRecordSet();
+}
+
+bool VisitDatabase::unload()
+{
+    if (m_context.state.ServiceMode)
+        return false;
+    CloseDatabase();
+    return true;
+}
+
+std::string VisitDatabase::LookupCountryCode(std::string_view address)
+{
+    if (!m_ipccOpen)
+        return {};
+    const std::optional<uint32_t> ip = VisitTables::parseIPv4(address);
+    if (!ip)
+        return {};
+    const std::string key = VisitTables::ipccKey(*ip);
+
+    LastTableResult = IPCC.GetGreaterThanOrEqual(key);
+    if (LastTableResult < 0)
+        return {};
+    if (LastTableResult > 0) {
+        // Past the last range start: the address lies in the last range, which runs to the end.
+        LastTableResult = IPCC.GetLast();
+        if (LastTableResult != 0)
+            return {};
+    } else if (IPCC.FieldValue("IP").toString() > key) {
+        // Inside the range that starts at the record before; none before: below the first range.
+        LastTableResult = IPCC.SkipRecords(-1);
+        if (LastTableResult != 0)
+            return {};
+    }
+    return std::string(values::trim(IPCC.FieldValue("Country").toString()));
+}
+
+void VisitDatabase::UpdateDaySummaries()
+{
+    const values::Date today = m_context.state.Today.dateOnly();
+    const std::string dated = values::Format(today, "yyyymmdd");
+    // Every entry of the site table, deleted sites too: their counts of the day still stand.
+    for (const SiteRecord& site : m_context.sites.Sites) {
+        LastTableResult = TBDAY.GetEqual(VisitTables::siteKey(site.Name) + dated);
+        if (LastTableResult < 0)
+            continue;
+        const bool isNew = LastTableResult > 0;
+        if (isNew) {
+            TBDAY.NewRec = true;
+            TBDAY.Clear();
+        } else {
+            // Rewrite the record found even when an earlier Clear here was never inserted.
+            TBDAY.NewRec = false;
+        }
+        TBDAY.setFieldValue("Site", site.Name);
+        TBDAY.setFieldValue("Dated", today);
+        TBDAY.setFieldValue("Visitors", site.DayVisitors);
+        TBDAY.setFieldValue("Alerts", site.DayAlerts);
+        TBDAY.setFieldValue("Spiders", site.DaySpiders);
+        TBDAY.setFieldValue("Exceptions", site.DayExceptions);
+        TBDAY.setFieldValue("Downloads", site.DayDownloads);
+        LastTableResult = isNew ? TBDAY.Insert() : TBDAY.Update();
+    }
+}
+
+}  // namespace ostrel::core
