@@ -10,8 +10,8 @@
 #include "core/values/VbConversions.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 
 namespace ostrel::core {
 
@@ -24,8 +24,8 @@ constexpr std::string_view REG_DATABASE_VERSION = "DatabaseVersion";
 
 VisitDatabase::VisitDatabase(VisitDatabaseContext context) : m_context(context)
 {
-    const values::Variant stored = GetRegSetting(m_context.registry, m_context.branding.AppTitle, REG_SECTION,
-                                                 REG_DATABASE_VERSION, int16_t(0));
+    const values::Variant stored =
+        GetRegSetting(m_context.registry, m_context.branding.AppTitle, REG_SECTION, REG_DATABASE_VERSION, int16_t(0));
     const double version = values::Val(stored.toString());
     m_databaseVersion = int16_t(std::clamp(version, 0.0, 32767.0));
 }
@@ -99,7 +99,7 @@ bool VisitDatabase::CreateDatabase()
     // Opened in this order, each only when the one before opened; the chain stops at the first
     // table that cannot be opened (its failure is in DBERROR.LOG).
     bool allOpen = TBVIS.OpenRecordSet() == 0 && TBREF.OpenRecordSet() == 0 && TBVISITS.OpenRecordSet() == 0 &&
-                   TBEXP.OpenRecordSet() == 0 && TBPG.OpenRecordSet() == 0 && TBDL.OpenRecordSet() == 0;
+        TBEXP.OpenRecordSet() == 0 && TBPG.OpenRecordSet() == 0 && TBDL.OpenRecordSet() == 0;
     if (allOpen) {
         // The writers search Downloads by address, site and visit.
         TBDL.SetCurrentIndex(VisitTables::DOWNLOADS_TAG);
@@ -121,8 +121,8 @@ bool VisitDatabase::CreateDatabase()
 
 void VisitDatabase::saveDatabaseVersion()
 {
-    SaveRegSetting(m_context.registry, m_context.branding.AppTitle, REG_SECTION, REG_DATABASE_VERSION,
-                   m_databaseVersion);
+    SaveRegSetting(
+        m_context.registry, m_context.branding.AppTitle, REG_SECTION, REG_DATABASE_VERSION, m_databaseVersion);
 }
 
 void VisitDatabase::FlushDatabase()

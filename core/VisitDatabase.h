@@ -31,8 +31,8 @@ struct VisitDatabaseContext {
     const SiteTable& sites;          ///< site names and day counters for the day summaries
     const MainWindowState& state;    ///< Today; ServiceMode, which keeps the layer loaded
     ProgramLog& programLog;
-    cRegistry& registry;             ///< the registry value DatabaseVersion under the product key
-    const Branding& branding;        ///< AppTitle names the product key
+    cRegistry& registry;       ///< the registry value DatabaseVersion under the product key
+    const Branding& branding;  ///< AppTitle names the product key
 };
 
 /**

@@ -71,8 +71,8 @@ GeoipParse parseGeoip(std::istream& in)
 
 std::vector<IpccRecord> ipccRecords(std::vector<GeoipRange> ranges, std::vector<std::string>& dropped)
 {
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const GeoipRange& a, const GeoipRange& b) { return a.low < b.low; });
+    std::stable_sort(
+        ranges.begin(), ranges.end(), [](const GeoipRange& a, const GeoipRange& b) { return a.low < b.low; });
     std::vector<IpccRecord> records;
     records.reserve(ranges.size() * 2);
     // The first address not yet covered; 2^32 once a range reached the top of the space.

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
     std::vector<std::string> dropped;
     const auto records = ostrel::data::ipccRecords(std::move(parsed.ranges), dropped);
     for (const std::string& range : dropped)
-        std::fprintf(stderr, "make-ipcc: %s: range overlaps the one before, skipped: %s\n", source.c_str(),
-                     range.c_str());
+        std::fprintf(
+            stderr, "make-ipcc: %s: range overlaps the one before, skipped: %s\n", source.c_str(), range.c_str());
     const auto written = ostrel::data::writeIpcc(folder, records);
     if (!written) {
         std::fprintf(stderr, "make-ipcc: %s\n", written.error().message.c_str());

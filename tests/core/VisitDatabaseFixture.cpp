@@ -17,8 +17,8 @@ std::vector<Record> VisitDatabaseTest::readTable(std::string_view name, std::str
                 const std::string field = reader.FieldName(i);
                 const values::Variant value = reader.FieldValue(field);
                 record[field] = value.type() == values::Variant::Type::Date
-                                    ? values::Format(*value.toDate(), "yyyymmdd")
-                                    : value.toString();
+                    ? values::Format(*value.toDate(), "yyyymmdd")
+                    : value.toString();
             }
             records.push_back(std::move(record));
         }

@@ -41,10 +41,7 @@ protected:
         state.Today = *values::Date::fromParts(2024, 3, 9);
     }
 
-    core::VisitDatabaseContext context()
-    {
-        return {settings, sites, state, programLog, registry, branding};
-    }
+    core::VisitDatabaseContext context() { return {settings, sites, state, programLog, registry, branding}; }
     std::unique_ptr<VisitDatabase> makeDatabase() { return std::make_unique<VisitDatabase>(context()); }
 
     std::string registryVersion()

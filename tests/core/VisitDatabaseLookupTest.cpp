@@ -10,8 +10,14 @@ namespace {
 // Five ranges: 1.0.0.0-1.0.0.255 AU, 1.0.1.0-1.0.3.255 CN right after it, a gap,
 // 2.0.0.0-2.0.0.255 FR, a gap, 5.0.0.0-5.255.255.255 DE, a gap, 9.0.0.0-9.0.0.255 JP, nothing after.
 const std::vector<std::pair<std::string, std::string>> FIVE_RANGES{
-    {"001000000000", "AU"}, {"001000001000", "CN"}, {"001000004000", "  "}, {"002000000000", "FR"},
-    {"002000001000", "  "}, {"005000000000", "DE"}, {"006000000000", "  "}, {"009000000000", "JP"},
+    {"001000000000", "AU"},
+    {"001000001000", "CN"},
+    {"001000004000", "  "},
+    {"002000000000", "FR"},
+    {"002000001000", "  "},
+    {"005000000000", "DE"},
+    {"006000000000", "  "},
+    {"009000000000", "JP"},
     {"009000001000", "  "},
 };
 
@@ -29,18 +35,18 @@ TEST_F(VisitDatabaseTest, CountryOfAnAddressIsTheRangeStartingAtOrBelowIt)
         const char* country;
     };
     const Case cases[] = {
-        {"1.0.0.0", "AU"},          // a range start
-        {"1.0.0.255", "AU"},        // the end of a range
-        {"1.0.1.0", "CN"},          // the next range, right after
-        {"1.0.2.77", "CN"},         // inside a range
-        {"1.0.4.0", ""},            // first address of a gap
-        {"1.200.3.4", ""},          // inside a gap
+        {"1.0.0.0", "AU"},    // a range start
+        {"1.0.0.255", "AU"},  // the end of a range
+        {"1.0.1.0", "CN"},    // the next range, right after
+        {"1.0.2.77", "CN"},   // inside a range
+        {"1.0.4.0", ""},      // first address of a gap
+        {"1.200.3.4", ""},    // inside a gap
         {"2.0.0.9", "FR"},
         {"5.6.7.8", "DE"},
-        {"9.0.0.255", "JP"},        // the last range
-        {"0.255.255.255", ""},      // below the first range
+        {"9.0.0.255", "JP"},    // the last range
+        {"0.255.255.255", ""},  // below the first range
         {"0.0.0.0", ""},
-        {"200.1.1.1", ""},          // above the last range
+        {"200.1.1.1", ""},  // above the last range
         {"255.255.255.255", ""},
         {"005.006.007.008", "DE"},  // leading zeros
         {"1.2.3", ""},              // malformed: no country, no error

@@ -61,7 +61,8 @@ TEST(VisitTables, SevenCreatedTablesInCreationOrderAllNumberTheirRecords)
         EXPECT_EQ(table->Fields.front(), "RecordNo|C|9") << table->TableName;
         EXPECT_TRUE(table->Keys.front().starts_with("key0|")) << table->TableName;
     }
-    EXPECT_EQ(names, (std::vector<std::string_view>{"Visits", "Visitor", "Referrers", "Exceptions", "Pages",
-                                                    "Downloads", "DaySum"}));
+    EXPECT_EQ(names,
+        (std::vector<std::string_view>{
+            "Visits", "Visitor", "Referrers", "Exceptions", "Pages", "Downloads", "DaySum"}));
     EXPECT_FALSE(VisitTables::IPCC.ContainsRecordNoField);
 }

@@ -35,8 +35,9 @@ TEST(IpccBuilder, ReadsRangesAndRejectsMalformedLinesWithTheirNumbers)
     EXPECT_EQ(result.ranges[0].country, "AU");
     EXPECT_EQ(result.ranges[1].country, "CN");
     EXPECT_EQ(result.ranges[2].country, "  ");  // the source's "no country"
-    EXPECT_EQ(result.rejected, (std::vector<std::string>{"line 6: 1,2", "line 7: 5,4,DE", "line 8: x,9,DE",
-                                                         "line 9: 10,11,DEU", "line 10: 4294967296,4294967297,US"}));
+    EXPECT_EQ(result.rejected,
+        (std::vector<std::string>{"line 6: 1,2", "line 7: 5,4,DE", "line 8: x,9,DE", "line 9: 10,11,DEU",
+            "line 10: 4294967296,4294967297,US"}));
 }
 
 TEST(IpccBuilder, RangeStartsWithABlankRecordAtEveryGap)
@@ -48,13 +49,14 @@ TEST(IpccBuilder, RangeStartsWithABlankRecordAtEveryGap)
         {0x01000100, 0x010001FF, "CN"},
     };
     std::vector<std::string> dropped;
-    EXPECT_EQ(ipccRecords(ranges, dropped), (std::vector<IpccRecord>{
-                                                {"001000000000", "AU"},
-                                                {"001000001000", "CN"},
-                                                {"001000002000", "  "},
-                                                {"001000004000", "JP"},
-                                                {"001000008000", "  "},
-                                            }));
+    EXPECT_EQ(ipccRecords(ranges, dropped),
+        (std::vector<IpccRecord>{
+            {"001000000000", "AU"},
+            {"001000001000", "CN"},
+            {"001000002000", "  "},
+            {"001000004000", "JP"},
+            {"001000008000", "  "},
+        }));
     EXPECT_TRUE(dropped.empty());
 }
 
@@ -66,9 +68,10 @@ TEST(IpccBuilder, RangeReachingTheTopNeedsNoClosingRecordAndOverlapsAreDropped)
         {10, 0xFFFFFFFF, "CC"},
     };
     std::vector<std::string> dropped;
-    EXPECT_EQ(ipccRecords(ranges, dropped), (std::vector<IpccRecord>{
-                                                {"000000000000", "AA"},
-                                                {"000000000010", "CC"},
-                                            }));
+    EXPECT_EQ(ipccRecords(ranges, dropped),
+        (std::vector<IpccRecord>{
+            {"000000000000", "AA"},
+            {"000000000010", "CC"},
+        }));
     EXPECT_EQ(dropped, (std::vector<std::string>{"5,20,BB"}));
 }

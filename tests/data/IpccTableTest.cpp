@@ -48,10 +48,10 @@ private:
 TEST(IpccTable, BuiltFromRangesGivesEachAddressItsRangeAndGapsNoCountry)
 {
     std::istringstream geoip("# ranges\n"
-                             "16777216,16777471,AU\n"   // 1.0.0.0-1.0.0.255
-                             "16777472,16778239,CN\n"   // 1.0.1.0-1.0.3.255
-                             "33554432,33554687,FR\n"   // 2.0.0.0-2.0.0.255
-                             "50331648,50331903,??\n"); // 3.0.0.0-3.0.0.255, country unknown
+                             "16777216,16777471,AU\n"    // 1.0.0.0-1.0.0.255
+                             "16777472,16778239,CN\n"    // 1.0.1.0-1.0.3.255
+                             "33554432,33554687,FR\n"    // 2.0.0.0-2.0.0.255
+                             "50331648,50331903,??\n");  // 3.0.0.0-3.0.0.255, country unknown
     data::GeoipParse parsed = data::parseGeoip(geoip);
     std::vector<std::string> dropped;
     test::TempDir folder;
@@ -84,7 +84,7 @@ TEST(IpccTable, RebuildingReplacesTheOlderTable)
 // The table the build makes from tor-geoipdb: a few addresses whose country is well known.
 TEST(IpccTable, BuiltTableKnowsWellKnownAddresses)
 {
-    const std::filesystem::path built = OSTREL_BUILT_IPCC;
+    const std::filesystem::path built = std::filesystem::path(OSTREL_BUILT_DATA_DIR) / "IPCC.DBF";
     if (!std::filesystem::exists(built))
         GTEST_SKIP() << built << " was not built (tor-geoipdb missing?)";
     test::TempDir folder;
