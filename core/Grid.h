@@ -177,4 +177,16 @@ private:
     bool m_redraw = true;
 };
 
+/// Switches a grid's drawing off for one pass and on again however the pass ends.
+class DrawingOff {
+public:
+    explicit DrawingOff(Grid& grid) : m_grid(grid) { m_grid.setRedraw(false); }
+    ~DrawingOff() { m_grid.setRedraw(true); }
+    DrawingOff(const DrawingOff&) = delete;
+    DrawingOff& operator=(const DrawingOff&) = delete;
+
+private:
+    Grid& m_grid;
+};
+
 }  // namespace ostrel::core

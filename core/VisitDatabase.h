@@ -1,26 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // VisitDatabase: the monitor's database layer (the system's hidden window `f`): the eight table
 // controls of the visit database, the layer's program-wide state, and the operations through
-// which the rest of the monitor records and reads visits. This file holds opening, flushing and
-// closing, the country look-up and the day summaries; the writers of visits, visitors and
-// exceptions are members too. Tables are reached only through TBDBF; settings, sites and the
-// registry are read through the context the owner hands in, never through globals.
+// which the rest of the monitor records and reads visits. VisitDatabase.cpp holds opening,
+// flushing and closing, the country look-up and the day summaries; VisitDatabaseVisits.cpp the
+// visits, pages and downloads; VisitDatabaseVisitors.cpp the visitors, referrers, friendly names
+// and host names; VisitDatabaseExceptions.cpp the exceptions and their actions. Tables are
+// reached only through TBDBF; settings, sites, visitors and the outside world (notifications,
+// event log, programs) through the context the owner hands in, never through globals.
 #pragma once
 
 #include "Branding.h"
+#include "CurrentVisitors.h"
+#include "ErrorReporter.h"
+#include "ExType.h"
 #include "GlobalSettings.h"
+#include "MainGrids.h"
 #include "MainWindowState.h"
+#include "NotificationSender.h"
+#include "ProgramCounters.h"
 #include "ProgramLog.h"
 #include "SiteTable.h"
 #include "VisitTables.h"
 #include "cRegistry.h"
 
+#include "core/values/Variant.h"
+#include "platform/Clock.h"
+#include "platform/EventLog.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/UrlOpener.h"
 #include "tablestore/TBDBF.h"
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ostrel::core {
 
@@ -28,12 +45,28 @@ namespace ostrel::core {
 /// class and outlives the layer.
 struct VisitDatabaseContext {
     const GlobalSettings& settings;  ///< DDFPath: the data folder, taken when the tables are bound
-    const SiteTable& sites;          ///< site names and day counters for the day summaries
-    const MainWindowState& state;    ///< Today; ServiceMode, which keeps the layer loaded
+    SiteTable& sites;                ///< site names and flags; the day and exception counters it raises
+    const MainWindowState& state;    ///< Today; ServiceMode, which keeps the layer loaded; CurrentSite
     ProgramLog& programLog;
-    cRegistry& registry;       ///< the registry value DatabaseVersion under the product key
-    const Branding& branding;  ///< AppTitle names the product key
+    cRegistry& registry;        ///< the registry value DatabaseVersion under the product key
+    const Branding& branding;   ///< AppTitle names the product key
+    CurrentVisitors& visitors;  ///< the open visits the writers take by index
+    const std::vector<ExType>& exTypes;
+    ProgramCounters& counters;  ///< the exception counters of all sites
+    MainGrids& grids;           ///< exGrid receives a row per exception
+    ErrorReporter& errors;
+    const platform::Clock& clock;  ///< "now" of an exception given without a time
+    // Where an exception's actions go.
+    NotificationSender& notifications;  ///< e-mail, SMS and network messages
+    platform::EventLog& eventLog;
+    platform::ProcessLauncher& launcher;  ///< the program of an exception type
+    platform::UrlOpener& opener;          ///< a document named as an exception type's program
 };
+
+/// The four variables a program run by an exception finds in its environment, in this order:
+/// the address text, the number, the value's text and the site's prefix ("Name: ").
+inline constexpr std::array<std::string_view, 4> EXCEPTION_VARIABLES{
+    "ostrelIPAddress", "ostrelExceptionNumber", "ostrelExceptionValue", "ostrelSiteName"};
 
 /**
  * The visit database of one program run. Created by the wiring class, which calls InitDatabase
@@ -77,6 +110,48 @@ public:
     /// counters. A site whose search fails gets nothing this time; the others go on.
     void UpdateDaySummaries();
 
+    // --- visits, pages and downloads; each takes the index of an open visit ---
+    /// Inserts the visit's Visits record unless it is there already. Nothing while not open.
+    void AddVisitToDatabase(int32_t visitor);
+    /// Inserts a Pages record for the visitor's current page unless that page number of the
+    /// visit is there already.
+    void AddPageToDatabase(int32_t visitor);
+    /// Counts a download of the site, and records it when it is the visit's first.
+    void AddDownload(int32_t visitor);
+    /// Completes the visit's Visits record (last page, pages, time on site, flags) when the visit
+    /// ends; a visit without a record is left alone. Nothing while not open.
+    void UpdateVisitInDatabase(int32_t visitor);
+    /// Adds one hack attempt to the address's Visitor record and copies the count to the visitor.
+    void UpdateHackCount(int32_t visitor);
+
+    // --- visitors, referrers, friendly names and host names ---
+    /// Upserts the Visitor record of a new visit (each visit counted once however often this runs
+    /// for it) and copies the visit number, friendly name and first visit into the visitor; may
+    /// raise the returning-visitor exception. Unless skipReferrer, also upserts the referrer's
+    /// record; a referrer the user removed (Visits -1) is never written again. Nothing while not open.
+    void UpdateVisitor(int32_t visitor, bool skipReferrer);
+    /// Sets the friendly name in every site's Visitor record of the address; creates none.
+    void ChangeFriendlyName(std::string_view address, std::string_view name);
+    /// The friendly name of the address (from its first Visitor record), "" when none.
+    std::string GetFriendlyName(std::string_view address);
+    /// The stored host name of the address, "" when none is known or it was never resolved; with
+    /// a visitor index above 0 that visitor's FriendlyName is set too. One address is cached.
+    std::string LookupDNS(std::string_view address, int32_t visitor);
+    /// Stores the host name in every Visitor record of the address.
+    void UpdateDNS(std::string_view address, std::string_view hostName);
+
+    // --- exceptions ---
+    /**
+     * Records an exception of `site` (0 for none): true when its type exists and is raised, false
+     * (and nothing at all happens) otherwise. A zero `time` means now; without a `value` the
+     * type's Value is taken. The record is stored, and the type's actions run, unless the site is
+     * re-reading lines an earlier run handled; actions run only while the site's hits are live (or
+     * for no site), in this order: e-mail, event log, SMS, network message, program. A failing
+     * action is reported and the next one runs. Counted and shown in exGrid in every case.
+     */
+    bool AddException(int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+        std::string_view addressText, int32_t visitNo);
+
     int32_t EngineHandle() const { return m_engineHandle; }
     bool DatabaseOpen() const { return m_databaseOpen; }
     bool IPCCOpen() const { return m_ipccOpen; }
@@ -108,12 +183,38 @@ private:
     void closeAllTables();
     void saveDatabaseVersion();
 
+    /// The open visit at `index` and its site, or nullptr when either does not exist.
+    std::pair<CurrentVisitor*, SiteRecord*> visitorAndSite(int32_t index);
+    /// Positions TBVIS on the first Visitor record of the address in any site; true when found.
+    bool findAddress(std::string_view address);
+    /// Sets fields of the current record of `control`, in the order given.
+    static void setFields(
+        tablestore::TBDBF& control, std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
+    /// Rewrites the record a search found on `control`, even when an earlier Clear on it was
+    /// never inserted; the status goes to LastTableResult.
+    void rewriteFound(tablestore::TBDBF& control);
+    void upsertReferrer(const CurrentVisitor& visitor, const SiteRecord& site);
+
+    /// Writes the text to the event log with the level (1, 2 or 4; 0 means 4).
+    void WriteEventLog(std::string_view text, int16_t level);
+    /// Starts an executable file with the variables in its environment, or opens any other file
+    /// with its program; a missing file does nothing.
+    void runThis(std::string_view path, const std::vector<std::pair<std::string, std::string>>& environment);
+
     VisitDatabaseContext m_context;
     int32_t m_engineHandle = 0;
     bool m_engineEnded = false;
     bool m_databaseOpen = false;
     bool m_ipccOpen = false;
     int16_t m_databaseVersion = 0;
+
+    /// The last address LookupDNS found, with its host name and friendly name.
+    struct DnsCacheEntry {
+        std::string address;
+        std::string hostName;
+        std::string friendlyName;
+    };
+    DnsCacheEntry m_dnsCache;
 };
 
 }  // namespace ostrel::core

@@ -4,6 +4,9 @@
 #include "VisitTables.h"
 
 #include "core/values/FixedText.h"
+#include "core/values/VbConversions.h"
+
+#include <algorithm>
 
 namespace ostrel::core::VisitTables {
 
@@ -70,6 +73,55 @@ std::span<const VisitTableDef* const> created()
 std::string ipKey(std::string_view ip) { return values::padRight(ip, IP_WIDTH); }
 std::string siteKey(std::string_view site) { return values::padRight(site, SITE_WIDTH); }
 std::string referrerKey(std::string_view referrer) { return values::padRight(referrer, REFERRER_WIDTH); }
+
+std::string visitorRecordKey(std::string_view ip, std::string_view site) { return ipKey(ip) + siteKey(site); }
+
+std::string visitRecordKey(std::string_view ip, std::string_view site, values::Date start, int32_t visitNo)
+{
+    return visitorRecordKey(ip, site) + values::Format(start, "yyyymmdd") + visitNoText(visitNo);
+}
+
+std::string pageRecordKey(std::string_view ip, std::string_view site, int32_t visitNo, int32_t pageNo)
+{
+    return visitorRecordKey(ip, site) + visitNoText(visitNo) + pageNoText(pageNo);
+}
+
+std::string visitDownloadsKey(std::string_view ip, std::string_view site, int32_t visitNo)
+{
+    return visitorRecordKey(ip, site) + visitNoText(visitNo);
+}
+
+std::string referrerRecordKey(std::string_view referrer, std::string_view site)
+{
+    return referrerKey(referrer) + siteKey(site);
+}
+
+std::string yesNo(bool value) { return value ? "Y" : "N"; }
+std::string timeText(values::Date time) { return values::Format(time, "hh:mm:ss"); }
+std::string visitNoText(int32_t visitNo) { return values::Format(double(visitNo), "00000"); }
+std::string pageNoText(int32_t pageNo) { return values::Format(double(pageNo), "0000"); }
+
+std::string minsOnText(int64_t seconds)
+{
+    // Log lines out of order can end a visit before it began; that is no time at all.
+    seconds = std::max<int64_t>(seconds, 0);
+    return std::to_string(seconds / 60) + ":" + values::Format(double(seconds % 60), "00");
+}
+
+std::string shortReferrer(std::string_view referrer)
+{
+    std::string_view text = values::trim(referrer);
+    if (!text.empty() && text.back() == '/')
+        text.remove_suffix(1);
+    // The first "/" from the 8th character (1-based) on. After "http://" (7 characters) that is
+    // the end of the host; after "https://" it is the scheme's own second slash, so such a
+    // referrer keeps its path, as the stored tables of earlier versions have it.
+    constexpr size_t EIGHTH = 7;
+    const size_t slash = text.size() > EIGHTH ? text.find('/', EIGHTH) : std::string_view::npos;
+    if (slash != std::string_view::npos && slash > EIGHTH)
+        text = text.substr(0, slash);
+    return std::string(text);
+}
 
 std::string ipccKey(uint32_t address)
 {

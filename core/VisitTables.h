@@ -6,6 +6,8 @@
 // nothing here opens a table.
 #pragma once
 
+#include "core/values/Date.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,38 @@ inline constexpr std::string_view DOWNLOADS_TAG = "key1";
 std::string ipKey(std::string_view ip);
 std::string siteKey(std::string_view site);
 std::string referrerKey(std::string_view referrer);
+
+/// Search keys of the tags the writers use, each part padded to its field's width.
+/// Visitor key0: address and site; with an empty site it positions on the address's first record
+/// in any site, as blanks sort before every site name.
+std::string visitorRecordKey(std::string_view ip, std::string_view site);
+/// Visits key0: address, site, the visit's start date and its number.
+std::string visitRecordKey(std::string_view ip, std::string_view site, values::Date start, int32_t visitNo);
+/// Pages key0: address, site, visit number and page number.
+std::string pageRecordKey(std::string_view ip, std::string_view site, int32_t visitNo, int32_t pageNo);
+/// Downloads key1: address, site and visit number.
+std::string visitDownloadsKey(std::string_view ip, std::string_view site, int32_t visitNo);
+/// Referrers key0: the referring host and the site.
+std::string referrerRecordKey(std::string_view referrer, std::string_view site);
+
+/// Stored forms of values: yes/no fields "Y" or "N"; times "hh:mm:ss"; a visit number "00000",
+/// a page number "0000".
+std::string yesNo(bool value);
+std::string timeText(values::Date time);
+std::string visitNoText(int32_t visitNo);
+std::string pageNoText(int32_t pageNo);
+/// The time on site of Visits.MinsOn: the minutes, ":" and the seconds as two digits ("12:05",
+/// "0:59"); a negative time counts as none.
+std::string minsOnText(int64_t seconds);
+/// A referrer as Visits and Referrers keep it: blanks trimmed, one trailing "/" dropped, then
+/// cut before the first "/" from the 8th character on when that "/" stands after the 8th
+/// character, so "http://host/page" keeps "http://host".
+std::string shortReferrer(std::string_view referrer);
+
+/// Largest values of the counters kept in numeric fields: one more would not fit the field and
+/// would read back as 0, so the counts stop there.
+inline constexpr int32_t MAX_VISITS = 99999;    // Visitor.Visits, Referrers.Visits: N 5
+inline constexpr int32_t MAX_HACK_COUNT = 999;  // Visitor.HackCount: N 3
 
 /// The country range table's key of an address given as its 32-bit number: each octet as three
 /// digits, "001002003004" for 1.2.3.4.

@@ -12,6 +12,7 @@
 namespace ostrel::engine {
 namespace {
 
+using core::DrawingOff;
 using core::Grid;
 using core::GridAlignment;
 
@@ -66,18 +67,6 @@ int visitorRow(const Grid& grid, int32_t index, const std::string& key)
         return likely;
     return grid.findRow(key);
 }
-
-/// Switches a grid's drawing off for one pass and on again however the pass ends.
-class DrawingOff {
-public:
-    explicit DrawingOff(Grid& grid) : m_grid(grid) { m_grid.setRedraw(false); }
-    ~DrawingOff() { m_grid.setRedraw(true); }
-    DrawingOff(const DrawingOff&) = delete;
-    DrawingOff& operator=(const DrawingOff&) = delete;
-
-private:
-    Grid& m_grid;
-};
 
 }  // namespace
 

@@ -118,6 +118,11 @@ std::chrono::system_clock::time_point Date::toTimePoint() const
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
+int64_t Date::elapsedSeconds(Date earlier, Date later)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(later.toTimePoint() - earlier.toTimePoint()).count();
+}
+
 int Date::year() const { return civilOf(*this).year; }
 int Date::month() const { return civilOf(*this).month; }
 int Date::day() const { return civilOf(*this).day; }

@@ -69,6 +69,10 @@ public:
         return floorDiv(later.m_seconds, 60) - floorDiv(earlier.m_seconds, 60);
     }
 
+    /// Whole seconds from one local time to another, measured in absolute time, so that a change
+    /// of the clocks for daylight saving neither adds nor takes away an hour.
+    static int64_t elapsedSeconds(Date earlier, Date later);
+
     /// "yyyy-mm-dd hh:mm:ss": the fixed, locale-free form the system writes into its own files.
     std::string toIsoString() const;
     /// Reads toIsoString's form, "yyyy-mm-dd" alone, "yyyymmdd" and "yyyymmdd hh:mm:ss".

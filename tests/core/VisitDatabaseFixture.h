@@ -13,6 +13,7 @@
 #include "core/VisitDatabase.h"
 #include "core/VisitTables.h"
 #include "core/cRegistry.h"
+#include "core/fakes/RecordingDatabaseSeams.h"
 #include "core/values/VbConversions.h"
 #include "platform/fakes/FakeClock.h"
 
@@ -41,7 +42,10 @@ protected:
         state.Today = *values::Date::fromParts(2024, 3, 9);
     }
 
-    core::VisitDatabaseContext context() { return {settings, sites, state, programLog, registry, branding}; }
+    core::VisitDatabaseContext context()
+    {
+        return seams.context(settings, sites, state, programLog, registry, branding);
+    }
     std::unique_ptr<VisitDatabase> makeDatabase() { return std::make_unique<VisitDatabase>(context()); }
 
     std::string registryVersion()
@@ -58,6 +62,17 @@ protected:
     std::vector<Record> readTable(std::string_view name, std::string_view tag = "key0") const;
     /// Creates IPCC in the data folder with the given (first address, country) records.
     void writeIpcc(const std::vector<std::pair<std::string, std::string>>& records) const;
+
+    /// A time on the fixture's day, 2024-03-09.
+    static values::Date at(int hour, int minute, int second)
+    {
+        return *values::Date::fromParts(2024, 3, 9, hour, minute, second);
+    }
+    /// Opens a visit of the address at the site, starting at `start` on its first page: visit
+    /// number 1, one page seen, status 200, no host name yet. Returns its index.
+    int32_t openVisit(int32_t site, const std::string& ip, values::Date start);
+    /// Commits every table the layer writes, so a reader of its own sees the records.
+    static void commitAll(VisitDatabase& db);
 
     /// Appends a site; the reference holds until the next site is added.
     core::SiteRecord& addSite(const std::string& name)
@@ -78,6 +93,7 @@ protected:
     core::GlobalSettings settings;
     core::SiteTable sites;
     core::MainWindowState state;
+    core::RecordingDatabaseSeams seams{programLog};
 };
 
 }  // namespace ostrel::test

@@ -5,6 +5,7 @@
 #include "core/RegistryStore.h"
 #include "core/VisitDatabase.h"
 #include "core/cRegistry.h"
+#include "core/fakes/RecordingDatabaseSeams.h"
 #include "platform/fakes/FakeClock.h"
 
 #include "tests/support/TempDir.h"
@@ -23,7 +24,7 @@ public:
     explicit CountryLookup(const test::TempDir& data) : m_data(data)
     {
         m_settings.DDFPath = data.folder();
-        m_db.emplace(core::VisitDatabaseContext{m_settings, m_sites, m_state, m_log, m_registry, m_branding});
+        m_db.emplace(m_seams.context(m_settings, m_sites, m_state, m_log, m_registry, m_branding));
         EXPECT_TRUE(m_db->InitDatabase());
         EXPECT_TRUE(m_db->IPCCOpen());
     }
@@ -40,6 +41,7 @@ private:
     core::GlobalSettings m_settings;
     core::SiteTable m_sites;
     core::MainWindowState m_state;
+    core::RecordingDatabaseSeams m_seams{m_log};
     std::optional<core::VisitDatabase> m_db;
 };
 

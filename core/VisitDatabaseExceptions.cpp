@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See VisitDatabase.h. Exceptions: the text of an exception, its Exceptions record, the actions of
+// its type (e-mail, event log, SMS, network message, program), the counters and the row of the
+// main window's exception grid. The actions leave through the context's seams (the notification
+// sender, the event log, the launcher and the opener); nothing here knows sockets, mail or Qt.
+#include "VisitDatabase.h"
+
+#include "core/values/FixedText.h"
+#include "core/values/Saturating.h"
+#include "core/values/VbConversions.h"
+
+#include <exception>
+#include <filesystem>
+#include <unistd.h>
+
+namespace ostrel::core {
+
+namespace {
+
+/// The runtime's "Internal error": what an unexpected failure inside an action is reported as.
+constexpr int ERR_INTERNAL = 51;
+
+constexpr std::string_view ADD_EXCEPTION_LABEL = "f.AddException";
+constexpr std::string_view RUN_THIS_LABEL = "f.runThis";
+
+// Columns of exGrid.
+constexpr int COL_SITE_NUMBER = 0;
+constexpr int COL_SITE = 1;
+constexpr int COL_COUNT = 2;
+constexpr int COL_NUMBER = 3;
+constexpr int COL_TIME = 4;
+constexpr int COL_DETAILS = 5;
+
+/// Runs one step of an exception; an unexpected failure is reported and the next step goes on.
+template <class Step>
+void guarded(ErrorReporter& errors, Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        errors.ReportError(ADD_EXCEPTION_LABEL, false, {ERR_INTERNAL, e.what()});
+    }
+}
+
+/// The type's description with its value filled in: every "[value]", then the first other
+/// bracketed word ("[lastpage]", "[servername]", ...); then the address and the visit.
+std::string exceptionText(
+    std::string_view description, const std::string& valueText, std::string_view addressText, int32_t visitNo)
+{
+    std::string text = values::replaceAll(description, "[value]", valueText);
+    if (const size_t open = text.find('['); open != std::string::npos) {
+        if (const size_t close = text.find(']', open); close != std::string::npos)
+            text.replace(open, close - open + 1, valueText);
+    }
+    if (!addressText.empty())
+        text += " DNS: " + std::string(addressText);
+    if (visitNo > 0)
+        text += " Visit No:" + values::Str(visitNo);
+    return text;
+}
+
+}  // namespace
+
+bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+    std::string_view addressText, int32_t visitNo)
+{
+    const int32_t typeIndex = FindExceptionType(m_context.exTypes, number);
+    if (typeIndex == 0 || !m_context.exTypes[size_t(typeIndex - 1)].Raise)
+        return false;
+    const ExType& type = m_context.exTypes[size_t(typeIndex - 1)];
+    if (site > m_context.sites.SiteCount()) {
+        m_context.errors.ReportError(ADD_EXCEPTION_LABEL, false, values::subscriptError());
+        return false;
+    }
+    SiteRecord* record = site > 0 ? &m_context.sites.site(site) : nullptr;
+
+    if (time.isZero())
+        time = m_context.clock.now();
+    const std::string valueText = (value ? *value : type.Value).toString();
+    const std::string text = exceptionText(type.Description, valueText, addressText, visitNo);
+    const std::string prefix = record ? record->Name + ": " : "";
+    const std::string numberText = std::to_string(number);
+    const std::string eventText = prefix + "[" + numberText + "] " + text;
+
+    // Lines an earlier run already handled are re-read after a restart: shown, never acted on.
+    const bool stored = !record || record->ResumePos == 0;
+    const bool mailAllowed = !record || !record->EmailNoExceptions;
+    if (stored) {
+        guarded(m_context.errors, [&] {
+            TBEXP.Clear();
+            setFields(TBEXP,
+                {
+                    {"Site", record ? record->Name : ""},
+                    {"ExDate", time.dateOnly()},
+                    {"ExTime", VisitTables::timeText(time)},
+                    {"Number", number},
+                    {"IP", std::string(addressText)},
+                    {"VisitNo", std::to_string(visitNo)},  // plain digits, unlike the other tables' "00000"
+                    {"Value", valueText},
+                });
+            LastTableResult = TBEXP.Insert();
+        });
+    }
+
+    if (stored && (!record || record->LiveHits)) {
+        const std::string shortText = "[" + prefix + "] " + text;
+        if (type.Email && mailAllowed) {
+            guarded(m_context.errors, [&] {
+                const std::string mailText = eventText + " @ " + values::GeneralDate(time);
+                m_context.notifications.SendEmail(mailText, site, type.EmailAddress);
+            });
+        }
+        if (type.EventLog)
+            guarded(m_context.errors, [&] { WriteEventLog(eventText, type.EventLevel); });
+        if (type.SMS && mailAllowed)
+            guarded(m_context.errors, [&] { (void)m_context.notifications.SendSMSMessage(type.SMSNumber, shortText); });
+        if (type.NetMsg)
+            guarded(m_context.errors, [&] { m_context.notifications.SendNETMessage(type.NetDNS, shortText); });
+        if (type.RunProgram) {
+            guarded(m_context.errors, [&] {
+                runThis(type.Run,
+                    {{std::string(EXCEPTION_VARIABLES[0]), std::string(addressText)},
+                        {std::string(EXCEPTION_VARIABLES[1]), numberText},
+                        {std::string(EXCEPTION_VARIABLES[2]), valueText},
+                        {std::string(EXCEPTION_VARIABLES[3]), prefix}});
+            });
+        }
+    }
+
+    m_context.counters.countException();
+    if (record) {
+        values::raiseCounter(record->TotalExceptions);
+        values::raiseCounter(record->DayExceptions);
+    }
+
+    guarded(m_context.errors, [&] {
+        Grid& grid = m_context.grids.exGrid;
+        DrawingOff drawingOff(grid);
+        const int row = grid.addRow();
+        grid.setText(row, COL_SITE_NUMBER, std::to_string(site));
+        grid.setText(row, COL_SITE, prefix);
+        grid.setText(
+            row, COL_COUNT, std::to_string(record ? record->TotalExceptions : m_context.counters.AllExceptionsToday));
+        grid.setText(row, COL_NUMBER, numberText);
+        grid.setText(row, COL_TIME, values::GeneralDate(time));
+        grid.setText(row, COL_DETAILS, text);
+        // The grid shows the selected site's exceptions and those of no site.
+        const int32_t selected = m_context.state.CurrentSite;
+        grid.setRowHidden(row, !(selected == 0 || selected == site || !record));
+    });
+    return true;
+}
+
+void VisitDatabase::WriteEventLog(std::string_view text, int16_t level)
+{
+    using platform::EventLevel;
+    const EventLevel eventLevel = level == 1 ? EventLevel::Error
+        : level == 2                         ? EventLevel::Warning
+                                             : EventLevel::Information;
+    // The event log is a courtesy: whatever goes wrong there, the exception goes on.
+    try {
+        m_context.eventLog.write(text, eventLevel);
+    } catch (...) {}
+}
+
+void VisitDatabase::runThis(std::string_view path, const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    namespace fs = std::filesystem;
+    if (path.empty())
+        return;
+    std::error_code ec;
+    const fs::path file = fs::absolute(fs::path(std::string(path)), ec);
+    if (ec || !fs::is_regular_file(file, ec))
+        return;
+
+    // A program is a file we may execute (a script with its "#!" line too), started with no
+    // arguments and the variables in its own environment; any other file is a document.
+    values::Result<void> outcome;
+    if (::access(file.c_str(), X_OK) == 0) {
+        const values::Result<int> started = m_context.launcher.start({file.string(), {}, environment, {}});
+        if (!started)
+            outcome = started.error();
+    } else {
+        outcome = m_context.opener.openLocalFile(file);
+    }
+    if (!outcome)
+        m_context.errors.ReportError(RUN_THIS_LABEL, false, outcome.error());
+}
+
+}  // namespace ostrel::core

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See VisitDatabase.h. Visitors, referrers, friendly names and host names: the Visitor table as
+// the memory of every address (and the persistent host-name cache), the Referrers counts, and
+// the one-entry cache of the latest host-name look-up.
+#include "VisitDatabase.h"
+
+#include "SharedHelpers.h"
+
+#include "core/values/FixedText.h"
+#include "core/values/Saturating.h"
+#include "core/values/VbConversions.h"
+
+#include <algorithm>
+
+namespace ostrel::core {
+
+namespace {
+
+using namespace VisitTables;
+
+/// Exception raised by a visitor that came back at least the site's limit of times.
+constexpr int16_t EXCEPTION_RETURNING_VISITOR = 133;
+
+std::string trimmedField(tablestore::TBDBF& control, std::string_view field)
+{
+    return std::string(values::trim(control.FieldValue(field).toString()));
+}
+
+int32_t numberField(tablestore::TBDBF& control, std::string_view field)
+{
+    return control.FieldValue(field).toLong().valueOr(0);
+}
+
+/// A date field plus the time of day in a time field; a blank date is the earliest date.
+values::Date whenField(tablestore::TBDBF& control, std::string_view dateField, std::string_view timeField)
+{
+    const values::Variant date = control.FieldValue(dateField);
+    const values::Date day = date.isEmpty() ? values::Date() : date.toDate().valueOr(values::Date());
+    return DatePlusTime(day, control.FieldValue(timeField).toString());
+}
+
+int32_t countedVisit(int32_t visits) { return std::min(values::saturatingAdd(visits, 1), MAX_VISITS); }
+
+}  // namespace
+
+void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
+{
+    if (!m_databaseOpen)
+        return;
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor) {
+        m_context.errors.ReportError("F.UpdateVisitor", false, values::subscriptError());
+        return;
+    }
+    CurrentVisitor& v = *visitor;
+
+    LastTableResult = TBVIS.GetEqual(visitorRecordKey(v.IPAddress, site->Name));
+    const int32_t status = LastTableResult;
+    // A failed search writes nothing to Visitor; the referrer is still counted.
+    if (status >= 0) {
+        const bool isNew = status > 0;
+        if (isNew) {
+            TBVIS.Clear();
+            setFields(TBVIS,
+                {
+                    {"FirstVDate", v.StartTime.dateOnly()},
+                    {"FirstVTime", timeText(v.StartTime)},
+                    {"Visits", 0},
+                    {"Spider", yesNo(v.IsSpider)},
+                    {"SpiderT", v.SpiderName},
+                    {"Site", site->Name},
+                    {"Name", ""},
+                    {"Country", v.CountryCode},
+                    {"HackCount", 0},
+                });
+        }
+        setFields(TBVIS,
+            {
+                {"IP", v.IPAddress},
+                {"Browser", v.Browser},
+                {"DNS", v.DNS},
+            });
+
+        // A visit is counted when it began after the latest one counted, so running this again
+        // for the same visit (its host name resolved) counts nothing.
+        if (v.StartTime > whenField(TBVIS, "LastVDate", "LastVTime")) {
+            setFields(TBVIS,
+                {
+                    {"Visits", countedVisit(numberField(TBVIS, "Visits"))},
+                    {"LastVDate", v.StartTime.dateOnly()},
+                    {"LastVTime", timeText(v.StartTime)},
+                });
+        }
+
+        v.VisitNumber = numberField(TBVIS, "Visits");
+        v.FriendlyName = trimmedField(TBVIS, "Name");
+        v.FirstVisitTime = whenField(TBVIS, "FirstVDate", "FirstVTime");
+
+        if (v.VisitNumber >= site->ExReturnsLimit && !v.IsSpider)
+            AddException(v.SiteNumber, EXCEPTION_RETURNING_VISITOR, v.LastHitTime, values::Variant(v.VisitNumber),
+                v.DNS, v.VisitNumber);
+
+        if (isNew)
+            LastTableResult = TBVIS.Insert();
+        else
+            rewriteFound(TBVIS);
+    }
+
+    if (!skipReferrer)
+        upsertReferrer(v, *site);
+}
+
+void VisitDatabase::upsertReferrer(const CurrentVisitor& v, const SiteRecord& site)
+{
+    const std::string referrer = shortReferrer(v.Referrer);
+    if (referrer.empty())
+        return;
+
+    LastTableResult = TBREF.GetEqual(referrerRecordKey(referrer, site.Name));
+    if (LastTableResult < 0)
+        return;
+    const bool isNew = LastTableResult > 0;
+    if (isNew) {
+        TBREF.Clear();
+        setFields(TBREF,
+            {
+                {"FirstVDate", v.StartTime.dateOnly()},
+                {"FirstVTime", timeText(v.StartTime)},
+                {"Visits", 0},
+                {"Site", site.Name},
+                {"Name", referrer},
+            });
+    }
+
+    const int32_t visits = numberField(TBREF, "Visits");
+    // -1: the user removed the referrer from the lists; it is never counted or written again.
+    if (visits == -1 || !(v.StartTime > whenField(TBREF, "LastVDate", "LastVTime")))
+        return;
+    setFields(TBREF,
+        {
+            {"Visits", countedVisit(visits)},
+            {"LastVDate", v.StartTime.dateOnly()},
+            {"LastVTime", timeText(v.StartTime)},
+        });
+    if (isNew)
+        LastTableResult = TBREF.Insert();
+    else
+        rewriteFound(TBREF);
+}
+
+void VisitDatabase::ChangeFriendlyName(std::string_view address, std::string_view name)
+{
+    for (const SiteRecord& site : m_context.sites.Sites) {
+        LastTableResult = TBVIS.GetEqual(visitorRecordKey(address, site.Name));
+        if (LastTableResult != 0)
+            continue;
+        TBVIS.setFieldValue("Name", std::string(name));
+        rewriteFound(TBVIS);
+    }
+}
+
+bool VisitDatabase::findAddress(std::string_view address)
+{
+    LastTableResult = TBVIS.GetGreaterThanOrEqual(visitorRecordKey(address, ""));
+    // The search stops on the next address when this one has no record ("1.2.3.45" after
+    // "1.2.3.4"), so the record's own address decides. Both sides are compared as the field
+    // keeps them: an address longer than the field is stored cut.
+    return LastTableResult == 0 && TBVIS.FieldValue("IP").toString() == ipKey(address);
+}
+
+std::string VisitDatabase::GetFriendlyName(std::string_view address)
+{
+    if (!m_databaseOpen || !findAddress(address))
+        return {};
+    return trimmedField(TBVIS, "Name");
+}
+
+std::string VisitDatabase::LookupDNS(std::string_view address, int32_t index)
+{
+    if (!m_databaseOpen)
+        return {};
+    CurrentVisitor* visitor = index > 0 && m_context.visitors.valid(index) ? &m_context.visitors[index] : nullptr;
+    if (index > 0 && !visitor) {
+        m_context.errors.ReportError("F.LookupDNS", false, values::subscriptError());
+        return {};
+    }
+
+    if (address == m_dnsCache.address) {
+        if (visitor)
+            visitor->FriendlyName = m_dnsCache.friendlyName;
+        return m_dnsCache.hostName;
+    }
+    if (!findAddress(address))
+        return {};
+
+    std::string hostName = trimmedField(TBVIS, "DNS");
+    const std::string friendlyName = trimmedField(TBVIS, "Name");
+    // A host name equal to the address was never resolved: the caller resolves it.
+    if (hostName == address)
+        hostName.clear();
+    else
+        m_dnsCache = {std::string(address), hostName, friendlyName};
+    if (visitor)
+        visitor->FriendlyName = friendlyName;
+    return hostName;
+}
+
+void VisitDatabase::UpdateDNS(std::string_view address, std::string_view hostName)
+{
+    if (!m_databaseOpen)
+        return;
+    const std::string ip = ipKey(address);
+    LastTableResult = TBVIS.GetGreaterThanOrEqual(visitorRecordKey(address, ""));
+    while (LastTableResult == 0 && TBVIS.FieldValue("IP").toString() == ip) {
+        TBVIS.setFieldValue("DNS", std::string(hostName));
+        rewriteFound(TBVIS);
+        LastTableResult = TBVIS.SkipRecords(1);
+    }
+}
+
+}  // namespace ostrel::core

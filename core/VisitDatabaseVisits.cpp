@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See VisitDatabase.h. Visits, pages and downloads: the records of an open visit, written from
+// its CurrentVisitor as the line decoder and the idle sweep call in. Reads the visitor and its
+// site; writes nothing of them but the site's DayDownloads and the visitor's HackCount.
+#include "VisitDatabase.h"
+
+#include "core/values/FixedText.h"
+#include "core/values/Saturating.h"
+#include "core/values/VbConversions.h"
+
+#include <algorithm>
+
+namespace ostrel::core {
+
+namespace {
+
+using namespace VisitTables;
+
+/// The file name of a requested page: after its last "/", then after the last "\".
+std::string_view downloadName(std::string_view page)
+{
+    if (const size_t slash = page.rfind('/'); slash != std::string_view::npos)
+        page.remove_prefix(slash + 1);
+    if (const size_t backslash = page.rfind('\\'); backslash != std::string_view::npos)
+        page.remove_prefix(backslash + 1);
+    return page;
+}
+
+}  // namespace
+
+std::pair<CurrentVisitor*, SiteRecord*> VisitDatabase::visitorAndSite(int32_t index)
+{
+    if (!m_context.visitors.valid(index))
+        return {nullptr, nullptr};
+    CurrentVisitor& visitor = m_context.visitors[index];
+    if (visitor.SiteNumber < 1 || visitor.SiteNumber > m_context.sites.SiteCount())
+        return {nullptr, nullptr};
+    return {&visitor, &m_context.sites.site(visitor.SiteNumber)};
+}
+
+void VisitDatabase::setFields(
+    tablestore::TBDBF& control, std::initializer_list<std::pair<std::string_view, values::Variant>> fields)
+{
+    for (const auto& [name, value] : fields)
+        control.setFieldValue(name, value);
+}
+
+void VisitDatabase::rewriteFound(tablestore::TBDBF& control)
+{
+    // A Clear whose Insert failed leaves NewRec set, and Update would then write nothing.
+    control.NewRec = false;
+    LastTableResult = control.Update();
+}
+
+void VisitDatabase::AddVisitToDatabase(int32_t index)
+{
+    if (!m_databaseOpen)
+        return;
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor)
+        return;
+    const CurrentVisitor& v = *visitor;
+
+    LastTableResult = TBVISITS.GetEqual(visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber));
+    // Found, or the search failed: the visit is not recorded a second time.
+    if (LastTableResult <= 0)
+        return;
+
+    TBVISITS.Clear();
+    setFields(TBVISITS,
+        {
+            {"IP", v.IPAddress},
+            {"Site", site->Name},
+            {"Alert", yesNo(v.AlertRaised)},
+            {"AlertNo", v.AlertNumber},
+            {"VisitNo", visitNoText(v.VisitNumber)},
+            {"VisitDate", v.StartTime.dateOnly()},
+            {"VisitTime", timeText(v.StartTime)},
+            {"FirstPage", v.FirstPage},
+            {"LastPage", v.FirstPage},
+            {"Browser", v.Browser},
+            {"Spider", yesNo(v.IsSpider)},
+            {"SpiderT", v.SpiderName},
+            {"Referrer", shortReferrer(v.Referrer)},
+            {"PagesSeen", 1},
+            {"Active", "Y"},
+        });
+    LastTableResult = TBVISITS.Insert();
+}
+
+void VisitDatabase::AddPageToDatabase(int32_t index)
+{
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor) {
+        m_context.errors.ReportError("F.AddPageToDatabase", false, values::subscriptError());
+        return;
+    }
+    const CurrentVisitor& v = *visitor;
+
+    LastTableResult = TBPG.GetEqual(pageRecordKey(v.IPAddress, site->Name, v.VisitNumber, v.PagesSeen));
+    // The same page number of a visit is never stored twice (lines read again).
+    if (LastTableResult <= 0)
+        return;
+
+    TBPG.Clear();
+    setFields(TBPG,
+        {
+            {"IP", v.IPAddress},
+            {"Site", site->Name},
+            {"VisitNo", visitNoText(v.VisitNumber)},
+            {"Page", v.CurrentPage},
+            {"PageNo", pageNoText(v.PagesSeen)},
+            {"PageDate", v.PageTime.dateOnly()},
+            {"PageTime", timeText(v.PageTime)},
+            {"Status", v.LastStatus},
+        });
+    LastTableResult = TBPG.Insert();
+}
+
+void VisitDatabase::AddDownload(int32_t index)
+{
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor) {
+        m_context.errors.ReportError("F.AddDownload", false, values::subscriptError());
+        return;
+    }
+    const CurrentVisitor& v = *visitor;
+    // Every download counts for the day, also those of a visit that has one recorded.
+    values::raiseCounter(site->DayDownloads);
+
+    LastTableResult = TBDL.GetEqual(visitDownloadsKey(v.IPAddress, site->Name, v.VisitNumber));
+    if (LastTableResult <= 0)
+        return;
+
+    TBDL.Clear();
+    setFields(TBDL,
+        {
+            {"IP", v.IPAddress},
+            {"Site", site->Name},
+            {"VisitDate", v.PageTime.dateOnly()},
+            {"VisitTime", timeText(v.PageTime)},
+            {"VisitNo", visitNoText(v.VisitNumber)},
+            {"Download", std::string(downloadName(v.CurrentPage))},
+            {"Status", v.LastStatus},
+        });
+    LastTableResult = TBDL.Insert();
+}
+
+void VisitDatabase::UpdateVisitInDatabase(int32_t index)
+{
+    if (!m_databaseOpen)
+        return;
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor)
+        return;
+    const CurrentVisitor& v = *visitor;
+
+    LastTableResult = TBVISITS.GetEqual(visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber));
+    if (LastTableResult != 0)
+        return;
+
+    setFields(TBVISITS,
+        {
+            {"LastPage", v.CurrentPage},
+            {"PagesSeen", v.PagesSeen},
+            {"MinsOn", minsOnText(values::Date::elapsedSeconds(v.StartTime, v.LastHitTime))},
+            {"Active", "N"},
+            {"HackRaised", yesNo(v.HackRaised)},
+            {"Flags", yesNo(!v.FriendlyName.empty()) + yesNo(!v.GroupName.empty())},
+        });
+    rewriteFound(TBVISITS);
+}
+
+void VisitDatabase::UpdateHackCount(int32_t index)
+{
+    auto [visitor, site] = visitorAndSite(index);
+    if (!visitor) {
+        m_context.errors.ReportError("F.UpdateHackCount", false, values::subscriptError());
+        return;
+    }
+
+    LastTableResult = TBVIS.GetEqual(visitorRecordKey(visitor->IPAddress, site->Name));
+    if (LastTableResult != 0)
+        return;
+
+    const int32_t stored = TBVIS.FieldValue("HackCount").toLong().valueOr(0);
+    const int32_t count = std::min(values::saturatingAdd(stored, 1), MAX_HACK_COUNT);
+    TBVIS.setFieldValue("HackCount", count);
+    visitor->HackCount = count;
+    rewriteFound(TBVIS);
+}
+
+}  // namespace ostrel::core
