@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 using ostrel::values::Date;
 
 TEST(Date, SerialNumbersMatchTheCalendar)
@@ -110,4 +114,20 @@ TEST(Date, LocalTimeConversionRoundTrips)
 {
     const Date d = *Date::fromParts(2026, 6, 15, 13, 45, 10);
     EXPECT_EQ(Date::fromTimePoint(d.toTimePoint()), d);
+}
+
+TEST(Date, ElapsedSecondsCountAbsoluteTimeAcrossAClockChange)
+{
+    // Berlin's clocks went from 02:00 to 03:00 on 31 March 2024 and back on 27 October.
+    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const Date spring = *Date::fromParts(2024, 3, 31, 1, 30, 0);
+    const Date autumn = *Date::fromParts(2024, 10, 27, 1, 30, 0);
+    EXPECT_EQ(Date::elapsedSeconds(spring, *Date::fromParts(2024, 3, 31, 3, 30, 0)), 3600);
+    EXPECT_EQ(Date::elapsedSeconds(autumn, *Date::fromParts(2024, 10, 27, 3, 30, 0)), 3 * 3600);
+    EXPECT_EQ(Date::elapsedSeconds(spring, spring.addSeconds(59)), 59);
+    EXPECT_EQ(Date::elapsedSeconds(spring.addSeconds(59), spring), -59);
+    setenv("TZ", saved.c_str(), 1);
+    tzset();
 }
