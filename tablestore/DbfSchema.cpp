@@ -13,14 +13,8 @@ using values::Result;
 constexpr int APPLICATION_ID = 0x4F535442;
 constexpr int FORMAT_VERSION = 1;
 
-std::string fieldColumn(size_t i)
-{
-    return "f" + std::to_string(i + 1);
-}
-std::string keyColumnName(size_t i)
-{
-    return "k" + std::to_string(i + 1);
-}
+std::string fieldColumn(size_t i) { return "f" + std::to_string(i + 1); }
+std::string keyColumnName(size_t i) { return "k" + std::to_string(i + 1); }
 
 std::string rowColumns(const TableDefinition& def)
 {
@@ -32,7 +26,7 @@ std::string rowColumns(const TableDefinition& def)
     return cols;
 }
 
-} // namespace
+}  // namespace
 
 std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery kind)
 {
@@ -57,7 +51,7 @@ std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery ki
     const std::string k = keyColumnName(size_t(tag));
     const std::string up = " ORDER BY " + k + ", recno LIMIT 1";
     const std::string down = " ORDER BY " + k + " DESC, recno DESC LIMIT 1";
-    const std::string live = head + "deleted = 0"; // the filter ".NOT. DELETED()"
+    const std::string live = head + "deleted = 0";  // the filter ".NOT. DELETED()"
     switch (kind) {
     case Q::Lowest:
         return live + up;
@@ -106,22 +100,22 @@ EngineFailure DbfSchema::writeNewFile(const std::string& path, const TableDefini
     SqliteDb db;
     if (auto f = db.open(path, false, true); f.code)
         return {E4_CREATE, f.detail};
-    std::string ddl = "PRAGMA application_id = " + std::to_string(APPLICATION_ID)
-        + "; PRAGMA user_version = " + std::to_string(FORMAT_VERSION)
-        + "; PRAGMA auto_vacuum = INCREMENTAL; BEGIN;"
-          " CREATE TABLE dbf_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,"
-          " length INTEGER NOT NULL, decimals INTEGER NOT NULL);"
-          " CREATE TABLE dbf_tags(position INTEGER PRIMARY KEY, name TEXT NOT NULL, expression TEXT NOT NULL,"
-          " filter TEXT NOT NULL, is_unique INTEGER NOT NULL, descending INTEGER NOT NULL);"
-          " CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
+    std::string ddl = "PRAGMA application_id = " + std::to_string(APPLICATION_ID) +
+        "; PRAGMA user_version = " + std::to_string(FORMAT_VERSION) +
+        "; PRAGMA auto_vacuum = INCREMENTAL; BEGIN;"
+        " CREATE TABLE dbf_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,"
+        " length INTEGER NOT NULL, decimals INTEGER NOT NULL);"
+        " CREATE TABLE dbf_tags(position INTEGER PRIMARY KEY, name TEXT NOT NULL, expression TEXT NOT NULL,"
+        " filter TEXT NOT NULL, is_unique INTEGER NOT NULL, descending INTEGER NOT NULL);"
+        " CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
     for (size_t i = 0; i < def.fields().size(); ++i)
         ddl += ", " + fieldColumn(i) + " TEXT";
     for (size_t i = 0; i < def.tags().size(); ++i)
         ddl += ", " + keyColumnName(i) + " TEXT";
     ddl += ");";
     for (size_t i = 0; i < def.tags().size(); ++i)
-        ddl += std::string(" CREATE ") + (def.tags()[i].unique ? "UNIQUE " : "") + "INDEX tag" + std::to_string(i + 1)
-            + " ON records(" + keyColumnName(i) + ") WHERE deleted = 0;";
+        ddl += std::string(" CREATE ") + (def.tags()[i].unique ? "UNIQUE " : "") + "INDEX tag" + std::to_string(i + 1) +
+            " ON records(" + keyColumnName(i) + ") WHERE deleted = 0;";
     if (auto f = db.exec(ddl, E4_CREATE); f.code)
         return f;
     EngineFailure failure;
@@ -175,8 +169,8 @@ Result<TableDefinition> DbfSchema::load(SqliteDb& db, const std::string& path)
     std::vector<FieldDef> fields;
     std::vector<TagDef> tags;
     auto fq = db.prepare("SELECT name, type, length, decimals FROM dbf_fields ORDER BY position", failure);
-    auto tq
-        = db.prepare("SELECT name, expression, filter, is_unique, descending FROM dbf_tags ORDER BY position", failure);
+    auto tq =
+        db.prepare("SELECT name, expression, filter, is_unique, descending FROM dbf_tags ORDER BY position", failure);
     if (!fq || !tq)
         return bad(failure.detail);
     StatementScope fs(*fq), ts(*tq);
@@ -194,4 +188,4 @@ Result<TableDefinition> DbfSchema::load(SqliteDb& db, const std::string& path)
     return def;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -39,4 +39,4 @@ struct DbfSchema {
     static std::string updateRecord(const TableDefinition& def);
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -17,18 +17,21 @@ using values::Result;
 
 // How long a write waits for another program's write transaction to be committed.
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// Pages of a writer's cache (negative: KiB), enough for the working set of a busy table's tags.
+constexpr int CACHE_KIB = 16000;
+// WAL pages (4 KiB each) after which the flusher copies the WAL back into the table file.
+constexpr int CHECKPOINT_FRAMES = 4000;
+// A WAL file is cut back to this size once it has been copied back and starts again.
+constexpr int WAL_SIZE_LIMIT = 64 * 1024 * 1024;
 
-std::string_view storedText(std::string_view raw)
-{
-    return values::trimRight(raw);
-}
+std::string_view storedText(std::string_view raw) { return values::trimRight(raw); }
 
-} // namespace
+}  // namespace
 
 DbfTable::DbfTable(std::string path, TableDefinition def, bool readOnly)
-    : m_path(std::move(path))
-    , m_def(std::move(def))
-    , m_readOnly(readOnly)
+    : m_path(std::move(path)),
+      m_def(std::move(def)),
+      m_readOnly(readOnly)
 {
     m_cursor = std::make_unique<TableCursor>(*this);
     m_buffer.blank(m_def);
@@ -99,8 +102,12 @@ EngineFailure DbfTable::prepareStatements()
     if (!m_readOnly) {
         // Durable against a killed program in WAL mode; only a power loss may drop the newest
         // commits, and the file stays whole either way.
-        if (auto f = m_db.exec("PRAGMA synchronous = NORMAL", E4_OPEN); f.code)
+        const std::string pragmas = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" + std::to_string(CACHE_KIB) +
+            "; PRAGMA journal_size_limit = " + std::to_string(WAL_SIZE_LIMIT);
+        if (auto f = m_db.exec(pragmas, E4_OPEN); f.code)
             return f;
+        // Replaces SQLite's own checkpoint after a commit: the flusher checkpoints instead.
+        sqlite3_wal_hook(m_db.handle(), &DbfTable::onWalCommit, this);
     }
     const size_t m = m_def.tags().size();
     EngineFailure failure;
@@ -232,6 +239,10 @@ int DbfTable::append(EngineFailure& failure)
     if (r == R4_SUCCESS) {
         m_writeCount = count + 1;
         m_cursor->placeOn(count + 1);
+    } else {
+        // The record was not added: stand on no record, so a following Update cannot write the
+        // refused values over the record that was current before.
+        m_cursor->toEnd();
     }
     commitIfStale();
     return r;
@@ -295,10 +306,7 @@ EngineFailure DbfTable::commit()
     return {};
 }
 
-void DbfTable::commitIfStale()
-{
-    commitIfDue(Clock::now());
-}
+void DbfTable::commitIfStale() { commitIfDue(Clock::now()); }
 
 void DbfTable::commitIfDue(Clock::time_point now)
 {
@@ -308,10 +316,35 @@ void DbfTable::commitIfDue(Clock::time_point now)
         m_deferred = f;
 }
 
-EngineFailure DbfTable::takeDeferredFailure()
+int DbfTable::onWalCommit(void* self, sqlite3*, const char*, int frames)
 {
-    return std::exchange(m_deferred, EngineFailure{});
+    static_cast<DbfTable*>(self)->m_walFrames.store(frames, std::memory_order_relaxed);
+    return SQLITE_OK;
 }
+
+void DbfTable::checkpointIfDue()
+{
+    const int frames = m_walFrames.load(std::memory_order_relaxed);
+    std::lock_guard lock(m_checkpointMutex);
+    if (m_closed)
+        return;
+    if (frames < m_checkpointed)
+        m_checkpointed = 0;  // the WAL started again from its beginning
+    if (frames - m_checkpointed < CHECKPOINT_FRAMES)
+        return;
+    if (!m_checkpointer.isOpen()) {
+        if (m_checkpointer.open(m_path, false).code)
+            return;  // the owner's commits still reach the WAL; the table is checkpointed at close
+        sqlite3_busy_timeout(m_checkpointer.handle(), BUSY_TIMEOUT_MS);
+    }
+    int logFrames = 0, copied = 0;
+    // PASSIVE: copies what no reader still needs, never waits for the writer or the readers.
+    if (sqlite3_wal_checkpoint_v2(m_checkpointer.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) ==
+        SQLITE_OK)
+        m_checkpointed = copied;
+}
+
+EngineFailure DbfTable::takeDeferredFailure() { return std::exchange(m_deferred, EngineFailure{}); }
 
 EngineFailure DbfTable::pack()
 {
@@ -366,6 +399,11 @@ EngineFailure DbfTable::renumberLive()
 
 EngineFailure DbfTable::close()
 {
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_closed = true;
+        (void)m_checkpointer.close();
+    }
     EngineFailure failure = commit();
     if (failure.code)
         (void)m_db.exec("ROLLBACK", E4_WRITE);
@@ -383,4 +421,4 @@ EngineFailure DbfTable::close()
     return failure;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -19,6 +19,7 @@
 #include "TableDefinition.h"
 #include "TableLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,8 @@ public:
     EngineFailure commit();
     /// Commits when the write transaction is older than COMMIT_INTERVAL (the flusher's call).
     void commitIfDue(Clock::time_point now);
+    /// Checkpoints once enough has been committed to the WAL (the flusher's call, without mutex()).
+    void checkpointIfDue();
     /// Removes deleted records, numbers the others from 1 again and gives the space back.
     EngineFailure pack();
     /// Commits and closes the file and gives the table's share up.
@@ -96,6 +99,7 @@ private:
     void bindRecord(SqliteStatement& stmt, int first);
     int writeResult(int rc, int failCode, EngineFailure& failure);
     void commitIfStale();
+    static int onWalCommit(void* self, sqlite3* db, const char* name, int frames);
     EngineFailure renumberLive();
 
     std::mutex m_mutex;
@@ -106,15 +110,22 @@ private:
     TableLock m_lock;
     RecordBuffer m_buffer;
     std::unique_ptr<TableCursor> m_cursor;
-    std::vector<std::string> m_keys; // keys of the buffer, one per tag, as last computed
+    std::vector<std::string> m_keys;  // keys of the buffer, one per tag, as last computed
 
     std::unique_ptr<SqliteStatement> m_insert, m_update, m_delete, m_maxRecno, m_begin, m_commit;
-    std::vector<std::unique_ptr<SqliteStatement>> m_queries; // (tag + 1) * Count_ + kind
+    std::vector<std::unique_ptr<SqliteStatement>> m_queries;  // (tag + 1) * Count_ + kind
 
     bool m_inWrite = false;
     Clock::time_point m_writeStart;
-    int64_t m_writeCount = -1; // record count while our write transaction holds the file
+    int64_t m_writeCount = -1;  // record count while our write transaction holds the file
     EngineFailure m_deferred;
+
+    // Background checkpoints: frames in the WAL after the last commit, frames already copied.
+    std::atomic<int> m_walFrames{0};
+    int m_checkpointed = 0;
+    std::mutex m_checkpointMutex;
+    SqliteDb m_checkpointer;
+    bool m_closed = false;  // under m_checkpointMutex
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -14,10 +14,7 @@ constexpr std::chrono::milliseconds FLUSH_POLL{200};
 
 std::atomic<int32_t> g_nextHandle{1};
 
-int32_t newHandle()
-{
-    return g_nextHandle.fetch_add(1);
-}
+int32_t newHandle() { return g_nextHandle.fetch_add(1); }
 
 // The live engines by handle. The handle API (numbers copied between instances) needs this one
 // process-wide table; it holds nothing else.
@@ -32,10 +29,9 @@ Registry& registry()
     return r;
 }
 
-} // namespace
+}  // namespace
 
-Engine::Engine(int32_t handle)
-    : m_handle(handle)
+Engine::Engine(int32_t handle) : m_handle(handle)
 {
     m_flusher = std::thread([this] { flushLoop(); });
 }
@@ -62,7 +58,7 @@ int32_t Engine::start()
     try {
         engine = std::shared_ptr<Engine>(new Engine(handle));
     } catch (const std::exception&) {
-        return 0; // no thread or no memory: the engine does not start
+        return 0;  // no thread or no memory: the engine does not start
     }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -95,7 +91,7 @@ int Engine::shutdown()
             m_pending = f;
         }
     }
-    std::shared_ptr<Engine> self; // keeps this engine alive until the function returns
+    std::shared_ptr<Engine> self;  // keeps this engine alive until the function returns
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
@@ -151,14 +147,17 @@ void Engine::flushLoop()
         lock.unlock();
         const auto now = DbfTable::Clock::now();
         for (const auto& table : tables) {
-            // A table busy on the program's thread is committed by that thread's next write.
-            std::unique_lock tableLock(table->mutex(), std::try_to_lock);
-            if (tableLock.owns_lock() && table->isOpen())
-                table->commitIfDue(now);
+            {
+                // A table busy on the program's thread is committed by that thread's next write.
+                std::unique_lock tableLock(table->mutex(), std::try_to_lock);
+                if (tableLock.owns_lock() && table->isOpen())
+                    table->commitIfDue(now);
+            }
+            table->checkpointIfDue();
         }
         tables.clear();
         lock.lock();
     }
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -63,11 +63,11 @@ private:
     int m_accessMode = 0;
     EngineFailure m_pending;
 
-    mutable std::mutex m_mutex; // guards m_tables and m_stopping against the flusher
+    mutable std::mutex m_mutex;  // guards m_tables and m_stopping against the flusher
     std::unordered_map<int32_t, std::shared_ptr<DbfTable>> m_tables;
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::thread m_flusher;
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -37,4 +37,4 @@ std::string engineErrorText(int code)
     return code < 0 ? "Engine Error" : "";
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -11,9 +11,9 @@ namespace ostrel::tablestore {
 
 /// Results of searches and moves.
 inline constexpr int R4_SUCCESS = 0;
-inline constexpr int R4_AFTER = 2; // a search stopped on the next greater key
-inline constexpr int R4_EOF = 3; // a search or move ran past the last record
-inline constexpr int R4_UNIQUE = 20; // a unique tag refused a repeated key
+inline constexpr int R4_AFTER = 2;    // a search stopped on the next greater key
+inline constexpr int R4_EOF = 3;      // a search or move ran past the last record
+inline constexpr int R4_UNIQUE = 20;  // a unique tag refused a repeated key
 
 /// Statuses of the control itself.
 inline constexpr int TB_SKIPPED_PAST_END = 9;
@@ -51,4 +51,4 @@ struct EngineFailure {
     std::string detail;
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -39,4 +39,4 @@ void appendErrorLog(const std::string& folder, const std::string& line)
     ::close(fd);
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -21,4 +21,4 @@ std::string errorLogLine(
 /// a folder that cannot be written is passed over silently.
 void appendErrorLog(const std::string& folder, const std::string& line);
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

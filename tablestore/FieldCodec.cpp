@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -33,20 +32,20 @@ void put(RecordBuffer& record, const FieldSlot& slot, std::string_view text)
     std::memset(at + cut.size(), ' ', slot.width - cut.size());
 }
 
-int digitsAt(std::string_view raw, size_t at, size_t count)
-{
-    return int(values::Val(raw.substr(at, count)));
-}
+int digitsAt(std::string_view raw, size_t at, size_t count) { return int(values::Val(raw.substr(at, count))); }
 
-Result<Variant> dateFrom(std::string_view raw, bool withTime)
+/// A blank date reads as Empty; an impossible one is a conversion failure (Empty, `failed`).
+Variant dateFrom(std::string_view raw, bool withTime, bool& failed)
 {
     if (values::trim(raw).empty())
         return Variant();
     auto date = withTime ? Date::fromParts(digitsAt(raw, 0, 4), digitsAt(raw, 4, 2), digitsAt(raw, 6, 2),
-                    digitsAt(raw, 8, 2), digitsAt(raw, 11, 2), digitsAt(raw, 14, 2))
+                               digitsAt(raw, 8, 2), digitsAt(raw, 11, 2), digitsAt(raw, 14, 2))
                          : Date::fromParts(digitsAt(raw, 0, 4), digitsAt(raw, 4, 2), digitsAt(raw, 6, 2));
-    if (!date)
-        return values::typeMismatchError();
+    if (!date) {
+        failed = true;
+        return Variant();
+    }
     return Variant(*date);
 }
 
@@ -58,18 +57,29 @@ Result<Date> toDate(const Variant& value)
     return Variant(value.toString()).toDate();
 }
 
+// Digits of v, the last `count` of them, written at `at`.
+void digits(char* at, int v, int count)
+{
+    for (int i = count - 1; i >= 0; --i, v /= 10)
+        at[i] = char('0' + v % 10);
+}
+
 std::string dateDigits(Date d)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-    return buf;
+    std::string out(8, '0');
+    digits(out.data(), d.year(), 4);
+    digits(out.data() + 4, d.month(), 2);
+    digits(out.data() + 6, d.day(), 2);
+    return out;
 }
 
 std::string timeText(Date d)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", d.hour(), d.minute(), d.second());
-    return buf;
+    std::string out = "00:00:00";
+    digits(out.data(), d.hour(), 2);
+    digits(out.data() + 3, d.minute(), 2);
+    digits(out.data() + 6, d.second(), 2);
+    return out;
 }
 
 Result<std::string> numberText(const FieldDef& f, const Variant& value)
@@ -114,7 +124,7 @@ double doubleFrom(std::string_view raw)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 void RecordBuffer::setRaw(const TableDefinition& def, int field, std::string_view text)
 {
@@ -125,24 +135,32 @@ void RecordBuffer::setRaw(const TableDefinition& def, int field, std::string_vie
         put(*this, s, text);
 }
 
-Result<Variant> readField(const TableDefinition& def, const RecordBuffer& record, int field)
+Variant readField(const TableDefinition& def, const RecordBuffer& record, int field, values::Error* failure)
 {
     const FieldDef& f = def.fields()[size_t(field)];
     const std::string_view raw = record.raw(def, field);
+    bool failed = false;
+    Variant value;
     switch (f.type) {
     case 'N':
     case 'F':
-        return numberValue(f, raw);
+        value = numberValue(f, raw);
+        break;
     case 'D':
-        return dateFrom(raw, false);
     case 'T':
-        return dateFrom(raw, true);
+        value = dateFrom(raw, f.type == 'T', failed);
+        break;
     case 'Y':
     case 'B':
-        return Variant(doubleFrom(raw));
-    default: // C, L and memo texts as they are
-        return Variant(std::string(raw));
+        value = Variant(doubleFrom(raw));
+        break;
+    default:  // C, L and memo texts as they are
+        value = Variant(std::string(raw));
+        break;
     }
+    if (failed && failure)
+        *failure = values::typeMismatchError();
+    return value;
 }
 
 Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int field, const Variant& value)
@@ -194,4 +212,4 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
     }
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -36,10 +36,12 @@ struct RecordBuffer {
 };
 
 /// The field's value by its type: texts at full width, numbers as Integer, Long or Double,
-/// dates as Date (Empty when blank). A failure carries the runtime's error number.
-values::Result<values::Variant> readField(const TableDefinition& def, const RecordBuffer& record, int field);
+/// dates as Date (Empty when blank). Characters that make no value give Empty and set `failure`
+/// (the runtime's error) when one is given.
+values::Variant readField(
+    const TableDefinition& def, const RecordBuffer& record, int field, values::Error* failure = nullptr);
 /// Converts and stores a value; on failure the field keeps its previous characters.
 values::Result<void> writeField(
     const TableDefinition& def, RecordBuffer& record, int field, const values::Variant& value);
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -25,9 +25,7 @@ constexpr int MAX_NUMBER_WIDTH = 20;
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text)
-        : m_text(text)
-    { }
+    explicit Scanner(std::string_view text) : m_text(text) {}
 
     void skipBlanks()
     {
@@ -78,12 +76,9 @@ values::Error exprError(int code, std::string_view expression, std::string_view 
     return engineError(code, std::string(what) + " in \"" + std::string(expression) + "\"");
 }
 
-bool isNumericType(char type)
-{
-    return type == 'N' || type == 'F';
-}
+bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
-} // namespace
+}  // namespace
 
 Result<KeyExpression> KeyExpression::parse(std::string_view expression, const TableDefinition& table)
 {
@@ -168,8 +163,8 @@ std::string formatNumber(double value, int width, int decimals)
     std::string text;
     if (decimals == 0 && std::fabs(value) < 1e18) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(std::llround(value)));
-        text = buf;
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::llround(value))).ptr;
+        text.assign(buf, size_t(end - buf));
     } else {
         text = values::Format(value, decimals > 0 ? "0." + std::string(size_t(decimals), '0') : "0");
     }
@@ -190,4 +185,4 @@ double parseNumber(std::string_view raw)
     return value;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

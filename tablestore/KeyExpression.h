@@ -33,8 +33,8 @@ private:
         enum class Kind { Text, Number } kind = Kind::Text;
         size_t offset = 0;
         size_t fieldWidth = 0;
-        int width = 0; // STR: characters of the result
-        int decimals = 0; // STR: decimals of the result
+        int width = 0;     // STR: characters of the result
+        int decimals = 0;  // STR: decimals of the result
     };
     std::vector<Term> m_terms;
     size_t m_width = 0;
@@ -46,4 +46,4 @@ std::string formatNumber(double value, int width, int decimals);
 /// The value of a numeric field's raw characters: blanks and asterisks read as 0.
 double parseNumber(std::string_view raw);
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -55,7 +55,7 @@ EngineFailure SqliteDb::close()
     const int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK) {
         EngineFailure failure{E4_CLOSE, lastMessage()};
-        sqlite3_close_v2(m_db); // still gives the handle up; SQLite frees it when it can
+        sqlite3_close_v2(m_db);  // still gives the handle up; SQLite frees it when it can
         m_db = nullptr;
         return failure;
     }
@@ -83,9 +83,6 @@ std::unique_ptr<SqliteStatement> SqliteDb::prepare(std::string_view sql, EngineF
     return std::make_unique<SqliteStatement>(stmt);
 }
 
-std::string SqliteDb::lastMessage() const
-{
-    return m_db ? sqlite3_errmsg(m_db) : "out of memory";
-}
+std::string SqliteDb::lastMessage() const { return m_db ? sqlite3_errmsg(m_db) : "out of memory"; }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -44,9 +44,7 @@ private:
 
 class SqliteStatement {
 public:
-    explicit SqliteStatement(sqlite3_stmt* stmt)
-        : m_stmt(stmt)
-    { }
+    explicit SqliteStatement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
     ~SqliteStatement() { sqlite3_finalize(m_stmt); }
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -82,9 +80,7 @@ private:
 /// Resets the statement when the scope ends, so no read stays open across calls.
 class StatementScope {
 public:
-    explicit StatementScope(SqliteStatement& stmt)
-        : m_stmt(stmt)
-    { }
+    explicit StatementScope(SqliteStatement& stmt) : m_stmt(stmt) {}
     ~StatementScope() { m_stmt.reset(); }
     StatementScope(const StatementScope&) = delete;
     StatementScope& operator=(const StatementScope&) = delete;
@@ -96,4 +92,4 @@ private:
 /// The engine's status for a SQLite failure during an operation whose own status is `failCode`.
 int engineCodeFor(int sqliteCode, int failCode);
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

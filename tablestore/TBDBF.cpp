@@ -24,16 +24,11 @@ constexpr const char* TABLE_EXTENSIONS[] = {".DBF", ".DBT", ".CDX", ".MDX", ".FP
 constexpr std::string_view DEFAULT_EXTENSION = ".DBF";
 constexpr std::string_view FIRST_TAG = "key0";
 
-bool removeIfThere(const std::string& path)
-{
-    return std::remove(path.c_str()) == 0 || !TableFiles::exists(path);
-}
+bool removeIfThere(const std::string& path) { return std::remove(path.c_str()) == 0 || !TableFiles::exists(path); }
 
-} // namespace
+}  // namespace
 
-TBDBF::TBDBF()
-    : m_userFolder(UserDefaults::loadDDFPath())
-{ }
+TBDBF::TBDBF() : m_userFolder(UserDefaults::loadDDFPath()) {}
 
 TBDBF::TBDBF(const TBDBFProperties& saved)
 {
@@ -51,22 +46,13 @@ TBDBF::~TBDBF()
         (void)CloseRecordSet();
 }
 
-TBDBFProperties TBDBF::saveProperties() const
-{
-    return {m_ddfPath, m_location, TableName(), m_autoOpen, m_debugMode};
-}
+TBDBFProperties TBDBF::saveProperties() const { return {m_ddfPath, m_location, TableName(), m_autoOpen, m_debugMode}; }
 
 // --- engine ---------------------------------------------------------------------------------
 
-std::shared_ptr<Engine> TBDBF::engine() const
-{
-    return Engine::find(CBHandle);
-}
+std::shared_ptr<Engine> TBDBF::engine() const { return Engine::find(CBHandle); }
 
-std::shared_ptr<DbfTable> TBDBF::table() const
-{
-    return m_open ? m_table.lock() : nullptr;
-}
+std::shared_ptr<DbfTable> TBDBF::table() const { return m_open ? m_table.lock() : nullptr; }
 
 int32_t TBDBF::Init()
 {
@@ -110,10 +96,7 @@ void TBDBF::setDDFPath(std::string_view value)
     UserDefaults::saveDDFPath(folder);
 }
 
-std::string TBDBF::TableName() const
-{
-    return m_tableName.substr(0, m_tableName.find('.'));
-}
+std::string TBDBF::TableName() const { return m_tableName.substr(0, m_tableName.find('.')); }
 
 void TBDBF::setTableName(std::string_view value)
 {
@@ -124,10 +107,7 @@ void TBDBF::setTableName(std::string_view value)
         m_tableName += DEFAULT_EXTENSION;
 }
 
-std::string TBDBF::filePath() const
-{
-    return TableFiles::resolve(m_ddfPath + m_tableName);
-}
+std::string TBDBF::filePath() const { return TableFiles::resolve(m_ddfPath + m_tableName); }
 
 // --- errors ---------------------------------------------------------------------------------
 
@@ -140,15 +120,9 @@ int32_t TBDBF::engineFailed(const EngineFailure& failure)
     return showError(false, nullptr);
 }
 
-int32_t TBDBF::runtimeFailed(const values::Error& error)
-{
-    return showError(false, &error);
-}
+int32_t TBDBF::runtimeFailed(const values::Error& error) { return showError(false, &error); }
 
-int32_t TBDBF::ShowError(bool Show)
-{
-    return showError(Show, nullptr);
-}
+int32_t TBDBF::ShowError(bool Show) { return showError(Show, nullptr); }
 
 int32_t TBDBF::showError(bool show, const values::Error* runtime)
 {
@@ -167,10 +141,7 @@ int32_t TBDBF::showError(bool show, const values::Error* runtime)
     return pending.code;
 }
 
-int32_t TBDBF::notOpen()
-{
-    return engineFailed({E4_PARAMETER, "The table " + TableName() + " is not open"});
-}
+int32_t TBDBF::notOpen() { return engineFailed({E4_PARAMETER, "The table " + TableName() + " is not open"}); }
 
 void TBDBF::reportDeferred(DbfTable& t)
 {
@@ -339,4 +310,4 @@ int16_t TBDBF::CompressRecordSet()
     return 0;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -66,11 +66,11 @@ public:
     TBDBF& operator=(const TBDBF&) = delete;
 
     // Public fields.
-    bool NewRec = false; // a record started by Clear has not been inserted
-    int32_t DBHandle = 0; // handle of the open table; 0 before the first open
-    int32_t CBHandle = 0; // the shared engine handle; 0 until set
-    bool OpenReadOnly = false; // the next open is read-only
-    bool ContainsRecordNoField = false; // Insert numbers the field "RecordNo"
+    bool NewRec = false;                 // a record started by Clear has not been inserted
+    int32_t DBHandle = 0;                // handle of the open table; 0 before the first open
+    int32_t CBHandle = 0;                // the shared engine handle; 0 until set
+    bool OpenReadOnly = false;           // the next open is read-only
+    bool ContainsRecordNoField = false;  // Insert numbers the field "RecordNo"
 
     // Engine and life cycle.
     int32_t Init();
@@ -164,14 +164,14 @@ private:
     std::string m_userFolder;
     std::string m_location;
     std::string m_ddfPath;
-    std::string m_tableName; // with its extension
+    std::string m_tableName;  // with its extension
     int16_t m_totalFields = 0;
     bool m_open = false;
     bool m_autoOpen = false;
     bool m_debugMode = false;
     int16_t m_openMode = 0;
     std::weak_ptr<DbfTable> m_table;
-    EngineFailure m_orphanError; // the pending error while no engine is there
+    EngineFailure m_orphanError;  // the pending error while no engine is there
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

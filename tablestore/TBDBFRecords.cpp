@@ -8,7 +8,7 @@
 #include "DbfTable.h"
 #include "FieldCodec.h"
 
-#include <cstdio>
+#include <charconv>
 #include <mutex>
 
 namespace ostrel::tablestore {
@@ -22,8 +22,9 @@ constexpr std::string_view RECORD_NO_FIELD = "RecordNo";
 std::string runningNumber(int64_t n)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%09lld", static_cast<long long>(n));
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    std::string out(buf, size_t(end - buf));
+    return out.size() < 9 ? std::string(9 - out.size(), '0') + out : out;
 }
 
 EngineFailure unknownField(std::string_view name)
@@ -31,7 +32,7 @@ EngineFailure unknownField(std::string_view name)
     return {E4_FIELD_NAME, "Field \"" + std::string(name) + "\" not found"};
 }
 
-} // namespace
+}  // namespace
 
 // --- index tags -----------------------------------------------------------------------------
 
@@ -114,7 +115,7 @@ int32_t TBDBF::SkipRecords(int32_t recordsToSkip)
 {
     auto t = table();
     if (!t)
-        return E4_PARAMETER; // moves log nothing
+        return E4_PARAMETER;  // moves log nothing
     std::lock_guard lock(t->mutex());
     EngineFailure f;
     return t->cursor().skip(recordsToSkip, f);
@@ -131,10 +132,7 @@ int32_t TBDBF::seek(std::string_view text, bool next, bool logFailure)
     return r < 0 && logFailure ? engineFailed(f) : r;
 }
 
-int32_t TBDBF::GetEqual(std::string_view searchString)
-{
-    return seek(searchString, false, true);
-}
+int32_t TBDBF::GetEqual(std::string_view searchString) { return seek(searchString, false, true); }
 
 int32_t TBDBF::GetGreaterThanOrEqual(std::string_view searchString)
 {
@@ -142,15 +140,9 @@ int32_t TBDBF::GetGreaterThanOrEqual(std::string_view searchString)
     return r == R4_AFTER ? 0 : r;
 }
 
-int32_t TBDBF::GetGreaterThan(std::string_view searchString)
-{
-    return seek(searchString, true, true);
-}
+int32_t TBDBF::GetGreaterThan(std::string_view searchString) { return seek(searchString, true, true); }
 
-int32_t TBDBF::GetNext(const Variant& searchString)
-{
-    return seek(searchString.toString(), true, true);
-}
+int32_t TBDBF::GetNext(const Variant& searchString) { return seek(searchString.toString(), true, true); }
 
 // --- fields ---------------------------------------------------------------------------------
 
@@ -166,12 +158,11 @@ Variant TBDBF::FieldValue(std::string_view fieldName)
         (void)engineFailed(unknownField(fieldName));
         return Variant("#invalid fieldname:" + std::string(fieldName) + "!");
     }
-    auto value = readField(t->definition(), t->buffer(), field);
-    if (!value) {
-        (void)runtimeFailed(value.error());
-        return Variant();
-    }
-    return std::move(value).value();
+    values::Error failure;
+    Variant value = readField(t->definition(), t->buffer(), field, &failure);
+    if (failure.code)
+        (void)runtimeFailed(failure);
+    return value;
 }
 
 void TBDBF::setFieldValue(std::string_view fieldName, const Variant& value)
@@ -325,11 +316,11 @@ int32_t TBDBF::Commit()
 {
     auto t = table();
     if (!t)
-        return E4_PARAMETER; // a failed commit logs nothing
+        return E4_PARAMETER;  // a failed commit logs nothing
     std::lock_guard lock(t->mutex());
     if (auto f = t->takeDeferredFailure(); f.code)
         return f.code;
     return t->commit().code;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

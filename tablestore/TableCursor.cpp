@@ -12,12 +12,9 @@ constexpr int NOT_FOUND = R4_EOF;
 // Bytes above every key byte, so "key <= text + HIGH..." takes in every key beginning with text.
 constexpr char HIGH = '\xFF';
 
-} // namespace
+}  // namespace
 
-bool TableCursor::ascending() const
-{
-    return m_tag < 0 || !m_table.definition().tags()[size_t(m_tag)].descending;
-}
+bool TableCursor::ascending() const { return m_tag < 0 || !m_table.definition().tags()[size_t(m_tag)].descending; }
 
 bool TableCursor::keyBegins(std::string_view text) const
 {
@@ -44,8 +41,8 @@ int TableCursor::fetch(SqliteStatement* stmt, EngineFailure& failure)
 int TableCursor::edge(bool first, EngineFailure& failure)
 {
     const bool lowest = first == ascending();
-    const int r
-        = fetch(m_table.query(m_tag, lowest ? DbfTable::Query::Lowest : DbfTable::Query::Highest, failure), failure);
+    const int r =
+        fetch(m_table.query(m_tag, lowest ? DbfTable::Query::Lowest : DbfTable::Query::Highest, failure), failure);
     if (r == NOT_FOUND)
         toEnd();
     return r;
@@ -99,15 +96,9 @@ int TableCursor::selectTag(int tag, EngineFailure& failure)
     return R4_SUCCESS;
 }
 
-int TableCursor::top(EngineFailure& failure)
-{
-    return edge(true, failure);
-}
+int TableCursor::top(EngineFailure& failure) { return edge(true, failure); }
 
-int TableCursor::bottom(EngineFailure& failure)
-{
-    return edge(false, failure);
-}
+int TableCursor::bottom(EngineFailure& failure) { return edge(false, failure); }
 
 int TableCursor::skip(int64_t count, EngineFailure& failure)
 {
@@ -215,4 +206,4 @@ void TableCursor::toEnd()
     m_table.buffer().blank(m_table.definition());
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -23,9 +23,7 @@ class SqliteStatement;
 
 class TableCursor {
 public:
-    explicit TableCursor(DbfTable& table)
-        : m_table(table)
-    { }
+    explicit TableCursor(DbfTable& table) : m_table(table) {}
 
     /// -1 for record order.
     int tag() const { return m_tag; }
@@ -71,7 +69,7 @@ private:
     At m_at = At::Nowhere;
     int64_t m_recno = 0;
     std::string m_key;
-    std::string m_probe; // search text, kept alive while bound
+    std::string m_probe;  // search text, kept alive while bound
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

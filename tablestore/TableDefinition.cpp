@@ -101,11 +101,11 @@ values::Error checkField(const FieldDef& f)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 size_t NoCaseHash::operator()(std::string_view s) const
 {
-    size_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
+    size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
     for (char c : s) {
         h ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
         h *= 1099511628211ull;
@@ -113,10 +113,7 @@ size_t NoCaseHash::operator()(std::string_view s) const
     return h;
 }
 
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const
-{
-    return values::equalsNoCase(a, b);
-}
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const { return values::equalsNoCase(a, b); }
 
 Result<FieldDef> parseFieldEntry(std::string& entry)
 {
@@ -232,4 +229,4 @@ int TableDefinition::findTag(std::string_view name) const
     return -1;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -20,15 +20,15 @@ namespace ostrel::tablestore {
 
 struct FieldDef {
     std::string name;
-    char type = 'C'; // C N D L M Y B F T
+    char type = 'C';  // C N D L M Y B F T
     int length = 0;
     int decimals = 0;
 };
 
 struct TagDef {
     std::string name;
-    std::string expression; // upper-cased
-    std::string filter; // ".NOT. DELETED()" unless given
+    std::string expression;  // upper-cased
+    std::string filter;      // ".NOT. DELETED()" unless given
     bool unique = false;
     bool descending = false;
 };
@@ -91,9 +91,6 @@ private:
 };
 
 /// Engine failures are carried through Result as an Error whose code is the engine's status.
-inline values::Error engineError(int code, std::string detail)
-{
-    return {code, std::move(detail)};
-}
+inline values::Error engineError(int code, std::string detail) { return {code, std::move(detail)}; }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -10,7 +10,7 @@ namespace ostrel::tablestore {
 
 bool TableFiles::exists(const std::string& path)
 {
-    struct stat st { };
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -21,10 +21,10 @@ std::string TableFiles::resolve(const std::string& path)
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         const std::string found = platform::findFileNoCase(".", path).string();
-        return exists(found) ? found.substr(2) : path; // without the "./" of the current folder
+        return exists(found) ? found.substr(2) : path;  // without the "./" of the current folder
     }
     const std::string found = platform::findFileNoCase(path.substr(0, slash + 1), path.substr(slash + 1)).string();
     return exists(found) ? found : path;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -19,4 +19,4 @@ struct TableFiles {
     static std::string shmFile(const std::string& dataFile) { return dataFile + "-shm"; }
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -28,21 +28,16 @@ flock byteLock(int byte, short type)
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
     fl.l_len = 1;
-    fl.l_pid = 0; // required by OFD locks
+    fl.l_pid = 0;  // required by OFD locks
     return fl;
 }
 
-} // namespace
+}  // namespace
 
-TableLock::~TableLock()
-{
-    release();
-}
+TableLock::~TableLock() { release(); }
 
-TableLock::TableLock(TableLock&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{ }
+TableLock::TableLock(TableLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{}
 
 TableLock& TableLock::operator=(TableLock&& other) noexcept
 {
@@ -72,8 +67,8 @@ EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out)
         // the file now at that path, so every opener meets at the same file.
         struct stat held {
         }, named{};
-        if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev)
+        if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
             return {};
         out.release();
     }
@@ -95,14 +90,11 @@ bool TableLock::someoneHolds(int byte) const
 {
     flock fl = byteLock(byte, F_WRLCK);
     if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0)
-        return true; // cannot tell: assume held, the safe answer for every caller
+        return true;  // cannot tell: assume held, the safe answer for every caller
     return fl.l_type != F_UNLCK;
 }
 
-bool TableLock::othersHold() const
-{
-    return someoneHolds(READS);
-}
+bool TableLock::othersHold() const { return someoneHolds(READS); }
 
 EngineFailure TableLock::takeShare(bool readOnly, int mode)
 {
@@ -113,9 +105,9 @@ EngineFailure TableLock::takeShare(bool readOnly, int mode)
         return {E4_OPEN, m_path + ": the table is held by another program that excludes this open"};
     if ((deniesRead && someoneHolds(READS)) || (deniesWrite && someoneHolds(WRITES)))
         return {E4_OPEN, m_path + ": the table is open elsewhere in a way this open mode excludes"};
-    const bool ok = lockByte(READS, F_RDLCK, false) && (!writes || lockByte(WRITES, F_RDLCK, false))
-        && (!deniesRead || lockByte(DENIES_READ, F_RDLCK, false))
-        && (!deniesWrite || lockByte(DENIES_WRITE, F_RDLCK, false));
+    const bool ok = lockByte(READS, F_RDLCK, false) && (!writes || lockByte(WRITES, F_RDLCK, false)) &&
+        (!deniesRead || lockByte(DENIES_READ, F_RDLCK, false)) &&
+        (!deniesWrite || lockByte(DENIES_WRITE, F_RDLCK, false));
     if (!ok)
         return {E4_LOCK, m_path + ": " + std::strerror(errno)};
     return {};
@@ -142,4 +134,4 @@ void TableLock::release()
     m_fd = -1;
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -49,4 +49,4 @@ private:
     std::string m_path;
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

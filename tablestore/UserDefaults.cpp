@@ -16,12 +16,9 @@ constexpr const char* FILE_NAME = "TBDBF.ini";
 constexpr std::string_view SECTION = "[Defaults]";
 constexpr std::string_view KEY = "DDFPath=";
 
-std::filesystem::path settingsFile()
-{
-    return platform::Paths::fromEnvironment().userStore / FILE_NAME;
-}
+std::filesystem::path settingsFile() { return platform::Paths::fromEnvironment().userStore / FILE_NAME; }
 
-} // namespace
+}  // namespace
 
 std::string UserDefaults::loadDDFPath()
 {
@@ -52,7 +49,7 @@ void UserDefaults::saveDDFPath(const std::string& path)
     text += KEY;
     text += values::replaceControlChars(path);
     text += "\r\n";
-    (void)platform::writeFileAtomically(file, text); // a setting that cannot be saved is not a failure
+    (void)platform::writeFileAtomically(file, text);  // a setting that cannot be saved is not a failure
 }
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -14,4 +14,4 @@ struct UserDefaults {
     static void saveDDFPath(const std::string& path);
 };
 
-} // namespace ostrel::tablestore
+}  // namespace ostrel::tablestore

@@ -127,7 +127,7 @@ TEST(KeyExpression, KeysAreFixedWidthText)
     ASSERT_TRUE(def);
     struct Case {
         const char* expression;
-        std::string record; // Site(6) Dated(8) Visits(5) Cost(7)
+        std::string record;  // Site(6) Dated(8) Visits(5) Cost(7)
         const char* key;
     };
     const std::string full = pad("abc", 6) + "20240305" + "   42" + "  12.50";

@@ -41,7 +41,7 @@ protected:
     int m_records = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FieldTest, ValuesConvertByFieldType)
 {
@@ -56,13 +56,13 @@ TEST_F(FieldTest, ValuesConvertByFieldType)
         {"Text", int16_t(42), "42   "},
         {"Text", true, "True "},
         {"Text", Variant(), "     "},
-        {"Multi", "a\xC3\xA9\xE2\x82\xAC", "a\xC3\xA9 "}, // "aé€" cut at 4 bytes keeps whole characters
+        {"Multi", "a\xC3\xA9\xE2\x82\xAC", "a\xC3\xA9 "},  // "aé€" cut at 4 bytes keeps whole characters
         {"Small", "7", int16_t(7)},
         {"Small", 2.5, int16_t(2)},
         {"Small", 3.5, int16_t(4)},
         {"Small", -2.5, int16_t(-2)},
         {"Small", -99, int16_t(-99)},
-        {"Small", 12345, int16_t(0)}, // fits an Integer, not the field: stored as asterisks
+        {"Small", 12345, int16_t(0)},  // fits an Integer, not the field: stored as asterisks
         {"Small", Variant(), int16_t(0)},
         {"Wide", 70000, int32_t(70000)},
         {"Wide", 123456, int32_t(0)},

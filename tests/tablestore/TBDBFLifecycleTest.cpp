@@ -4,9 +4,9 @@
 
 #include "tablestore/UserDefaults.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 using namespace ostrel::test;
 using ostrel::tablestore::TBDBFProperties;
@@ -159,7 +159,7 @@ TEST_F(TableTest, ReadOnlyOpenRefusesWritesAndLogsThem)
     EXPECT_LT(reader.Update(), 0);
     EXPECT_NE(errorLog().find("Pages-70:"), std::string::npos) << errorLog();
 
-    TBDBF writer; // read-only belongs to the open that asked for it
+    TBDBF writer;  // read-only belongs to the open that asked for it
     bind(writer, "Pages");
     ASSERT_EQ(writer.OpenRecordSet(), 0);
     ASSERT_EQ(writer.GetFirst(), 0);
@@ -180,17 +180,34 @@ TEST_F(TableTest, ShutdownEndsTheEngineForEveryInstance)
     EXPECT_NE(table.Init(), 0) << "Init after Shutdown starts a new engine";
 }
 
+namespace {
+
+/// True when `text` starts with a general date and time, "yyyy-mm-dd hh:mm:ss".
+bool startsWithDateTime(const std::string& text)
+{
+    const std::string shape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() < shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
 TEST_F(TableTest, ErrorLogLineFormat)
 {
     create("Visitor", {"IP|C|15"}, {"key0|IP||U"});
     table.FieldValue("Nope");
     EXPECT_EQ(table.ShowError(), 0) << "the failure took the pending error";
     const std::string log = errorLog();
-    const std::regex negative(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Visitor-210:Unrecognized Field Name: Field "Nope" not found \r\n)");
-    EXPECT_TRUE(std::regex_search(log, negative)) << log;
-    const std::regex zero(R"(\r\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Visitor 0: \r\n$)");
-    EXPECT_TRUE(std::regex_search(log, zero)) << log;
+    const size_t second = log.find("\r\n") + 2;
+    const std::string first = log.substr(0, second), next = log.substr(second);
+    EXPECT_TRUE(startsWithDateTime(first)) << log;
+    EXPECT_EQ(first.substr(19), " Visitor-210:Unrecognized Field Name: Field \"Nope\" not found \r\n");
+    EXPECT_TRUE(startsWithDateTime(next)) << log;
+    EXPECT_EQ(next.substr(19), " Visitor 0: \r\n") << "code 0 follows the name after a blank";
 }
 
 TEST_F(TableTest, RuntimeFailuresLogTheirDescription)

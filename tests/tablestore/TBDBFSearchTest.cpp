@@ -32,7 +32,7 @@ protected:
     std::string where() { return text("IP") + "|" + text("Site") + "|" + text("VisitNo") + "|" + text("PageNo"); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PagesTest, SearchResults)
 {
@@ -42,8 +42,8 @@ TEST_F(PagesTest, SearchResults)
     addPage("10.0.0.5", "alpha", 1, 1);
     struct Case {
         std::string search;
-        int equal; // GetEqual
-        int greaterEqual; // GetGreaterThanOrEqual
+        int equal;         // GetEqual
+        int greaterEqual;  // GetGreaterThanOrEqual
         const char* lands;
     };
     const Case cases[] = {
@@ -92,7 +92,7 @@ TEST_F(PagesTest, SkipsAtBothEnds)
     for (int i = 1; i <= 5; ++i)
         addPage("10.0.0." + std::to_string(i), "s", 1, 1);
     struct Step {
-        int skip; // 1000: GetFirst, 2000: GetLast
+        int skip;  // 1000: GetFirst, 2000: GetLast
         int result;
         int record;
     };
@@ -142,7 +142,7 @@ TEST_F(PagesTest, UniqueTagRefusesARepeatedKey)
 
     ASSERT_EQ(table.GetEqual(key("10.0.0.1", "s", 1, 1)), 0);
     EXPECT_EQ(table.Delete(), 0);
-    addPage("10.0.0.1", "s", 1, 1); // a deleted record's key is free again
+    addPage("10.0.0.1", "s", 1, 1);  // a deleted record's key is free again
     EXPECT_EQ(table.TotalRecords(), 3);
 }
 
@@ -227,8 +227,8 @@ TEST_F(TableTest, DescendingTagListsHighestFirst)
         const char* site;
         int visits;
     };
-    const Row rows[]
-        = {{"a.com", "s1", 5}, {"b.com", "s1", 12}, {"c.com", "s2", 7}, {"d.com", "s1", 9}, {"e.com", "s1", 12}};
+    const Row rows[] = {
+        {"a.com", "s1", 5}, {"b.com", "s1", 12}, {"c.com", "s2", 7}, {"d.com", "s1", 9}, {"e.com", "s1", 12}};
     for (const Row& r : rows) {
         table.Clear();
         table.setFieldValue("Name", r.name);

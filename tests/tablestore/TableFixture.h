@@ -22,20 +22,14 @@ inline std::vector<std::string> pagesFields()
     return {"RecordNo|C|9", "IP|C|15", "Site|C|20", "VisitNo|C|5", "Page|C|40", "PageDate|D|8", "PageTime|C|8",
         "PageNo|C|4", "Status|N|3"};
 }
-inline std::vector<std::string> pagesKeys()
-{
-    return {"key0|IP + Site + VisitNo + PageNo||U|"};
-}
+inline std::vector<std::string> pagesKeys() { return {"key0|IP + Site + VisitNo + PageNo||U|"}; }
 
 inline std::vector<std::string> referrerFields()
 {
     return {"RecordNo|C|9", "Name|C|50", "Site|C|20", "FirstVDate|D|8", "FirstVTime|C|8", "LastVDate|D|8",
         "LastVTime|C|8", "Visits|N|5"};
 }
-inline std::vector<std::string> referrerKeys()
-{
-    return {"key0|Name + Site||U|", "key1|Site + STR(Visits,5)||N|D"};
-}
+inline std::vector<std::string> referrerKeys() { return {"key0|Name + Site||U|", "key1|Site + STR(Visits,5)||N|D"}; }
 
 /// Text padded with blanks to a width, as keys are built.
 inline std::string pad(const std::string& text, size_t width)
@@ -104,4 +98,4 @@ protected:
     int32_t engine = 0;
 };
 
-} // namespace ostrel::test
+}  // namespace ostrel::test

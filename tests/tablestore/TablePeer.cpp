@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tablestore_peer: a second program for the two-process tests. It reads one command a line on
+// standard input and answers each with one line on standard output:
+//   use <folder> <table>             set the data folder and table name (answers "ok")
+//   create                           create a Pages-shaped table, replacing none  -> status
+//   open <mode 0|1|2> <readonly 0|1> OpenRecordSet                                -> status
+//   insert <prefix> <from> <count>   Pages records with IP "<prefix><n>"         -> last status
+//   commit | count | close           Commit, TotalRecords, CloseRecordSet         -> number
+//   find <ip>                        GetEqual on the padded address               -> status
+//   kill                             KillDatabase                                 -> 1 or 0
+//   stream <prefix> <every>          insert for ever, committing every <every>
+//                                    records and answering "committed <total>" each time
+//   quit
+#include "tablestore/TBDBF.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ostrel::tablestore::TBDBF;
+using ostrel::tablestore::TBOpenMode;
+
+namespace {
+
+std::string pad(const std::string& s, size_t width)
+{
+    std::string out = s.substr(0, width);
+    out.resize(width, ' ');
+    return out;
+}
+
+int insertPage(TBDBF& t, const std::string& ip)
+{
+    t.Clear();
+    t.setFieldValue("IP", ip);
+    t.setFieldValue("Site", "site");
+    t.setFieldValue("VisitNo", "00001");
+    t.setFieldValue("PageNo", "0001");
+    t.setFieldValue("Page", "/page/of/" + ip);
+    t.setFieldValue("Status", int16_t(200));
+    return t.Insert();
+}
+
+}  // namespace
+
+int main()
+{
+    TBDBF t;
+    t.Init();
+    t.ContainsRecordNoField = true;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        if (cmd == "use") {
+            std::string folder, table;
+            in >> folder >> table;
+            t.setDDFPath(folder);
+            t.setTableName(table);
+            std::cout << "ok" << std::endl;
+        } else if (cmd == "create") {
+            std::vector<std::string> fields = {"RecordNo|C|9", "IP|C|15", "Site|C|20", "VisitNo|C|5", "Page|C|40",
+                "PageDate|D|8", "PageTime|C|8", "PageNo|C|4", "Status|N|3"};
+            std::vector<std::string> keys = {"key0|IP + Site + VisitNo + PageNo||U|"};
+            std::cout << t.Create(fields, keys) << std::endl;
+        } else if (cmd == "open") {
+            int mode = 0, readOnly = 0;
+            in >> mode >> readOnly;
+            t.setOpenMode(TBOpenMode(mode));
+            t.OpenReadOnly = readOnly != 0;
+            std::cout << t.OpenRecordSet() << std::endl;
+        } else if (cmd == "insert") {
+            std::string prefix;
+            int from = 0, count = 0, r = 0;
+            in >> prefix >> from >> count;
+            for (int i = from; i < from + count; ++i)
+                r = insertPage(t, prefix + std::to_string(i));
+            std::cout << r << std::endl;
+        } else if (cmd == "commit") {
+            std::cout << t.Commit() << std::endl;
+        } else if (cmd == "count") {
+            std::cout << t.TotalRecords() << std::endl;
+        } else if (cmd == "close") {
+            std::cout << t.CloseRecordSet() << std::endl;
+        } else if (cmd == "find") {
+            std::string ip;
+            in >> ip;
+            std::cout << t.GetEqual(pad(ip, 15)) << std::endl;
+        } else if (cmd == "kill") {
+            std::cout << (t.KillDatabase(t.TableName()) ? 1 : 0) << std::endl;
+        } else if (cmd == "stream") {
+            std::string prefix;
+            int every = 1;
+            in >> prefix >> every;
+            for (int total = 1;; ++total) {
+                if (insertPage(t, prefix + std::to_string(total)) != 0)
+                    return 1;
+                if (total % every == 0 && t.Commit() == 0)
+                    std::cout << "committed " << total << std::endl;
+            }
+        } else if (cmd == "quit") {
+            break;
+        } else {
+            std::cout << "?" << std::endl;
+        }
+    }
+    t.CloseRecordSet();
+    t.Shutdown();
+    return 0;
+}
