@@ -5,6 +5,11 @@ function(ostrel_target_defaults target)
   if(OSTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(OSTREL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's sanitizer instrumentation makes -Wmaybe-uninitialized report false positives inside
+    # the standard library (std::regex, std::function), which -Werror would turn into failures.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 if(OSTREL_SANITIZE)

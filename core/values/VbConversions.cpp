@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -78,13 +79,19 @@ size_t decimalPrefix(std::string_view s)
     return i;
 }
 
+// Locale-free (a Qt program sets LC_NUMERIC from the environment, which would make strtod stop
+// at "." under a comma locale).
 double toDouble(std::string_view number)
 {
     std::string s(number);
     for (char& c : s)
         if (c == 'd' || c == 'D')
             c = 'E';
-    return std::strtod(s.c_str(), nullptr);
+    const bool negative = !s.empty() && s[0] == '-';
+    const size_t start = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    double value = 0;
+    std::from_chars(s.data() + start, s.data() + s.size(), value, std::chars_format::general);
+    return negative ? -value : value;
 }
 
 template <class Int>
@@ -104,8 +111,8 @@ struct Decimal {
 
 Decimal toDecimal(double value)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    char buf[40] = {};
+    std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
     Decimal d;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -211,9 +218,9 @@ std::string CStr(double value)
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
         return buf;
     }
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", value);
-    return buf;
+    char buf[40] = {};
+    std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::general, 15);
+    return toUpper(buf);
 }
 
 std::string Str(double value)
