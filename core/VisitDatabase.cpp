@@ -195,21 +195,19 @@ void VisitDatabase::UpdateDaySummaries()
         if (LastTableResult < 0)
             continue;
         const bool isNew = LastTableResult > 0;
-        if (isNew) {
-            TBDAY.NewRec = true;
+        if (isNew)
             TBDAY.Clear();
-        } else {
-            // Rewrite the record found even when an earlier Clear here was never inserted.
-            TBDAY.NewRec = false;
-        }
-        TBDAY.setFieldValue("Site", site.Name);
-        TBDAY.setFieldValue("Dated", today);
-        TBDAY.setFieldValue("Visitors", site.DayVisitors);
-        TBDAY.setFieldValue("Alerts", site.DayAlerts);
-        TBDAY.setFieldValue("Spiders", site.DaySpiders);
-        TBDAY.setFieldValue("Exceptions", site.DayExceptions);
-        TBDAY.setFieldValue("Downloads", site.DayDownloads);
-        LastTableResult = isNew ? TBDAY.Insert() : TBDAY.Update();
+        setFields(TBDAY,
+            {
+                {"Site", site.Name},
+                {"Dated", today},
+                {"Visitors", site.DayVisitors},
+                {"Alerts", site.DayAlerts},
+                {"Spiders", site.DaySpiders},
+                {"Exceptions", site.DayExceptions},
+                {"Downloads", site.DayDownloads},
+            });
+        saveRecord(TBDAY, isNew);
     }
 }
 

@@ -193,6 +193,12 @@ private:
     /// Rewrites the record a search found on `control`, even when an earlier Clear on it was
     /// never inserted; the status goes to LastTableResult.
     void rewriteFound(tablestore::TBDBF& control);
+    /// Inserts the record a Clear began (isNew) or rewrites the one a search found.
+    void saveRecord(tablestore::TBDBF& control, bool isNew);
+    /// Searches `control` for the key and, when no record has it, inserts one with the fields;
+    /// a record found (or a failed search) is left as it is. The status goes to LastTableResult.
+    void insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
+        std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
     void upsertReferrer(const CurrentVisitor& visitor, const SiteRecord& site);
 
     /// Writes the text to the event log with the level (1, 2 or 4; 0 means 4).

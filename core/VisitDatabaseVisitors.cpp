@@ -100,10 +100,7 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
             AddException(v.SiteNumber, EXCEPTION_RETURNING_VISITOR, v.LastHitTime, values::Variant(v.VisitNumber),
                 v.DNS, v.VisitNumber);
 
-        if (isNew)
-            LastTableResult = TBVIS.Insert();
-        else
-            rewriteFound(TBVIS);
+        saveRecord(TBVIS, isNew);
     }
 
     if (!skipReferrer)
@@ -142,10 +139,7 @@ void VisitDatabase::upsertReferrer(const CurrentVisitor& v, const SiteRecord& si
             {"LastVDate", v.StartTime.dateOnly()},
             {"LastVTime", timeText(v.StartTime)},
         });
-    if (isNew)
-        LastTableResult = TBREF.Insert();
-    else
-        rewriteFound(TBREF);
+    saveRecord(TBREF, isNew);
 }
 
 void VisitDatabase::ChangeFriendlyName(std::string_view address, std::string_view name)

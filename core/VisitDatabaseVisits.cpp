@@ -52,6 +52,26 @@ void VisitDatabase::rewriteFound(tablestore::TBDBF& control)
     LastTableResult = control.Update();
 }
 
+void VisitDatabase::saveRecord(tablestore::TBDBF& control, bool isNew)
+{
+    if (isNew)
+        LastTableResult = control.Insert();
+    else
+        rewriteFound(control);
+}
+
+void VisitDatabase::insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
+    std::initializer_list<std::pair<std::string_view, values::Variant>> fields)
+{
+    LastTableResult = control.GetEqual(key);
+    // Found, or the search failed: the record is not written a second time.
+    if (LastTableResult <= 0)
+        return;
+    control.Clear();
+    setFields(control, fields);
+    LastTableResult = control.Insert();
+}
+
 void VisitDatabase::AddVisitToDatabase(int32_t index)
 {
     if (!m_databaseOpen)
@@ -61,13 +81,7 @@ void VisitDatabase::AddVisitToDatabase(int32_t index)
         return;
     const CurrentVisitor& v = *visitor;
 
-    LastTableResult = TBVISITS.GetEqual(visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber));
-    // Found, or the search failed: the visit is not recorded a second time.
-    if (LastTableResult <= 0)
-        return;
-
-    TBVISITS.Clear();
-    setFields(TBVISITS,
+    insertUnlessFound(TBVISITS, visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber),
         {
             {"IP", v.IPAddress},
             {"Site", site->Name},
@@ -85,7 +99,6 @@ void VisitDatabase::AddVisitToDatabase(int32_t index)
             {"PagesSeen", 1},
             {"Active", "Y"},
         });
-    LastTableResult = TBVISITS.Insert();
 }
 
 void VisitDatabase::AddPageToDatabase(int32_t index)
@@ -97,13 +110,8 @@ void VisitDatabase::AddPageToDatabase(int32_t index)
     }
     const CurrentVisitor& v = *visitor;
 
-    LastTableResult = TBPG.GetEqual(pageRecordKey(v.IPAddress, site->Name, v.VisitNumber, v.PagesSeen));
     // The same page number of a visit is never stored twice (lines read again).
-    if (LastTableResult <= 0)
-        return;
-
-    TBPG.Clear();
-    setFields(TBPG,
+    insertUnlessFound(TBPG, pageRecordKey(v.IPAddress, site->Name, v.VisitNumber, v.PagesSeen),
         {
             {"IP", v.IPAddress},
             {"Site", site->Name},
@@ -114,7 +122,6 @@ void VisitDatabase::AddPageToDatabase(int32_t index)
             {"PageTime", timeText(v.PageTime)},
             {"Status", v.LastStatus},
         });
-    LastTableResult = TBPG.Insert();
 }
 
 void VisitDatabase::AddDownload(int32_t index)
@@ -128,12 +135,7 @@ void VisitDatabase::AddDownload(int32_t index)
     // Every download counts for the day, also those of a visit that has one recorded.
     values::raiseCounter(site->DayDownloads);
 
-    LastTableResult = TBDL.GetEqual(visitDownloadsKey(v.IPAddress, site->Name, v.VisitNumber));
-    if (LastTableResult <= 0)
-        return;
-
-    TBDL.Clear();
-    setFields(TBDL,
+    insertUnlessFound(TBDL, visitDownloadsKey(v.IPAddress, site->Name, v.VisitNumber),
         {
             {"IP", v.IPAddress},
             {"Site", site->Name},
@@ -143,7 +145,6 @@ void VisitDatabase::AddDownload(int32_t index)
             {"Download", std::string(downloadName(v.CurrentPage))},
             {"Status", v.LastStatus},
         });
-    LastTableResult = TBDL.Insert();
 }
 
 void VisitDatabase::UpdateVisitInDatabase(int32_t index)
