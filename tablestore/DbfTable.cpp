@@ -28,14 +28,11 @@ std::string_view storedText(std::string_view raw) { return values::trimRight(raw
 
 }  // namespace
 
-DbfTable::DbfTable(std::string path, TableDefinition def, bool readOnly)
+DbfTable::DbfTable(std::string path, bool readOnly)
     : m_path(std::move(path)),
-      m_def(std::move(def)),
       m_readOnly(readOnly)
 {
     m_cursor = std::make_unique<TableCursor>(*this);
-    m_buffer.blank(m_def);
-    m_keys.resize(m_def.tags().size());
 }
 
 DbfTable::~DbfTable()
@@ -59,18 +56,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::create(
         std::remove(building.c_str());
         return engineError(E4_CREATE, path + ": cannot rename the new file into place");
     }
-    if (auto f = gate.takeShare(readOnly, mode); f.code)
-        return engineError(f.code, f.detail);
-    gate.leaveGate();
-    auto table = std::unique_ptr<DbfTable>(new DbfTable(path, def, readOnly));
-    table->m_lock = std::move(gate);
-    if (auto f = table->m_db.open(path, readOnly); f.code)
-        return engineError(f.code, f.detail);
-    if (auto loaded = DbfSchema::load(table->m_db, path); !loaded)
-        return loaded.error();
-    if (auto f = table->prepareStatements(); f.code)
-        return engineError(f.code, f.detail);
-    return table;
+    return attach(path, std::move(gate), readOnly, mode);
 }
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, bool readOnly, int mode)
@@ -78,11 +64,16 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, bool r
     TableLock lock;
     if (auto f = TableLock::enterGate(TableFiles::lockFile(path), lock); f.code)
         return engineError(f.code, f.detail);
-    if (auto f = lock.takeShare(readOnly, mode); f.code)
+    return attach(path, std::move(lock), readOnly, mode);
+}
+
+Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, TableLock gate, bool readOnly, int mode)
+{
+    if (auto f = gate.takeShare(readOnly, mode); f.code)
         return engineError(f.code, f.detail);
-    lock.leaveGate();
-    auto table = std::unique_ptr<DbfTable>(new DbfTable(path, TableDefinition(), readOnly));
-    table->m_lock = std::move(lock);
+    gate.leaveGate();
+    auto table = std::unique_ptr<DbfTable>(new DbfTable(path, readOnly));
+    table->m_lock = std::move(gate);
     if (auto f = table->m_db.open(path, readOnly); f.code)
         return engineError(f.code, f.detail);
     auto def = DbfSchema::load(table->m_db, path);

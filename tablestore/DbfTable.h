@@ -93,7 +93,10 @@ public:
     EngineFailure failureFor(int sqliteCode, int failCode) const;
 
 private:
-    DbfTable(std::string path, TableDefinition def, bool readOnly);
+    DbfTable(std::string path, bool readOnly);
+    /// Takes the table's share through `gate` (gate held), opens the file and loads its definition.
+    static values::Result<std::unique_ptr<DbfTable>> attach(
+        const std::string& path, TableLock gate, bool readOnly, int mode);
     EngineFailure prepareStatements();
     void computeKeys();
     void bindRecord(SqliteStatement& stmt, int first);

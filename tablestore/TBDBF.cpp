@@ -174,13 +174,17 @@ int32_t TBDBF::OpenRecordSet()
     auto opened = DbfTable::open(path, e->readOnly(), e->accessMode());
     if (!opened)
         return engineFailed({opened.error().code, opened.error().message});
-    std::shared_ptr<DbfTable> t = std::move(opened).value();
-    m_table = t;
-    m_totalFields = int16_t(t->definition().fields().size());
-    DBHandle = e->addTable(std::move(t));
+    adopt(*e, std::move(opened).value());
+    return 0;
+}
+
+void TBDBF::adopt(Engine& engine, std::shared_ptr<DbfTable> table)
+{
+    m_table = table;
+    m_totalFields = int16_t(table->definition().fields().size());
+    DBHandle = engine.addTable(std::move(table));
     m_open = true;
     selectFirstTag();
-    return 0;
 }
 
 int16_t TBDBF::CloseRecordSet()
@@ -221,12 +225,8 @@ int16_t TBDBF::createTable(std::vector<std::string>& fieldsList, std::vector<std
     std::vector<FieldDef> fields;
     for (std::string& entry : fieldsList) {
         auto f = parseFieldEntry(entry);
-        if (!f) {
-            // Reported as a failed create (not as success): no table was made.
-            if (auto e = engine())
-                e->setError({E4_CREATE, "Bad field definition \"" + entry + "\""});
-            return int16_t(runtimeFailed(f.error()));
-        }
+        if (!f)
+            return badDefinition("field", entry, f.error());
         fields.push_back(*f);
     }
     if (keyList.empty())
@@ -234,11 +234,8 @@ int16_t TBDBF::createTable(std::vector<std::string>& fieldsList, std::vector<std
     std::vector<TagDef> tags;
     for (std::string& entry : keyList) {
         auto t = parseTagEntry(entry);
-        if (!t) {
-            if (auto e = engine())
-                e->setError({E4_CREATE, "Bad tag definition \"" + entry + "\""});
-            return int16_t(runtimeFailed(t.error()));
-        }
+        if (!t)
+            return badDefinition("tag", entry, t.error());
         tags.push_back(*t);
     }
     auto def = TableDefinition::build(std::move(fields), std::move(tags));
@@ -254,13 +251,16 @@ int16_t TBDBF::createTable(std::vector<std::string>& fieldsList, std::vector<std
     auto created = DbfTable::create(path, *def, std::move(gate), e->readOnly(), e->accessMode());
     if (!created)
         return int16_t(engineFailed({created.error().code, created.error().message}));
-    std::shared_ptr<DbfTable> t = std::move(created).value();
-    m_table = t;
-    m_totalFields = int16_t(t->definition().fields().size());
-    DBHandle = e->addTable(std::move(t));
-    m_open = true;
-    selectFirstTag();
+    adopt(*e, std::move(created).value());
     return 0;
+}
+
+int16_t TBDBF::badDefinition(std::string_view what, const std::string& entry, const values::Error& error)
+{
+    // Reported as a failed create (not as success): no table was made.
+    if (auto e = engine())
+        e->setError({E4_CREATE, "Bad " + std::string(what) + " definition \"" + entry + "\""});
+    return int16_t(runtimeFailed(error));
 }
 
 bool TBDBF::KillDatabase(std::string_view tableName)

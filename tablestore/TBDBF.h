@@ -160,6 +160,11 @@ private:
     int16_t createTable(std::vector<std::string>& fieldsList, std::vector<std::string>& keyList);
     void reportDeferred(DbfTable& table);
     int32_t seek(std::string_view text, bool next, bool logFailure);
+    int32_t moveToEdge(bool first);
+    /// Records a definition entry Create cannot use and returns Create's status for it.
+    int16_t badDefinition(std::string_view what, const std::string& entry, const values::Error& error);
+    /// Makes an opened or created table this instance's open table and selects its first tag.
+    void adopt(Engine& engine, std::shared_ptr<DbfTable> table);
 
     std::string m_userFolder;
     std::string m_location;

@@ -32,6 +32,13 @@ EngineFailure unknownField(std::string_view name)
     return {E4_FIELD_NAME, "Field \"" + std::string(name) + "\" not found"};
 }
 
+/// The tag the table's records follow; nullptr in record order or without an open table.
+const TagDef* selectedTag(const std::shared_ptr<DbfTable>& t)
+{
+    const int tag = t ? t->cursor().tag() : -1;
+    return tag < 0 ? nullptr : &t->definition().tags()[size_t(tag)];
+}
+
 }  // namespace
 
 // --- index tags -----------------------------------------------------------------------------
@@ -61,55 +68,48 @@ bool TBDBF::SetCurrentIndex(std::string_view name)
 
 std::string TBDBF::IndexName()
 {
-    auto t = table();
-    const int tag = t ? t->cursor().tag() : -1;
-    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].name;
+    const auto t = table();
+    const TagDef* tag = selectedTag(t);
+    return tag ? tag->name : std::string();
 }
 
 std::string TBDBF::IndexExpression()
 {
-    auto t = table();
-    const int tag = t ? t->cursor().tag() : -1;
-    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].expression;
+    const auto t = table();
+    const TagDef* tag = selectedTag(t);
+    return tag ? tag->expression : std::string();
 }
 
 std::string TBDBF::IndexFilter()
 {
-    auto t = table();
-    const int tag = t ? t->cursor().tag() : -1;
-    return tag < 0 ? std::string() : t->definition().tags()[size_t(tag)].filter;
+    const auto t = table();
+    const TagDef* tag = selectedTag(t);
+    return tag ? tag->filter : std::string();
 }
 
 bool TBDBF::IndexUnique()
 {
-    auto t = table();
-    const int tag = t ? t->cursor().tag() : -1;
-    return tag >= 0 && t->definition().tags()[size_t(tag)].unique;
+    const auto t = table();
+    const TagDef* tag = selectedTag(t);
+    return tag && tag->unique;
 }
 
 // --- moves and searches ---------------------------------------------------------------------
 
-int32_t TBDBF::GetFirst()
+int32_t TBDBF::moveToEdge(bool first)
 {
     auto t = table();
     if (!t)
         return notOpen();
     std::lock_guard lock(t->mutex());
     EngineFailure f;
-    const int r = t->cursor().top(f);
+    const int r = first ? t->cursor().top(f) : t->cursor().bottom(f);
     return r < 0 ? engineFailed(f) : r;
 }
 
-int32_t TBDBF::GetLast()
-{
-    auto t = table();
-    if (!t)
-        return notOpen();
-    std::lock_guard lock(t->mutex());
-    EngineFailure f;
-    const int r = t->cursor().bottom(f);
-    return r < 0 ? engineFailed(f) : r;
-}
+int32_t TBDBF::GetFirst() { return moveToEdge(true); }
+
+int32_t TBDBF::GetLast() { return moveToEdge(false); }
 
 int32_t TBDBF::SkipRecords(int32_t recordsToSkip)
 {

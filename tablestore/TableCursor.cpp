@@ -142,14 +142,7 @@ int TableCursor::seek(std::string_view text, EngineFailure& failure)
     SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::SeekUp : DbfTable::Query::SeekDown, failure);
     if (stmt)
         stmt->bindText(1, m_probe);
-    const int r = fetch(stmt, failure);
-    if (r == NOT_FOUND) {
-        toEnd();
-        return R4_EOF;
-    }
-    if (r < 0)
-        return r;
-    return keyBegins(text) ? R4_SUCCESS : R4_AFTER;
+    return searchResult(fetch(stmt, failure), text);
 }
 
 int TableCursor::seekNext(std::string_view text, EngineFailure& failure)
@@ -159,13 +152,17 @@ int TableCursor::seekNext(std::string_view text, EngineFailure& failure)
     text = text.substr(0, m_table.definition().key(m_tag).width());
     if (!keyBegins(text))
         return seek(text, failure);
-    const int r = step(Dir::Forward, failure);
-    if (r == NOT_FOUND) {
+    return searchResult(step(Dir::Forward, failure), text);
+}
+
+int TableCursor::searchResult(int fetched, std::string_view text)
+{
+    if (fetched == NOT_FOUND) {
         toEnd();
         return R4_EOF;
     }
-    if (r < 0)
-        return r;
+    if (fetched < 0)
+        return fetched;
     return keyBegins(text) ? R4_SUCCESS : R4_AFTER;
 }
 

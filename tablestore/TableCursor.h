@@ -63,6 +63,8 @@ private:
     int edge(bool first, EngineFailure& failure);
     bool ascending() const;
     bool keyBegins(std::string_view text) const;
+    /// What a search reports once the row it fetched is current (or none was found).
+    int searchResult(int fetched, std::string_view text);
 
     DbfTable& m_table;
     int m_tag = -1;
