@@ -3,10 +3,7 @@
 #include "ProgramLog.h"
 
 #include "core/values/FixedText.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/PosixFile.h"
 
 namespace ostrel::core {
 
@@ -27,17 +24,9 @@ std::string ProgramLog::lineFor(std::string_view text, bool raw) const
 
 void ProgramLog::WriteProgramLog(std::string_view text, bool raw)
 {
-    const std::string line = lineFor(text, raw);
-    const int fd = ::open(filePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    // One write: with O_APPEND the kernel places the whole line at the end, after any line the
-    // other program wrote meanwhile. A short write (disk full) is left as it is.
-    ssize_t r;
-    do
-        r = ::write(fd, line.data(), line.size());
-    while (r < 0 && errno == EINTR);
-    ::close(fd);
+    // With O_APPEND the kernel places the whole line at the end, after any line the other
+    // program wrote meanwhile. A failure (a missing folder, a full disk) is left as it is.
+    (void)platform::appendInOneWrite(filePath(), lineFor(text, raw), 0644);
 }
 
 }  // namespace ostrel::core

@@ -8,17 +8,16 @@
 
 #include "core/values/FixedText.h"
 #include "core/values/VbConversions.h"
+#include "platform/PosixFile.h"
 
 #include <QEventLoop>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 namespace ostrel::engine {
 
@@ -190,16 +189,10 @@ Result<void> frmEmail::appendPollFile(const std::string& line) const
 {
     // The gateway watches this one file; the folder setting carries its own separator.
     const std::string path = m_settings.SMSFolder + POLL_FILE_NAME;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Error {errno == ENOENT ? values::ERR_PATH_NOT_FOUND : values::ERR_PATH_ACCESS,
-                      std::string(std::strerror(errno)) + ": " + path};
     // One write, so a line never interleaves with the gateway's own handling of the file.
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    const int writeError = errno;
-    ::close(fd);
-    if (written != ssize_t(line.size()))
-        return Error {values::ERR_PATH_ACCESS, std::string(std::strerror(writeError)) + ": " + path};
+    if (const int err = platform::appendInOneWrite(path, line, 0644))
+        return Error {err == ENOENT ? values::ERR_PATH_NOT_FOUND : values::ERR_PATH_ACCESS,
+                      std::string(std::strerror(err)) + ": " + path};
     return {};
 }
 

@@ -2,6 +2,8 @@
 // Atomic rewrites and whole-file reads; see AtomicFile.h.
 #include "AtomicFile.h"
 
+#include "PosixFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,52 +17,11 @@ namespace {
 using values::ERR_DEVICE_IO;
 using values::ERR_PATH_ACCESS;
 
-values::Error fileError(int code, const std::filesystem::path& file, std::string_view what, int err)
-{
-    return {code, std::string(what) + " " + file.string() + ": " + std::strerror(err)};
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 // The process's umask, read from /proc so that no other thread ever sees it changed (umask(2)
 // can only read it by setting it). 022 when /proc is not there.
 unsigned currentUmask()
 {
-    Fd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
     char text[4096];
     const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), text, sizeof text - 1) : -1;
     if (n <= 0)
@@ -77,7 +38,7 @@ values::Result<void> writeFileAtomically(const std::filesystem::path& file, std:
 {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkstemp(temp.data()));
+    FileDescriptor fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         return fileError(ERR_PATH_ACCESS, file, "Cannot create a temporary file for", errno);
 
@@ -99,7 +60,7 @@ values::Result<void> writeFileAtomically(const std::filesystem::path& file, std:
         return fail(ERR_PATH_ACCESS, "Cannot replace");
 
     // The rename is durable only once the folder is on disk too.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
     return {};
@@ -107,7 +68,7 @@ values::Result<void> writeFileAtomically(const std::filesystem::path& file, std:
 
 values::Result<std::optional<std::string>> readWholeFile(const std::filesystem::path& file)
 {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return std::optional<std::string>();

@@ -2,8 +2,9 @@
 // Exclusive lock on a lock file; see FileLock.h.
 #include "FileLock.h"
 
+#include "PosixFile.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ values::Result<FileLock> FileLock::acquire(const std::filesystem::path& lockFile
 {
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return values::Error{values::ERR_PATH_ACCESS, "Cannot open the lock file " + lockFile.string() + ": " + std::strerror(errno)};
+        return fileError(values::ERR_PATH_ACCESS, lockFile, "Cannot open the lock file", errno);
     int rc;
     do
         rc = ::flock(fd, LOCK_EX);
@@ -22,7 +23,7 @@ values::Result<FileLock> FileLock::acquire(const std::filesystem::path& lockFile
     if (rc != 0) {
         const int err = errno;
         ::close(fd);
-        return values::Error{values::ERR_PATH_ACCESS, "Cannot lock " + lockFile.string() + ": " + std::strerror(err)};
+        return fileError(values::ERR_PATH_ACCESS, lockFile, "Cannot lock", err);
     }
     return FileLock(fd);
 }

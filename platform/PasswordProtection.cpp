@@ -2,6 +2,8 @@
 // Password sealing with the machine key; see PasswordProtection.h.
 #include "PasswordProtection.h"
 
+#include "PosixFile.h"
+
 #include <sodium.h>
 
 #include <cerrno>
@@ -19,22 +21,7 @@ static_assert(KEY_BYTES == 32);
 
 values::Error keyError(const std::filesystem::path& file, std::string_view what, int err)
 {
-    return {ERR_PATH_ACCESS, std::string(what) + " " + file.string() + ": " + std::strerror(err)};
-}
-
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return fileError(ERR_PATH_ACCESS, file, what, err);
 }
 
 }  // namespace
@@ -77,7 +64,7 @@ values::Result<std::string> PasswordProtection::loadOrCreateKey() const
         return keyError(m_keyFile, "Cannot create the machine key", errno);
     unsigned char key[KEY_BYTES];
     crypto_secretbox_keygen(key);
-    const bool written = writeAll(fd, key, KEY_BYTES) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, std::string_view(reinterpret_cast<const char*>(key), KEY_BYTES)) && ::fsync(fd) == 0;
     const int writeErr = errno;
     sodium_memzero(key, sizeof key);
     ::close(fd);

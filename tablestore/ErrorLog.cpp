@@ -4,9 +4,7 @@
 
 #include "core/values/FixedText.h"
 #include "core/values/VbConversions.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/PosixFile.h"
 
 namespace ostrel::tablestore {
 
@@ -30,13 +28,8 @@ std::string errorLogLine(
 
 void appendErrorLog(const std::string& folder, const std::string& line)
 {
-    const std::string path = folder + std::string(ERROR_LOG_NAME);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
     // One write on an O_APPEND descriptor keeps lines of several programs whole.
-    (void)!::write(fd, line.data(), line.size());
-    ::close(fd);
+    (void)platform::appendInOneWrite(folder + std::string(ERROR_LOG_NAME), line, 0666);
 }
 
 }  // namespace ostrel::tablestore
