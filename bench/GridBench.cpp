@@ -3,16 +3,12 @@
 // 100,000 rows; and UpdateGrid, run on every hit, for one visitor among 5,000 open visits. Each
 // has a peer in the same run: the bare loop over the same strings (the least any filter or find
 // could cost), so the printed times read as a ratio to it.
-#include "core/ErrorReporter.h"
-#include "core/fakes/RecordingConsole.h"
 #include "engine/LiveGrids.h"
 #include "engine/fakes/RecordingCaptions.h"
-#include "platform/Prompter.h"
-#include "platform/fakes/FakeClock.h"
+#include "engine/fakes/RecordingGridSeams.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 
 using namespace ostrel;
@@ -23,20 +19,9 @@ constexpr int SITES = 10;
 constexpr int FILTER_ROWS = 100'000;
 constexpr int OPEN_VISITS = 5'000;
 
-struct Monitor {
-    platform::FakeClock clock;
-    core::ProgramLog log{std::filesystem::temp_directory_path(), clock};
-    platform::HeadlessPrompter prompter;
-    core::RecordingConsole console;
-    core::ErrorReporter reporter{log, prompter, console, [] { return false; }, "Ostrel"};
-    core::MainGrids grids;
-    core::CurrentVisitors visitors;
-    core::SiteTable sites;
-    std::vector<core::ExType> exTypes;
-    core::ProgramCounters counters;
-    core::MainWindowState state;
+struct Monitor : engine::RecordingGridSeams {
     engine::RecordingCaptions captions;
-    engine::LiveGrids live{grids, visitors, sites, exTypes, counters, state, captions, reporter};
+    engine::LiveGrids live = liveGrids(captions);
 
     Monitor()
     {

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VisitorFixtures.h"
 
-#include "core/ErrorReporter.h"
 #include "core/GridPictures.h"
-#include "core/fakes/RecordingConsole.h"
 #include "engine/LiveGrids.h"
 #include "engine/fakes/RecordingCaptions.h"
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
+#include "engine/fakes/RecordingGridSeams.h"
 
 #include "tests/support/TempDir.h"
 
@@ -19,35 +16,19 @@ using engine::LiveGrids;
 
 namespace {
 
-/// The engine's shared state as the monitor wires it, with recording seams.
-struct Monitor {
-    test::TempDir data;
-    platform::FakeClock clock;
-    core::ProgramLog log{data.path(), clock};
-    platform::RecordingPrompter prompter;
-    core::RecordingConsole console;
-    core::ErrorReporter reporter{log, prompter, console, [] { return false; }, "Ostrel"};
-
-    core::MainGrids grids;
-    core::CurrentVisitors visitors;
-    core::SiteTable sites = test::fixtureSites();
-    std::vector<core::ExType> exTypes;
-    core::ProgramCounters counters;
-    core::MainWindowState state;
-    engine::RecordingCaptions captions;
-    LiveGrids live{grids, visitors, sites, exTypes, counters, state, captions, reporter};
-
-    /// A new visitor as the line decoder opens it: into the table, counted, its row added and
-    /// refreshed after its first hit.
-    int32_t open(const core::CurrentVisitor& visitor)
+/// The engine's shared state as the monitor wires it, with recording seams and a log of its own.
+struct Monitor : engine::RecordingGridSeams {
+    Monitor()
     {
-        int32_t index = visitors.add(visitor);
-        sites.site(visitor.SiteNumber).CurrentVisitors++;
-        counters.countVisitor();
-        live.AddVisitorToGrid(index);
-        live.UpdateGrid(index);
-        return index;
+        log.setDataFolder(data.path());
+        sites = test::fixtureSites();
     }
+
+    test::TempDir data;
+    engine::RecordingCaptions captions;
+    LiveGrids live = liveGrids(captions);
+
+    int32_t open(const core::CurrentVisitor& visitor) { return openVisit(live, visitor); }
 
     void openAll()
     {

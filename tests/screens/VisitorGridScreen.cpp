@@ -5,11 +5,8 @@
 //   visitor_grid_screen --print-page FILE    draws the grid's first printed page into FILE (PNG)
 #include "VisitorFixtures.h"
 
-#include "core/ErrorReporter.h"
-#include "core/fakes/RecordingConsole.h"
 #include "engine/LiveGrids.h"
-#include "platform/Prompter.h"
-#include "platform/fakes/FakeClock.h"
+#include "engine/fakes/RecordingGridSeams.h"
 #include "uikit/GridPrinter.h"
 #include "uikit/GridView.h"
 #include "uikit/ImageList.h"
@@ -54,17 +51,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
 
-    platform::FakeClock clock;
-    core::ProgramLog log{std::filesystem::temp_directory_path(), clock};
-    platform::HeadlessPrompter prompter;
-    core::RecordingConsole console;
-    core::ErrorReporter reporter{log, prompter, console, [] { return false; }, "Ostrel"};
-    core::MainGrids grids;
-    core::CurrentVisitors visitors;
-    core::SiteTable sites = test::fixtureSites();
-    std::vector<core::ExType> exTypes;
-    core::ProgramCounters counters;
-    core::MainWindowState state;
+    engine::RecordingGridSeams monitor;
+    monitor.sites = test::fixtureSites();
     uikit::ImageList images = uikit::ImageList::builtIn();
 
     QMainWindow window;
@@ -75,8 +63,8 @@ int main(int argc, char** argv)
     auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Ostrel")});
     auto* all = new QTreeWidgetItem(root, {QStringLiteral("All Sites")});
     std::map<std::string, QTreeWidgetItem*> nodes{{"lf0", all}};
-    for (int32_t s = 1; s <= sites.SiteCount(); ++s)
-        nodes["lf" + std::to_string(s)] = new QTreeWidgetItem(all, {QString::fromStdString(sites.site(s).Name)});
+    for (int32_t s = 1; s <= monitor.sites.SiteCount(); ++s)
+        nodes["lf" + std::to_string(s)] = new QTreeWidgetItem(all, {QString::fromStdString(monitor.sites.site(s).Name)});
     tree->expandAll();
 
     auto* right = new QWidget(splitter);
@@ -87,28 +75,19 @@ int main(int argc, char** argv)
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     caption->setFont(bold);
     layout->addWidget(caption);
-    auto* view = new uikit::GridView(grids.VsGrid, images, right);
+    auto* view = new uikit::GridView(monitor.grids.VsGrid, images, right);
     layout->addWidget(view);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 1100});
     window.setCentralWidget(splitter);
 
     WindowCaptions captions(*caption, nodes);
-    engine::LiveGrids live{grids, visitors, sites, exTypes, counters, state, captions, reporter};
-    for (const core::CurrentVisitor& v : test::fixtureVisitors()) {
-        int32_t index = visitors.add(v);
-        core::SiteRecord& site = sites.site(v.SiteNumber);
-        ++site.CurrentVisitors;
-        ++site.TotalVisitors;
-        ++site.DayVisitors;
-        site.PeakVisitors = std::max(site.PeakVisitors, site.CurrentVisitors);
-        counters.countVisitor();
-        live.AddVisitorToGrid(index);
-        live.UpdateGrid(index);
-    }
+    engine::LiveGrids live = monitor.liveGrids(captions);
+    for (const core::CurrentVisitor& v : test::fixtureVisitors())
+        monitor.openVisit(live, v);
     live.FilterGrids();
     live.UpdateCounters(0);
-    for (int32_t s = 1; s <= sites.SiteCount(); ++s)
+    for (int32_t s = 1; s <= monitor.sites.SiteCount(); ++s)
         live.UpdatePausedCaptions(s);
 
     if (argc > 2 && std::string(argv[1]) == "--print-page") {
@@ -118,7 +97,7 @@ int main(int argc, char** argv)
         page.setDotsPerMeterY(3780);
         page.fill(Qt::white);
         QPainter painter(&page);
-        uikit::paintGrid(grids.VsGrid, caption->text(), painter, page.size(), 96, [] {}, &images);
+        uikit::paintGrid(monitor.grids.VsGrid, caption->text(), painter, page.size(), 96, [] {}, &images);
         painter.end();
         return page.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
