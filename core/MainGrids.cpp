@@ -18,9 +18,9 @@ struct Layout {
 // reads; they are shown only where "all sites" wants the site beside each row.
 const Layout LAYOUTS[] = {
     {&MainGrids::VsGrid, VISITORS_FORMAT, 0, {0}},
-    {&MainGrids::logGrid, ALERTS_FORMAT, 0, {0, 1}},
-    {&MainGrids::spiderGrid, SPIDERS_FORMAT, 0, {0, 1}},
-    {&MainGrids::exGrid, EXCEPTIONS_FORMAT, 0, {0, 1}},
+    {&MainGrids::logGrid, ALERTS_FORMAT, 0, {SITE_NUMBER_COL, SITE_NAME_COL}},
+    {&MainGrids::spiderGrid, SPIDERS_FORMAT, 0, {SITE_NUMBER_COL, SITE_NAME_COL}},
+    {&MainGrids::exGrid, EXCEPTIONS_FORMAT, 0, {SITE_NUMBER_COL, SITE_NAME_COL}},
     {&MainGrids::pageGrid, PAGES_FORMAT, 1, {}},
 };
 

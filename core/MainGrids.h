@@ -65,6 +65,18 @@ inline constexpr std::string_view PAGES_FORMAT =
     "^Time          ";
 // clang-format on
 
+/// Columns the alerts, spiders and exceptions grids share: each row's site number and name, hidden
+/// unless all sites are shown; the site filter reads them.
+inline constexpr int SITE_NUMBER_COL = 0;
+inline constexpr int SITE_NAME_COL = 1;
+/// logGrid: the number of the rule that raised the alert.
+inline constexpr int ALERT_COL_RULE = 3;
+/// exGrid, after the two columns of the site.
+inline constexpr int EXCEPTION_COL_COUNT = 2;
+inline constexpr int EXCEPTION_COL_NUMBER = 3;
+inline constexpr int EXCEPTION_COL_TIME = 4;
+inline constexpr int EXCEPTION_COL_DETAILS = 5;
+
 /// Trace columns 0 and 1 are 800 twips wide on the original screen: about nine characters of the
 /// grid's font, the unit widths are kept in here.
 inline constexpr int TRACE_FIXED_COLUMN_WIDTH = 9;

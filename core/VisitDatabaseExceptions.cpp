@@ -23,14 +23,6 @@ constexpr int ERR_INTERNAL = 51;
 constexpr std::string_view ADD_EXCEPTION_LABEL = "f.AddException";
 constexpr std::string_view RUN_THIS_LABEL = "f.runThis";
 
-// Columns of exGrid.
-constexpr int COL_SITE_NUMBER = 0;
-constexpr int COL_SITE = 1;
-constexpr int COL_COUNT = 2;
-constexpr int COL_NUMBER = 3;
-constexpr int COL_TIME = 4;
-constexpr int COL_DETAILS = 5;
-
 /// Runs one step of an exception; an unexpected failure is reported and the next step goes on.
 template <class Step>
 void guarded(ErrorReporter& errors, Step&& step)
@@ -137,13 +129,13 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
         Grid& grid = m_context.grids.exGrid;
         DrawingOff drawingOff(grid);
         const int row = grid.addRow();
-        grid.setText(row, COL_SITE_NUMBER, std::to_string(site));
-        grid.setText(row, COL_SITE, prefix);
+        grid.setText(row, SITE_NUMBER_COL, std::to_string(site));
+        grid.setText(row, SITE_NAME_COL, prefix);
         grid.setText(
-            row, COL_COUNT, std::to_string(record ? record->TotalExceptions : m_context.counters.AllExceptionsToday));
-        grid.setText(row, COL_NUMBER, numberText);
-        grid.setText(row, COL_TIME, values::GeneralDate(time));
-        grid.setText(row, COL_DETAILS, text);
+            row, EXCEPTION_COL_COUNT, std::to_string(record ? record->TotalExceptions : m_context.counters.AllExceptionsToday));
+        grid.setText(row, EXCEPTION_COL_NUMBER, numberText);
+        grid.setText(row, EXCEPTION_COL_TIME, values::GeneralDate(time));
+        grid.setText(row, EXCEPTION_COL_DETAILS, text);
         // The grid shows the selected site's exceptions and those of no site.
         const int32_t selected = m_context.state.CurrentSite;
         grid.setRowHidden(row, !(selected == 0 || selected == site || !record));

@@ -270,22 +270,17 @@ void LiveGrids::filterVisitors(int32_t site, const std::string& name)
     grid.setColumnHidden(VISITOR_COL_SITE, site != 0);
 }
 
-// Columns of the alerts, spiders and exceptions grids that the filter reads.
-constexpr int SITE_NUMBER_COL = 0;
-constexpr int SITE_NAME_COL = 1;
-constexpr int RULE_OR_EXCEPTION_COL = 3;
-
 void LiveGrids::filterAlerts(int32_t site, const core::SiteRecord* record)
 {
     Grid& grid = m_grids.logGrid;
     DrawingOff drawingOff(grid);
     const int32_t rule = record ? record->AlertFilter : 0;
     for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
-        bool shown = site == 0 || (cellNumber(grid, row, SITE_NUMBER_COL) == site &&
-                                   (rule == 0 || cellNumber(grid, row, RULE_OR_EXCEPTION_COL) == rule));
+        bool shown = site == 0 || (cellNumber(grid, row, core::SITE_NUMBER_COL) == site &&
+                                   (rule == 0 || cellNumber(grid, row, core::ALERT_COL_RULE) == rule));
         grid.setRowHidden(row, !shown);
     }
-    grid.setColumnHidden(SITE_NAME_COL, site != 0);
+    grid.setColumnHidden(core::SITE_NAME_COL, site != 0);
 }
 
 void LiveGrids::filterSpiders(int32_t site)
@@ -293,8 +288,8 @@ void LiveGrids::filterSpiders(int32_t site)
     Grid& grid = m_grids.spiderGrid;
     DrawingOff drawingOff(grid);
     for (int row = grid.fixedRows(); row < grid.rowCount(); ++row)
-        grid.setRowHidden(row, site != 0 && cellNumber(grid, row, SITE_NUMBER_COL) != site);
-    grid.setColumnHidden(SITE_NAME_COL, site != 0);
+        grid.setRowHidden(row, site != 0 && cellNumber(grid, row, core::SITE_NUMBER_COL) != site);
+    grid.setColumnHidden(core::SITE_NAME_COL, site != 0);
 }
 
 void LiveGrids::filterExceptions(int32_t site, const core::SiteRecord* record)
@@ -306,17 +301,17 @@ void LiveGrids::filterExceptions(int32_t site, const core::SiteRecord* record)
     const bool filtered = filter >= 1 && filter <= int32_t(m_exTypes.size());
     const int64_t number = filtered ? m_exTypes[size_t(filter - 1)].Number : 0;
     for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
-        const int64_t rowSite = cellNumber(grid, row, SITE_NUMBER_COL);
+        const int64_t rowSite = cellNumber(grid, row, core::SITE_NUMBER_COL);
         bool shown;
         if (site == 0)
             shown = true;
         else if (rowSite == site)
-            shown = !filtered || cellNumber(grid, row, RULE_OR_EXCEPTION_COL) == number;
+            shown = !filtered || cellNumber(grid, row, core::EXCEPTION_COL_NUMBER) == number;
         else
             shown = rowSite == 0;  // an exception of no site shows with every site
         grid.setRowHidden(row, !shown);
     }
-    grid.setColumnHidden(SITE_NAME_COL, site != 0);
+    grid.setColumnHidden(core::SITE_NAME_COL, site != 0);
 }
 
 }  // namespace ostrel::engine
