@@ -41,21 +41,8 @@ std::string bracketCount(int32_t n) { return n < 1 ? std::string("No") : std::to
 /// A number after a colon is written with one leading blank.
 std::string afterColon(int32_t n) { return " " + std::to_string(n); }
 
-/// The numeric value of a cell, as the filter compares site, rule and exception numbers. The
-/// cells hold plain digits, read here directly; anything else goes through Val.
-int64_t cellNumber(const Grid& grid, int row, int col)
-{
-    const std::string& text = grid.text(row, col);
-    if (text.empty() || text.size() > 9)
-        return int64_t(values::Val(text));
-    int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return int64_t(values::Val(text));
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
+/// The numeric value of a cell, as the filter compares site, rule and exception numbers.
+int64_t cellNumber(const Grid& grid, int row, int col) { return int64_t(values::Val(grid.text(row, col))); }
 
 /// The visitors grid row of a visitor. A key is open once, so it has one row; rows are added
 /// and removed with the visitors, so visitor i's row is nearly always row i, which spares a search

@@ -141,6 +141,14 @@ std::string twoDigits(int v)
 
 double Val(std::string_view text)
 {
+    // Plain digits (grid cells, counters, record numbers) are read directly: the site filter
+    // reads hundreds of thousands of them at a time. Nine digits always fit exactly.
+    if (!text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), isDigit)) {
+        int32_t n = 0;
+        for (char c : text)
+            n = n * 10 + (c - '0');
+        return n;
+    }
     std::string s;
     s.reserve(text.size());
     for (char c : text)

@@ -18,6 +18,7 @@ TEST(VbConversions, ValReadsTheLeadingNumber)
         {"abc", 0},          {"", 0},             {"&H1F", 31},       {"&HFFFF", -1},   {"&HFFFFF", 1048575},
         {"&O17", 15},        {"+5", 5},           {".5", 0.5},        {"5.", 5},        {"1,000", 1},
         {"\t42\n", 42},      {"1e", 1},           {"--1", 0},         {"12:30", 12},    {"$5", 0},
+        {"000000012", 12},   {"999999999", 999999999},                  {"12345678901", 12345678901},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
