@@ -2,6 +2,8 @@
 // Folder records of a site; see ClusterRecords.h.
 #include "ClusterRecords.h"
 
+#include "core/values/FixedText.h"
+
 #include <algorithm>
 
 namespace ostrel::core {
@@ -9,15 +11,9 @@ namespace ostrel::core {
 std::vector<std::string> splitFolderList(std::string_view folders)
 {
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(';', start);
-        if (end == std::string_view::npos)
-            end = folders.size();
-        if (end > start)
-            parts.emplace_back(folders.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view folder : values::split(folders, ";"))
+        if (!folder.empty())
+            parts.emplace_back(folder);
     return parts;
 }
 

@@ -138,16 +138,9 @@ std::vector<std::string> splitRecipients(std::string_view list)
 {
     std::vector<std::string> out;
     const std::string clean = replaceControlChars(list);
-    size_t start = 0;
-    while (start <= clean.size()) {
-        size_t end = clean.find_first_of(";,", start);
-        if (end == std::string::npos)
-            end = clean.size();
-        const std::string_view item = trim(std::string_view(clean).substr(start, end - start));
-        if (!item.empty())
+    for (std::string_view item : values::split(clean, ";,"))
+        if (item = trim(item); !item.empty())
             out.emplace_back(item);
-        start = end + 1;
-    }
     return out;
 }
 

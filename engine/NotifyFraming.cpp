@@ -24,11 +24,9 @@ NotifyList splitNotifyList(std::string_view list)
     out.normalised = values::replaceAll(list, ",", ";");
     if (out.normalised.empty() || out.normalised.back() != ';')
         out.normalised += ';';
-    size_t start = 0;
-    for (size_t end = out.normalised.find(';'); end != std::string::npos; end = out.normalised.find(';', start)) {
-        out.items.push_back(out.normalised.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string_view> parts = values::split(out.normalised, ";");
+    parts.pop_back();  // the nothing after the final ";"
+    out.items.assign(parts.begin(), parts.end());
     return out;
 }
 

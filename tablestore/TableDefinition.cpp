@@ -27,19 +27,6 @@ constexpr size_t DATETIME_CHARS = 16;
 constexpr size_t CURRENCY_CHARS = 21;
 constexpr size_t DOUBLE_CHARS = 24;
 
-std::vector<std::string_view> split(std::string_view text, char sep)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
 std::string removeTabsAndLineBreaks(std::string_view text)
 {
     std::string out = values::replaceAll(text, "\r\n", "");
@@ -119,7 +106,7 @@ Result<FieldDef> parseFieldEntry(std::string& entry)
 {
     std::string text = removeTabsAndLineBreaks(values::trim(entry));
     entry = values::replaceAll(text, ",", "|");
-    const auto parts = split(entry, '|');
+    const auto parts = values::split(entry, "|");
     FieldDef f;
     f.name = std::string(values::trim(parts[0]));
     if (parts.size() < 2)
@@ -149,7 +136,7 @@ Result<FieldDef> parseFieldEntry(std::string& entry)
 Result<TagDef> parseTagEntry(std::string& entry)
 {
     entry = removeTabsAndLineBreaks(entry);
-    const auto parts = split(entry, '|');
+    const auto parts = values::split(entry, "|");
     if (parts.size() < 2)
         return values::subscriptError();
     TagDef t;

@@ -109,4 +109,16 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+std::vector<std::string_view> split(std::string_view text, std::string_view separators)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t end = text.find_first_of(separators, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
 }  // namespace ostrel::values

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::values {
 
@@ -31,5 +32,9 @@ std::string replaceControlChars(std::string_view text, char replacement = ' ');
 
 /// All occurrences of `from` replaced by `to`; an empty `from` leaves the text unchanged.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+/// The parts of a list between any of the `separators` characters, in order, empty parts
+/// included: n separators give n + 1 parts, and an empty text one empty part.
+std::vector<std::string_view> split(std::string_view text, std::string_view separators);
 
 }  // namespace ostrel::values

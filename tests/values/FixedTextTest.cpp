@@ -56,3 +56,12 @@ TEST(FixedText, ReplaceAll)
     EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
 }
+
+TEST(FixedText, SplitKeepsEveryPartBetweenSeparators)
+{
+    using Parts = std::vector<std::string_view>;
+    EXPECT_EQ(split("Site|C|20", "|"), (Parts{"Site", "C", "20"}));
+    EXPECT_EQ(split("a;b,,c;", ";,"), (Parts{"a", "b", "", "c", ""}));
+    EXPECT_EQ(split("", ";"), (Parts{""}));
+    EXPECT_EQ(split("no separator", ";"), (Parts{"no separator"}));
+}
