@@ -53,6 +53,17 @@ Qt::Alignment GridModel::textAlignment(core::GridAlignment alignment, const std:
     return (values::IsNumeric(text) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
+Qt::Alignment GridModel::pictureAlignment(core::GridAlignment alignment)
+{
+    switch (alignment) {
+    case core::GridAlignment::Center: return Qt::AlignHCenter;
+    case core::GridAlignment::Right: return Qt::AlignRight;
+    case core::GridAlignment::Left:
+    case core::GridAlignment::General: break;
+    }
+    return Qt::AlignLeft;
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())

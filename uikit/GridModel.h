@@ -42,6 +42,8 @@ public:
 
     /// Qt alignment of a column for a cell's text (the grid's General: numbers right, text left).
     static Qt::Alignment textAlignment(core::GridAlignment alignment, const std::string& text);
+    /// Where a cell's picture sits across the cell: left (before the text), centred or right.
+    static Qt::Alignment pictureAlignment(core::GridAlignment alignment);
     static QColor colour(core::GridColour colour);
 
 private:

@@ -88,9 +88,7 @@ void drawCell(QPainter& painter, const Layout& layout, const core::Grid& grid, i
 
     QRect inner = box.adjusted(layout.padding, 0, -layout.padding, 0);
     if (cell.picture >= 0 && images && images->contains(cell.picture) && !heading) {
-        Qt::Alignment where = cell.pictureAlignment == core::GridAlignment::Center  ? Qt::AlignHCenter
-                              : cell.pictureAlignment == core::GridAlignment::Right ? Qt::AlignRight
-                                                                                     : Qt::AlignLeft;
+        const Qt::Alignment where = GridModel::pictureAlignment(cell.pictureAlignment);
         QRect picture = QStyle::alignedRect(Qt::LeftToRight, where | Qt::AlignVCenter,
                                             QSize(layout.pictureSize, layout.pictureSize), inner);
         painter.drawPixmap(picture, images->pixmap(cell.picture));

@@ -21,11 +21,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        auto alignment = core::GridAlignment(index.data(GridModel::PictureAlignmentRole).toInt());
+        const Qt::Alignment where =
+            GridModel::pictureAlignment(core::GridAlignment(index.data(GridModel::PictureAlignmentRole).toInt()));
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
-        if (!(opt.features & QStyleOptionViewItem::HasDecoration) || alignment == core::GridAlignment::Left ||
-            alignment == core::GridAlignment::General) {
+        if (!(opt.features & QStyleOptionViewItem::HasDecoration) || where == Qt::AlignLeft) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -36,7 +36,6 @@ public:
         QStyle* style = widget ? widget->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        Qt::Alignment where = alignment == core::GridAlignment::Right ? Qt::AlignRight : Qt::AlignHCenter;
         QRect room = opt.rect.adjusted(2, 0, -2, 0);
         QRect box = QStyle::alignedRect(opt.direction, where | Qt::AlignVCenter, opt.decorationSize, room);
         icon.paint(painter, box);
