@@ -17,9 +17,10 @@ void NetMessageSender::SendNETMessage(const std::string& hosts, const std::strin
     const NotifyList list = splitNotifyList(hosts);
     const uint64_t call = m_nextCall++;
     const bool idle = m_pending.empty();
+    const std::string datagram = netMessageDatagram(text);
     for (const std::string& host : list.items) {
         if (!host.empty())
-            m_pending.push_back({call, std::string(values::trim(host)), list.normalised, netMessageDatagram(text), port});
+            m_pending.push_back({call, std::string(values::trim(host)), list.normalised, datagram, port});
     }
     if (idle)
         sendNext();
