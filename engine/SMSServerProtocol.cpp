@@ -46,8 +46,7 @@ void SMSServerProtocol::ConnectSMSServer(const SmsGatewayTarget& target)
         return;
     switch (m_socket.state()) {
     case QAbstractSocket::ConnectedState:
-        if (!write(identifyLine(target.versionText)))
-            m_log(SEND_FAILED + m_socket.errorString().toStdString());
+        sendIdentifyLine(target.versionText);
         return;
     case QAbstractSocket::HostLookupState:
     case QAbstractSocket::ConnectingState:
@@ -74,7 +73,12 @@ void SMSServerProtocol::close()
 void SMSServerProtocol::onConnected()
 {
     m_connectTimer.stop();
-    if (!write(identifyLine(m_target.versionText)))
+    sendIdentifyLine(m_target.versionText);
+}
+
+void SMSServerProtocol::sendIdentifyLine(const std::string& versionText)
+{
+    if (!write(identifyLine(versionText)))
         m_log(SEND_FAILED + m_socket.errorString().toStdString());
 }
 

@@ -64,6 +64,8 @@ private:
     void onLine(const std::string& reply);
     void SendNextSMS();
     bool write(const std::string& bytes);
+    /// Opens (or reopens) the dialogue; a failed write is logged.
+    void sendIdentifyLine(const std::string& versionText);
 
     ProgramLog m_log;
     ErrorReport m_report;
