@@ -4,10 +4,24 @@
 #   ./run-tests.sh                 the whole suite (build/)
 #   OSTREL_SANITIZE=ON ./run-tests.sh   the same under ASan + UBSan (build-asan/)
 #   ./run-tests.sh -R Date         extra arguments go to ctest
+#   CI=1 ./run-tests.sh            also -Werror, and fails on files clang-format would change
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps
+
+# In CI every tracked C++ file must stand as .clang-format formats it.
+if [ -n "${CI:-}" ]; then
+  unformatted=()
+  while IFS= read -r file; do
+    clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+  done < <(git ls-files '*.cpp' '*.h')
+  if [ ${#unformatted[@]} -gt 0 ]; then
+    echo "run-tests: these files differ from .clang-format (run clang-format -i on them):" >&2
+    printf '  %s\n' "${unformatted[@]}" >&2
+    exit 1
+  fi
+fi
 
 sanitize=${OSTREL_SANITIZE:-OFF}
 werror=OFF

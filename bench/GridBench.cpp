@@ -38,7 +38,7 @@ struct Monitor : engine::RecordingGridSeams {
         core::CurrentVisitor v;
         v.SiteNumber = 1 + i % SITES;
         v.IPAddress = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-                      std::to_string(i % 256);
+            std::to_string(i % 256);
         v.DNS = "host-" + std::to_string(i) + ".dsl.example.net";
         v.Browser = "IE6";
         v.CurrentPage = "/products/item" + std::to_string(i % 97) + ".htm";

@@ -24,8 +24,8 @@ Branding readBranding(cRegistry& registry)
 
 std::string ReplaceAppPlaceholders(std::string_view text, const Branding& branding)
 {
-    return values::replaceAll(values::replaceAll(text, "[APPTITLE]", branding.AppTitle), "[APPDOMAIN]",
-                              branding.AppDomain);
+    return values::replaceAll(
+        values::replaceAll(text, "[APPTITLE]", branding.AppTitle), "[APPDOMAIN]", branding.AppDomain);
 }
 
 }  // namespace ostrel::core

@@ -20,8 +20,8 @@ struct Branding {
     static constexpr const char* DEFAULT_APP_DOMAIN = "https://www.quorvane.example/ostrel/";
     static constexpr const char* DEFAULT_APP_SUPPORT_PAGE = "https://www.quorvane.example/ostrel/support/";
 
-    std::string AppTitle = DEFAULT_APP_TITLE;          // names the sites file, the product key, every box title
-    std::string AppDomain = DEFAULT_APP_DOMAIN;        // the product's web address, "[APPDOMAIN]"
+    std::string AppTitle = DEFAULT_APP_TITLE;    // names the sites file, the product key, every box title
+    std::string AppDomain = DEFAULT_APP_DOMAIN;  // the product's web address, "[APPDOMAIN]"
     std::string AppSupportPage = DEFAULT_APP_SUPPORT_PAGE;
 };
 

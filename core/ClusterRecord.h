@@ -12,18 +12,18 @@
 namespace ostrel::core {
 
 struct ClusterRecord {
-    int32_t Site = 0;                       // number of the owning site (1 = first site)
-    std::string ClusterFolder;              // ClusterFolder: one log folder of the site
-    std::string ClusterLastLogFile;         // ClusterLastLogFile: log file being read there
-    int32_t ClusterLastReadPos = 0;         // ClusterLastReadPos
-    int32_t ClusterLastReadPosDay = 0;      // ClusterLastReadPosDay
-    int32_t ResumePos = 0;                  // as for the site
-    std::string ClusterLastFields;          // ClusterLastFields: last "#Fields:" line
-    values::Date ClusterLastReadDateTime;   // ClusterLastReadDateTime
-    bool HasFieldsLine = false;             // ClusterLastFields holds a fields line
-    int32_t ScanCount = 0;                  // scans of the folder since start
-    bool LiveHits = false;                  // as for the site
-    bool Deleted = false;                   // no longer listed by the site; not written
+    int32_t Site = 0;                      // number of the owning site (1 = first site)
+    std::string ClusterFolder;             // ClusterFolder: one log folder of the site
+    std::string ClusterLastLogFile;        // ClusterLastLogFile: log file being read there
+    int32_t ClusterLastReadPos = 0;        // ClusterLastReadPos
+    int32_t ClusterLastReadPosDay = 0;     // ClusterLastReadPosDay
+    int32_t ResumePos = 0;                 // as for the site
+    std::string ClusterLastFields;         // ClusterLastFields: last "#Fields:" line
+    values::Date ClusterLastReadDateTime;  // ClusterLastReadDateTime
+    bool HasFieldsLine = false;            // ClusterLastFields holds a fields line
+    int32_t ScanCount = 0;                 // scans of the folder since start
+    bool LiveHits = false;                 // as for the site
+    bool Deleted = false;                  // no longer listed by the site; not written
 
     bool operator==(const ClusterRecord&) const = default;
 };

@@ -33,9 +33,8 @@ void UpdateClusterRecords(SiteTable& table, int32_t siteNumber)
 
     const std::vector<std::string> live = site.Cluster ? folders : std::vector<std::string>();
     for (const std::string& folder : live) {
-        auto it = std::find_if(table.ClusterFolders.begin(), table.ClusterFolders.end(), [&](const ClusterRecord& r) {
-            return r.Site == siteNumber && r.ClusterFolder == folder;
-        });
+        auto it = std::find_if(table.ClusterFolders.begin(), table.ClusterFolders.end(),
+            [&](const ClusterRecord& r) { return r.Site == siteNumber && r.ClusterFolder == folder; });
         if (it != table.ClusterFolders.end())
             it->Deleted = false;
         else

@@ -4,8 +4,8 @@
 
 namespace ostrel::core {
 
-void writeLogEvent(platform::EventLog& eventLog, ProgramLog& programLog, std::string_view text,
-                   platform::EventLevel level)
+void writeLogEvent(
+    platform::EventLog& eventLog, ProgramLog& programLog, std::string_view text, platform::EventLevel level)
 {
     eventLog.write(text, level);
     programLog.WriteProgramLog(text);

@@ -24,7 +24,7 @@ public:
 };
 
 /// The work of AddLogEvent, shared by every implementation: event log first, then program log.
-void writeLogEvent(platform::EventLog& eventLog, ProgramLog& programLog, std::string_view text,
-                   platform::EventLevel level);
+void writeLogEvent(
+    platform::EventLog& eventLog, ProgramLog& programLog, std::string_view text, platform::EventLevel level);
 
 }  // namespace ostrel::core

@@ -5,11 +5,10 @@
 namespace ostrel::core {
 
 ErrorReporter::ErrorReporter(ProgramLog& programLog, platform::Prompter& prompter, ConsoleEvents& console,
-                             std::function<bool()> serviceMode, std::string appTitle)
+    std::function<bool()> serviceMode, std::string appTitle)
     : m_programLog(programLog), m_prompter(prompter), m_console(console), m_serviceMode(std::move(serviceMode)),
       m_appTitle(std::move(appTitle))
-{
-}
+{}
 
 std::string ErrorReporter::errorText(const values::Error& error, std::string_view label)
 {

@@ -24,7 +24,7 @@ namespace ostrel::core {
 class ErrorReporter {
 public:
     ErrorReporter(ProgramLog& programLog, platform::Prompter& prompter, ConsoleEvents& console,
-                  std::function<bool()> serviceMode, std::string appTitle);
+        std::function<bool()> serviceMode, std::string appTitle);
 
     /// The branding title of the boxes, known once the branding values are read.
     void setAppTitle(std::string appTitle) { m_appTitle = std::move(appTitle); }

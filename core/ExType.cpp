@@ -67,7 +67,7 @@ static_assert(std::size(BUILT_IN) == 47);
 std::span<const BuiltInExType> builtInExTypes() { return BUILT_IN; }
 
 void AddExType(std::vector<ExType>& exTypes, int16_t number, std::string description, bool raise, bool email,
-               const values::Variant& value)
+    const values::Variant& value)
 {
     auto it = std::find_if(exTypes.begin(), exTypes.end(), [&](const ExType& t) { return t.Number == number; });
     if (it == exTypes.end()) {
@@ -99,7 +99,7 @@ void AddDefaultExTypes(std::vector<ExType>& exTypes, std::span<const BuiltInExTy
 {
     for (const BuiltInExType& row : table)
         AddExType(exTypes, row.Number, row.Description, row.Raise, row.Email,
-                  row.Value ? values::Variant(row.Value) : values::Variant());
+            row.Value ? values::Variant(row.Value) : values::Variant());
 }
 
 int32_t FindExceptionType(const std::vector<ExType>& exTypes, int16_t number)

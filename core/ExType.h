@@ -49,7 +49,7 @@ std::span<const BuiltInExType> builtInExTypes();
 /// EventLevel becomes 4 and the other actions are cleared. A numeric `value` is stored as a
 /// number, any other as given; Empty (no value) becomes the empty text.
 void AddExType(std::vector<ExType>& exTypes, int16_t number, std::string description, bool raise, bool email,
-               const values::Variant& value = {});
+    const values::Variant& value = {});
 
 /// Adds or replaces the rows of `table` (the monitor's built-in types unless another program
 /// passes its own), in table order.

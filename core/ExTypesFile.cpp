@@ -30,24 +30,24 @@ std::span<const IniKey<ExType>> exTypeKeys()
 Result<bool> readExTypesIni(const SettingsFiles& files, std::vector<ExType>& exTypes)
 {
     const auto keys = exTypeKeys();
-    return IniFile::read(files.exTypesIni(), IniFile::Values::Unchanged, files.log(),
-                         [&](const IniLine& line) -> Result<void> {
-                             if (line.section)
-                                 return {};
-                             if (line.key == "NUMBER") {
-                                 ExType added;
-                                 if (auto done = readIniKey(keys[0], added, line.value); !done)
-                                     return done;
-                                 exTypes.push_back(std::move(added));
-                                 return {};
-                             }
-                             const IniKey<ExType>* key = findIniKey(keys, line.key);
-                             if (!key)
-                                 return {};
-                             if (exTypes.empty())
-                                 return values::Error{values::ERR_BAD_CALL, "no Number line before this key"};
-                             return readIniKey(*key, exTypes.back(), line.value);
-                         });
+    return IniFile::read(
+        files.exTypesIni(), IniFile::Values::Unchanged, files.log(), [&](const IniLine& line) -> Result<void> {
+            if (line.section)
+                return {};
+            if (line.key == "NUMBER") {
+                ExType added;
+                if (auto done = readIniKey(keys[0], added, line.value); !done)
+                    return done;
+                exTypes.push_back(std::move(added));
+                return {};
+            }
+            const IniKey<ExType>* key = findIniKey(keys, line.key);
+            if (!key)
+                return {};
+            if (exTypes.empty())
+                return values::Error{values::ERR_BAD_CALL, "no Number line before this key"};
+            return readIniKey(*key, exTypes.back(), line.value);
+        });
 }
 
 std::string exTypesIniText(const std::vector<ExType>& exTypes)

@@ -6,9 +6,8 @@ namespace ostrel::core {
 
 const std::vector<std::string>& defaultPageExtensions()
 {
-    static const std::vector<std::string> EXTENSIONS = {"htm", "asp", "html", "shtml", "txt", "cfm",
-                                                        "aspx", "php", "dll", "cgi", "exe", "bat",
-                                                        "vbs", "wml", "pl", "cab", "pdf", "zip"};
+    static const std::vector<std::string> EXTENSIONS = {"htm", "asp", "html", "shtml", "txt", "cfm", "aspx", "php",
+        "dll", "cgi", "exe", "bat", "vbs", "wml", "pl", "cab", "pdf", "zip"};
     return EXTENSIONS;
 }
 

@@ -20,15 +20,15 @@ struct GlobalSettings {
     static constexpr size_t MAX_PAGE_EXTENSIONS = 30;
 
     // In the order SETTINGS.INI lists them.
-    int16_t InactivityMins = 10;        // minutes without a hit after which a visit ends
-    bool ReverseDNS = true;             // look up host names of visitors
-    std::string DDFPath;                // the data folder (from the registry, unless the file names one)
-    std::string DefaultSound;           // sound file played for a new visitor
+    int16_t InactivityMins = 10;  // minutes without a hit after which a visit ends
+    bool ReverseDNS = true;       // look up host names of visitors
+    std::string DDFPath;          // the data folder (from the registry, unless the file names one)
+    std::string DefaultSound;     // sound file played for a new visitor
     bool NewVisitorSound = true;
     bool ChangeIconDuringScan = true;
     bool AutoHide = false;
-    bool AutoArchive = false;           // start the archiving utility once a day
-    int16_t AutoArchiveDays = 60;       // age in days from which log files are archived
+    bool AutoArchive = false;      // start the archiving utility once a day
+    int16_t AutoArchiveDays = 60;  // age in days from which log files are archived
     values::Date AutoArchiveTime = values::Date::fromTime(2, 0, 0);
     bool WebAccess = true;
     bool WebAccessControl = false;
@@ -48,28 +48,28 @@ struct GlobalSettings {
     bool WebAccessEmail = false;
     bool WAPAccess = true;
     std::string WebUsername;
-    std::string WebPassword;            // secret
-    bool NoSpiders = false;             // drop the hits of spiders
+    std::string WebPassword;  // secret
+    bool NoSpiders = false;   // drop the hits of spiders
     std::string EmailServer;
     std::string EmailUserName;
-    std::string EmailPassword;          // secret
-    std::string EmailSendTo;            // ";"-separated
+    std::string EmailPassword;  // secret
+    std::string EmailSendTo;    // ";"-separated
     std::string EmailFrom;
-    std::string EmailSubject;           // "Message From " + AppTitle by default
-    int16_t EmailEvery = 2;             // mail-timer ticks between batched notification mails
-    bool EmailDailyReport = false;      // kept and written back only
+    std::string EmailSubject;       // "Message From " + AppTitle by default
+    int16_t EmailEvery = 2;         // mail-timer ticks between batched notification mails
+    bool EmailDailyReport = false;  // kept and written back only
     bool SQLServer = false;
     std::string SQLServerName = "(local)";
     bool SQLServerAuth = true;
     std::string SQLServerUser;
-    std::string SQLServerPass;          // secret
+    std::string SQLServerPass;  // secret
     int16_t SQLServerMins = 15;
-    int16_t SMSConnect = 0;             // 0 TCP, other values poll file
+    int16_t SMSConnect = 0;  // 0 TCP, other values poll file
     std::string SMSServerName = "localhost";
     int16_t SMSServerPort = 3339;
     std::string SMSFolder;
     int16_t NetAlertUDPPort = 20005;
-    int32_t GMTBais = 0;                // offset added to log times when GMTBaisUseSystem is off
+    int32_t GMTBais = 0;  // offset added to log times when GMTBaisUseSystem is off
     bool GMTBaisUseSystem = true;
 
     /// Host-name masks of the DNS groups: slot n is DNSMasks[n - 1]; an empty slot holds none.

@@ -180,10 +180,7 @@ void Grid::removeRow(int row)
         notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
 }
 
-void Grid::clearRows()
-{
-    setRowCount(std::min(m_fixedRows, rowCount()));
-}
+void Grid::clearRows() { setRowCount(std::min(m_fixedRows, rowCount())); }
 
 const GridCell& Grid::cell(int row, int col) const
 {
@@ -231,10 +228,7 @@ void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
     cellsChanged(row, col, col);
 }
 
-void Grid::setBackColour(int row, int col, std::optional<GridColour> colour)
-{
-    setBackColour(row, col, col, colour);
-}
+void Grid::setBackColour(int row, int col, std::optional<GridColour> colour) { setBackColour(row, col, col, colour); }
 
 void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour)
 {
@@ -249,10 +243,7 @@ void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridC
     cellsChanged(row, firstCol, lastCol);
 }
 
-const std::string& Grid::rowData(int row) const
-{
-    return validRow(row) ? m_rows[size_t(row)].data : EMPTY_TEXT;
-}
+const std::string& Grid::rowData(int row) const { return validRow(row) ? m_rows[size_t(row)].data : EMPTY_TEXT; }
 
 void Grid::setRowData(int row, std::string_view data)
 {
@@ -272,10 +263,7 @@ int Grid::findRow(std::string_view data, Match match, int startRow) const
     return -1;
 }
 
-bool Grid::rowHidden(int row) const
-{
-    return validRow(row) && m_rows[size_t(row)].hidden;
-}
+bool Grid::rowHidden(int row) const { return validRow(row) && m_rows[size_t(row)].hidden; }
 
 void Grid::setRowHidden(int row, bool hidden)
 {

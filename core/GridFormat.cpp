@@ -22,17 +22,24 @@ std::vector<GridColumnFormat> parseFormatString(std::string_view format)
     size_t start = 0;
     while (true) {
         size_t bar = format.find('|', start);
-        std::string_view field = format.substr(start, bar == std::string_view::npos ? format.size() - start
-                                                                                    : bar - start);
+        std::string_view field =
+            format.substr(start, bar == std::string_view::npos ? format.size() - start : bar - start);
         GridColumnFormat column;
         column.width = characterCount(field);
         std::string_view caption = field;
         if (!caption.empty()) {
             switch (caption.front()) {
-            case '<': column.alignment = GridAlignment::Left; break;
-            case '>': column.alignment = GridAlignment::Right; break;
-            case '^': column.alignment = GridAlignment::Center; break;
-            default: break;
+            case '<':
+                column.alignment = GridAlignment::Left;
+                break;
+            case '>':
+                column.alignment = GridAlignment::Right;
+                break;
+            case '^':
+                column.alignment = GridAlignment::Center;
+                break;
+            default:
+                break;
             }
             if (column.alignment != GridAlignment::General)
                 caption.remove_prefix(1);

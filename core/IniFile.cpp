@@ -32,8 +32,8 @@ int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, V
             raw.remove_suffix(1);
         if (auto reason = visit(number, raw)) {
             ++refused;
-            log.WriteProgramLog(std::string(name) + " line " + std::to_string(number) + " skipped (" + *reason +
-                                "): " + shown(raw));
+            log.WriteProgramLog(
+                std::string(name) + " line " + std::to_string(number) + " skipped (" + *reason + "): " + shown(raw));
         }
     }
     return refused;
@@ -50,7 +50,7 @@ std::string shownLine(std::string_view raw)
 }
 
 Result<bool> readFile(const std::filesystem::path& file, ProgramLog& log,
-                      const std::function<void(std::string_view bytes, const std::string& name)>& parse)
+    const std::function<void(std::string_view bytes, const std::string& name)>& parse)
 {
     auto bytes = platform::readWholeFile(file);
     if (!bytes) {
@@ -65,60 +65,61 @@ Result<bool> readFile(const std::filesystem::path& file, ProgramLog& log,
 
 }  // namespace
 
-int IniFile::forEachLine(std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log,
-                         const LineHandler& handler)
+int IniFile::forEachLine(
+    std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log, const LineHandler& handler)
 {
-    return splitLines(bytes, name, log, [&](int number, std::string_view raw) -> std::optional<std::string> {
-        IniLine line;
-        line.number = number;
-        line.text = values::trim(raw);
-        if (line.text.empty())
-            return std::nullopt;
-        if (line.text.front() == '[') {
-            line.section = true;
-        } else {
-            const size_t eq = line.text.find('=');
-            if (eq == std::string_view::npos)
+    return splitLines(
+        bytes, name, log,
+        [&](int number, std::string_view raw) -> std::optional<std::string> {
+            IniLine line;
+            line.number = number;
+            line.text = values::trim(raw);
+            if (line.text.empty())
                 return std::nullopt;
-            line.key = values::toUpper(values::trim(line.text.substr(0, eq)));
-            line.value = line.text.substr(eq + 1);
-            if (valueRule == Values::Trimmed)
-                line.value = values::trim(line.value);
-        }
-        if (auto handled = handler(line); !handled)
-            return handled.error().message;
-        return std::nullopt;
-    }, shownLine);
+            if (line.text.front() == '[') {
+                line.section = true;
+            } else {
+                const size_t eq = line.text.find('=');
+                if (eq == std::string_view::npos)
+                    return std::nullopt;
+                line.key = values::toUpper(values::trim(line.text.substr(0, eq)));
+                line.value = line.text.substr(eq + 1);
+                if (valueRule == Values::Trimmed)
+                    line.value = values::trim(line.value);
+            }
+            if (auto handled = handler(line); !handled)
+                return handled.error().message;
+            return std::nullopt;
+        },
+        shownLine);
 }
 
-bool IniFile::isSecretKey(std::string_view upperKey)
+bool IniFile::isSecretKey(std::string_view upperKey) { return upperKey.find("PASS") != std::string_view::npos; }
+
+int IniFile::forEachTextLine(
+    std::string_view bytes, std::string_view name, ProgramLog& log, const TextLineHandler& handler)
 {
-    return upperKey.find("PASS") != std::string_view::npos;
+    return splitLines(
+        bytes, name, log,
+        [&](int, std::string_view raw) -> std::optional<std::string> {
+            if (auto handled = handler(raw); !handled)
+                return handled.error().message;
+            return std::nullopt;
+        },
+        [](std::string_view raw) { return std::string(raw); });
 }
 
-int IniFile::forEachTextLine(std::string_view bytes, std::string_view name, ProgramLog& log,
-                             const TextLineHandler& handler)
+Result<bool> IniFile::read(
+    const std::filesystem::path& file, Values valueRule, ProgramLog& log, const LineHandler& handler)
 {
-    return splitLines(bytes, name, log, [&](int, std::string_view raw) -> std::optional<std::string> {
-        if (auto handled = handler(raw); !handled)
-            return handled.error().message;
-        return std::nullopt;
-    }, [](std::string_view raw) { return std::string(raw); });
-}
-
-Result<bool> IniFile::read(const std::filesystem::path& file, Values valueRule, ProgramLog& log,
-                           const LineHandler& handler)
-{
-    return readFile(file, log, [&](std::string_view bytes, const std::string& name) {
-        forEachLine(bytes, valueRule, name, log, handler);
-    });
+    return readFile(file, log,
+        [&](std::string_view bytes, const std::string& name) { forEachLine(bytes, valueRule, name, log, handler); });
 }
 
 Result<bool> IniFile::readText(const std::filesystem::path& file, ProgramLog& log, const TextLineHandler& handler)
 {
-    return readFile(file, log, [&](std::string_view bytes, const std::string& name) {
-        forEachTextLine(bytes, name, log, handler);
-    });
+    return readFile(file, log,
+        [&](std::string_view bytes, const std::string& name) { forEachTextLine(bytes, name, log, handler); });
 }
 
 Result<void> IniFile::replace(const std::filesystem::path& file, std::optional<std::string_view> bytes)

@@ -42,24 +42,24 @@ public:
     /// as "<name> line <n> skipped (<reason>): <line>" (a password's value left out) and reading
     /// goes on. Returns the number of
     /// lines refused.
-    static int forEachLine(std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log,
-                           const LineHandler& handler);
+    static int forEachLine(
+        std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log, const LineHandler& handler);
 
     /// The same over a file. False when the file does not exist; an error (logged with the file
     /// name) when it exists but cannot be read.
-    static values::Result<bool> read(const std::filesystem::path& file, Values valueRule, ProgramLog& log,
-                                     const LineHandler& handler);
+    static values::Result<bool> read(
+        const std::filesystem::path& file, Values valueRule, ProgramLog& log, const LineHandler& handler);
 
     /// What a reader of a plain text file does with one line (untrimmed, without its line end).
     using TextLineHandler = std::function<values::Result<void>(std::string_view line)>;
 
     /// Calls `handler` for every line of `bytes` (byte-order mark dropped, CR LF or LF, a last
     /// line without a break included, empty lines too); refused lines are logged as above.
-    static int forEachTextLine(std::string_view bytes, std::string_view name, ProgramLog& log,
-                               const TextLineHandler& handler);
+    static int forEachTextLine(
+        std::string_view bytes, std::string_view name, ProgramLog& log, const TextLineHandler& handler);
     /// The same over a file, with the results of read().
-    static values::Result<bool> readText(const std::filesystem::path& file, ProgramLog& log,
-                                         const TextLineHandler& handler);
+    static values::Result<bool> readText(
+        const std::filesystem::path& file, ProgramLog& log, const TextLineHandler& handler);
 
     /// Rewrites a settings file atomically, or removes it when `bytes` is nullopt. A file that is
     /// there but cannot be read is left alone with an error: its settings were not read either,

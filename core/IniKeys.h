@@ -23,11 +23,11 @@ namespace ostrel::core {
 
 /// How the text of a key is read.
 enum class IniRead {
-    Number,    // the number at the start of the text (none gives 0), then range-checked
-    Strict,    // the text must be a number
-    Time,      // a time of day; empty is midnight
-    DateTime,  // "yyyy-mm-dd hh:mm:ss" (also a date or a time alone); empty is the zero date
-    Text,      // as it stands
+    Number,        // the number at the start of the text (none gives 0), then range-checked
+    Strict,        // the text must be a number
+    Time,          // a time of day; empty is midnight
+    DateTime,      // "yyyy-mm-dd hh:mm:ss" (also a date or a time alone); empty is the zero date
+    Text,          // as it stands
     NumberOrText,  // a number when the text is numeric, else the text itself
 };
 
@@ -38,8 +38,8 @@ enum class IniWrite {
 };
 
 template <class T>
-using IniField = std::variant<bool T::*, int16_t T::*, int32_t T::*, std::string T::*, values::Date T::*,
-                              values::Variant T::*>;
+using IniField =
+    std::variant<bool T::*, int16_t T::*, int32_t T::*, std::string T::*, values::Date T::*, values::Variant T::*>;
 
 template <class T>
 struct IniKey {
@@ -131,8 +131,7 @@ std::string iniValueText(const IniKey<T>& key, const T& source)
 /// Reads one key line into `target` when the table knows its key. False when it does not (the
 /// caller may know the key itself); an error when the value cannot be read.
 template <class T>
-values::Result<bool> applyIniKey(std::type_identity_t<std::span<const IniKey<T>>> keys, T& target,
-                                 const IniLine& line)
+values::Result<bool> applyIniKey(std::type_identity_t<std::span<const IniKey<T>>> keys, T& target, const IniLine& line)
 {
     const IniKey<T>* key = findIniKey<T>(keys, line.key);
     if (!key)

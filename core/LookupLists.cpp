@@ -13,15 +13,32 @@ const std::vector<SearchEngine>& builtInSearchEngines()
     // Each fragment is a distinctive part of the engine's host name, mostly enclosed in dots so
     // that it does not match inside another name. Ask Jeeves answered under two host names.
     static const std::vector<SearchEngine> ENGINES = {
-        {"Google", ".google."},         {"Yahoo!", ".yahoo."},           {"Bing", ".bing."},
-        {"MSN Search", ".msn."},        {"AltaVista", ".altavista."},    {"Ask Jeeves", ".ask."},
-        {"Ask Jeeves", ".askjeeves."},  {"AOL Search", ".aol."},         {"Lycos", ".lycos."},
-        {"Excite", ".excite."},         {"AllTheWeb", ".alltheweb."},    {"HotBot", ".hotbot."},
-        {"Open Directory", ".dmoz."},   {"LookSmart", ".looksmart."},    {"Netscape Search", ".netscape."},
-        {"Teoma", ".teoma."},           {"WebCrawler", ".webcrawler."},  {"Dogpile", ".dogpile."},
-        {"Infoseek", ".infoseek."},     {"Go.com", ".go.com"},           {"MetaCrawler", ".metacrawler."},
-        {"Mamma", ".mamma."},           {"Baidu", ".baidu."},            {"Yandex", ".yandex."},
-        {"DuckDuckGo", "duckduckgo."},  {"Ecosia", ".ecosia."},
+        {"Google", ".google."},
+        {"Yahoo!", ".yahoo."},
+        {"Bing", ".bing."},
+        {"MSN Search", ".msn."},
+        {"AltaVista", ".altavista."},
+        {"Ask Jeeves", ".ask."},
+        {"Ask Jeeves", ".askjeeves."},
+        {"AOL Search", ".aol."},
+        {"Lycos", ".lycos."},
+        {"Excite", ".excite."},
+        {"AllTheWeb", ".alltheweb."},
+        {"HotBot", ".hotbot."},
+        {"Open Directory", ".dmoz."},
+        {"LookSmart", ".looksmart."},
+        {"Netscape Search", ".netscape."},
+        {"Teoma", ".teoma."},
+        {"WebCrawler", ".webcrawler."},
+        {"Dogpile", ".dogpile."},
+        {"Infoseek", ".infoseek."},
+        {"Go.com", ".go.com"},
+        {"MetaCrawler", ".metacrawler."},
+        {"Mamma", ".mamma."},
+        {"Baidu", ".baidu."},
+        {"Yandex", ".yandex."},
+        {"DuckDuckGo", "duckduckgo."},
+        {"Ecosia", ".ecosia."},
     };
     return ENGINES;
 }
@@ -40,8 +57,8 @@ values::Result<std::pair<std::string_view, std::string_view>> twoParts(std::stri
 
 }  // namespace
 
-values::Result<bool> readSearchEngines(const std::filesystem::path& file, std::vector<SearchEngine>& engines,
-                                       ProgramLog& log)
+values::Result<bool> readSearchEngines(
+    const std::filesystem::path& file, std::vector<SearchEngine>& engines, ProgramLog& log)
 {
     std::vector<SearchEngine> read;
     auto found = IniFile::readText(file, log, [&](std::string_view line) -> values::Result<void> {
@@ -59,8 +76,8 @@ values::Result<bool> readSearchEngines(const std::filesystem::path& file, std::v
     return found;
 }
 
-values::Result<bool> readCountries(const std::filesystem::path& file, std::vector<CountryEntry>& countries,
-                                   ProgramLog& log)
+values::Result<bool> readCountries(
+    const std::filesystem::path& file, std::vector<CountryEntry>& countries, ProgramLog& log)
 {
     return IniFile::readText(file, log, [&](std::string_view line) -> values::Result<void> {
         if (line.empty())

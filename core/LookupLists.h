@@ -38,13 +38,13 @@ const std::vector<SearchEngine>& builtInSearchEngines();
 /// end the fragment. When the file exists it replaces the whole list: lines with an empty
 /// fragment and lines beyond the 50th engine are passed over, a line without a comma is logged
 /// and skipped. False when the file does not exist (the list is left as it was).
-values::Result<bool> readSearchEngines(const std::filesystem::path& file, std::vector<SearchEngine>& engines,
-                                       ProgramLog& log);
+values::Result<bool> readSearchEngines(
+    const std::filesystem::path& file, std::vector<SearchEngine>& engines, ProgramLog& log);
 
 /// "Countries.txt": one country a line, its code, a comma and its name, appended in file order;
 /// the code is cut or padded with blanks to two characters and kept as written. A line without a
 /// comma is logged and skipped. False when the file does not exist.
-values::Result<bool> readCountries(const std::filesystem::path& file, std::vector<CountryEntry>& countries,
-                                   ProgramLog& log);
+values::Result<bool> readCountries(
+    const std::filesystem::path& file, std::vector<CountryEntry>& countries, ProgramLog& log);
 
 }  // namespace ostrel::core

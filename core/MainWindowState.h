@@ -28,26 +28,26 @@ inline constexpr const char* USER_SETTINGS_NAME = "ostrel";
  */
 struct MainWindowState {
     // --- program-wide, for the whole run ---
-    bool ServiceMode = false;      ///< running as a service: no message boxes, close only hides
-    std::string CommandLine;       ///< upper-cased, trimmed; empty = started by the service manager
-    values::Date Today;            ///< today's date; moved on by the day roll-over
-    int32_t CurrentSite = 0;       ///< selected site (index into the sites), 0 = none or all sites
+    bool ServiceMode = false;  ///< running as a service: no message boxes, close only hides
+    std::string CommandLine;   ///< upper-cased, trimmed; empty = started by the service manager
+    values::Date Today;        ///< today's date; moved on by the day roll-over
+    int32_t CurrentSite = 0;   ///< selected site (index into the sites), 0 = none or all sites
     int16_t CurrentView = VIEW_VISITORS;
-    bool ShowVisitedPages = false;  ///< the page-list band is shown
-    bool ShowTraceView = false;     ///< the trace band is shown
-    bool TraySummaryVisible = true; ///< open the tray summary when going to the tray
-    bool TraySummaryShown = false;  ///< the tray summary window is open
-    int32_t WindowsPlatform = 2;    ///< platform number; 2 or more is the NT family, as Linux is
-    std::string VersionText;        ///< "major.minor.revision", part of the window caption
+    bool ShowVisitedPages = false;   ///< the page-list band is shown
+    bool ShowTraceView = false;      ///< the trace band is shown
+    bool TraySummaryVisible = true;  ///< open the tray summary when going to the tray
+    bool TraySummaryShown = false;   ///< the tray summary window is open
+    int32_t WindowsPlatform = 2;     ///< platform number; 2 or more is the NT family, as Linux is
+    std::string VersionText;         ///< "major.minor.revision", part of the window caption
     std::string UserSettingsName = USER_SETTINGS_NAME;
     bool DialogCancelled = false;  ///< outcome of the last site dialog: Cancel sets it
 
     // --- the main window's own, for the life of the window ---
-    bool Busy = false;            ///< a log-file scan is running; the timer handlers return at once
-    int16_t CancelClose = 0;      ///< 1 when the close confirmation was not answered Yes
-    bool LayoutChanged = false;   ///< the toolbar layout was changed and is to be saved
-    bool ShutdownStarted = false; ///< the shut-down runs once only
-    bool Activated = false;       ///< the first activation has run
+    bool Busy = false;             ///< a log-file scan is running; the timer handlers return at once
+    int16_t CancelClose = 0;       ///< 1 when the close confirmation was not answered Yes
+    bool LayoutChanged = false;    ///< the toolbar layout was changed and is to be saved
+    bool ShutdownStarted = false;  ///< the shut-down runs once only
+    bool Activated = false;        ///< the first activation has run
 };
 
 }  // namespace ostrel::core

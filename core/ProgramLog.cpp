@@ -9,8 +9,7 @@ namespace ostrel::core {
 
 ProgramLog::ProgramLog(std::filesystem::path dataFolder, const platform::Clock& clock)
     : m_dataFolder(std::move(dataFolder)), m_clock(clock)
-{
-}
+{}
 
 std::string ProgramLog::lineFor(std::string_view text, bool raw) const
 {

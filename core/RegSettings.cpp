@@ -9,12 +9,18 @@ using values::Variant;
 std::span<const RegSettingDefault> regSettingDefaults()
 {
     static constexpr RegSettingDefault VALUES[] = {
-        {"Settings", "DDFPath", ""},          {"Settings", "DatabaseVersion", "0"},
-        {"Settings", "ServiceRunning", "False"}, {"Settings", "CurrentLogFile", "1"},
-        {"Settings", "CurrentViewType", "1"}, {"Settings", "ShowVisitedPages", "True"},
-        {"Settings", "ShowTraceView", "True"}, {"Settings", "EmailAddresses", ""},
-        {"Form", "FormTop", "500"},           {"Form", "FormLeft", "300"},
-        {"Form", "FormWidth", "10500"},       {"Form", "FormHeight", "6240"},
+        {"Settings", "DDFPath", ""},
+        {"Settings", "DatabaseVersion", "0"},
+        {"Settings", "ServiceRunning", "False"},
+        {"Settings", "CurrentLogFile", "1"},
+        {"Settings", "CurrentViewType", "1"},
+        {"Settings", "ShowVisitedPages", "True"},
+        {"Settings", "ShowTraceView", "True"},
+        {"Settings", "EmailAddresses", ""},
+        {"Form", "FormTop", "500"},
+        {"Form", "FormLeft", "300"},
+        {"Form", "FormWidth", "10500"},
+        {"Form", "FormHeight", "6240"},
     };
     return VALUES;
 }
@@ -39,13 +45,13 @@ Variant readStringValue(cRegistry& registry, std::string_view path, std::string_
 }
 
 Variant GetRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section, std::string_view name,
-                      const Variant& fallback)
+    const Variant& fallback)
 {
     return readStringValue(registry, productKeyPath(appTitle, section), name, fallback);
 }
 
 void SaveRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section, std::string_view name,
-                    const Variant& value)
+    const Variant& value)
 {
     registry.setClassKey(cRegistry::HKEY_LOCAL_MACHINE);
     registry.setSectionKey(productKeyPath(appTitle, section));

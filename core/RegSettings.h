@@ -32,15 +32,15 @@ std::string productKeyPath(std::string_view appTitle, std::string_view section);
 /// A value under the product key: the stored text (an empty one too), or `fallback` when the
 /// value is missing. Callers convert the text themselves.
 values::Variant GetRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section,
-                              std::string_view name, const values::Variant& fallback);
+    std::string_view name, const values::Variant& fallback);
 
 /// Stores the value's text under the product key, creating the key. A failure (no right to write
 /// the machine store) changes nothing and is not reported, as callers expect.
-void SaveRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section,
-                    std::string_view name, const values::Variant& value);
+void SaveRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section, std::string_view name,
+    const values::Variant& value);
 
 /// The shared read of GetBrandingValue and GetRegSetting: a string value of the machine root.
-values::Variant readStringValue(cRegistry& registry, std::string_view path, std::string_view name,
-                                const values::Variant& fallback);
+values::Variant readStringValue(
+    cRegistry& registry, std::string_view path, std::string_view name, const values::Variant& fallback);
 
 }  // namespace ostrel::core

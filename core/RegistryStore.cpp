@@ -38,8 +38,7 @@ const char* heading(RegistryStore::Root root)
 
 RegistryStore::RegistryStore(std::filesystem::path machineStore, std::filesystem::path userStore)
     : m_machineStore(std::move(machineStore)), m_userStore(std::move(userStore))
-{
-}
+{}
 
 std::filesystem::path RegistryStore::fileOf(Root root) const
 {
@@ -56,14 +55,14 @@ values::Result<RegistryTree> RegistryStore::load(Root root) const
     return RegistryTree::parse(**bytes);
 }
 
-values::Result<void> RegistryStore::update(Root root,
-                                           const std::function<values::Result<void>(RegistryTree&)>& change)
+values::Result<void> RegistryStore::update(Root root, const std::function<values::Result<void>(RegistryTree&)>& change)
 {
     const std::filesystem::path file = fileOf(root);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec)
-        return values::Error{values::ERR_PATH_ACCESS, "Cannot create " + file.parent_path().string() + ": " + ec.message()};
+        return values::Error{
+            values::ERR_PATH_ACCESS, "Cannot create " + file.parent_path().string() + ": " + ec.message()};
 
     auto lock = platform::FileLock::acquire(file.string() + ".lock");
     if (!lock)

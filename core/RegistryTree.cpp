@@ -206,9 +206,10 @@ bool RegistryTree::hasSubkeys(std::string_view path) const
 {
     const std::string prefix = fold(normalisePath(path));
     for (const auto& [folded, key] : m_keys)
-        if (!folded.empty() && (prefix.empty() || (folded.size() > prefix.size() + 1 &&
-                                                   folded.compare(0, prefix.size(), prefix) == 0 &&
-                                                   folded[prefix.size()] == '\\')))
+        if (!folded.empty() &&
+            (prefix.empty() ||
+                (folded.size() > prefix.size() + 1 && folded.compare(0, prefix.size(), prefix) == 0 &&
+                    folded[prefix.size()] == '\\')))
             return true;
     return false;
 }
@@ -253,7 +254,7 @@ bool RegistryTree::deleteValue(std::string_view path, std::string_view name)
     if (!key)
         return false;
     auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&](const RegistryValue& v) { return values::equalsNoCase(v.name, name); });
+        [&](const RegistryValue& v) { return values::equalsNoCase(v.name, name); });
     if (it == key->values.end())
         return false;
     key->values.erase(it);

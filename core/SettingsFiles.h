@@ -21,11 +21,10 @@ public:
     static constexpr const char* SEARCH_ENGINES_TXT = "Search engines.txt";
     static constexpr const char* COUNTRIES_TXT = "Countries.txt";
 
-    SettingsFiles(std::filesystem::path appFolder, std::string appTitle,
-                  const platform::PasswordProtection& passwords, ProgramLog& log)
+    SettingsFiles(std::filesystem::path appFolder, std::string appTitle, const platform::PasswordProtection& passwords,
+        ProgramLog& log)
         : m_appFolder(std::move(appFolder)), m_appTitle(std::move(appTitle)), m_passwords(passwords), m_log(log)
-    {
-    }
+    {}
 
     const std::filesystem::path& appFolder() const { return m_appFolder; }
     const std::string& appTitle() const { return m_appTitle; }

@@ -72,7 +72,7 @@ std::span<const IniKey<GlobalSettings>> globalSettingsKeys()
 namespace {
 
 // The members that hold passwords: clear in memory, sealed in the file.
-constexpr std::string GlobalSettings::* PASSWORDS[] = {&S::WebPassword, &S::EmailPassword, &S::SQLServerPass};
+constexpr std::string GlobalSettings::*PASSWORDS[] = {&S::WebPassword, &S::EmailPassword, &S::SQLServerPass};
 
 Result<void> readNumberedKey(const IniLine& line, GlobalSettings& settings, bool& sawExtension)
 {
@@ -97,17 +97,17 @@ Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings& setting
 {
     settings.PageExtensions.clear();
     bool sawExtension = false;
-    auto found = IniFile::read(files.settingsIni(), IniFile::Values::Unchanged, files.log(),
-                               [&](const IniLine& line) -> Result<void> {
-                                   if (line.section)
-                                       return {};
-                                   auto known = applyIniKey(globalSettingsKeys(), settings, line);
-                                   if (!known)
-                                       return known.error();
-                                   if (*known)
-                                       return {};
-                                   return readNumberedKey(line, settings, sawExtension);
-                               });
+    auto found = IniFile::read(
+        files.settingsIni(), IniFile::Values::Unchanged, files.log(), [&](const IniLine& line) -> Result<void> {
+            if (line.section)
+                return {};
+            auto known = applyIniKey(globalSettingsKeys(), settings, line);
+            if (!known)
+                return known.error();
+            if (*known)
+                return {};
+            return readNumberedKey(line, settings, sawExtension);
+        });
     if (!sawExtension)
         settings.PageExtensions = defaultPageExtensions();
     if (found && *found) {
@@ -117,22 +117,21 @@ Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings& setting
     return found;
 }
 
-void ReadSettingsINI(const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes,
-                     LookupLists& lists)
+void ReadSettingsINI(
+    const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes, LookupLists& lists)
 {
     [[maybe_unused]] auto settingsRead = readSettingsIni(files, settings);
     auto typesRead = readExTypesIni(files, exTypes);
     if (!typesRead || !*typesRead)
         AddDefaultExTypes(exTypes);
-    [[maybe_unused]] auto enginesRead =
-        readSearchEngines(SettingsFiles::dataFile(settings.DDFPath, SettingsFiles::SEARCH_ENGINES_TXT),
-                          lists.SearchEngines, files.log());
+    [[maybe_unused]] auto enginesRead = readSearchEngines(
+        SettingsFiles::dataFile(settings.DDFPath, SettingsFiles::SEARCH_ENGINES_TXT), lists.SearchEngines, files.log());
     [[maybe_unused]] auto countriesRead = readCountries(
         SettingsFiles::dataFile(settings.DDFPath, SettingsFiles::COUNTRIES_TXT), lists.Countries, files.log());
 }
 
-Result<std::string> settingsIniText(const GlobalSettings& settings, std::string_view appTitle,
-                                    const platform::PasswordProtection& passwords)
+Result<std::string> settingsIniText(
+    const GlobalSettings& settings, std::string_view appTitle, const platform::PasswordProtection& passwords)
 {
     GlobalSettings sealed = settings;
     for (auto member : PASSWORDS) {
@@ -154,8 +153,8 @@ Result<std::string> settingsIniText(const GlobalSettings& settings, std::string_
     return out;
 }
 
-Result<void> WriteSettingsINI(const SettingsFiles& files, const GlobalSettings& settings,
-                              const std::vector<ExType>& exTypes)
+Result<void> WriteSettingsINI(
+    const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes)
 {
     auto text = settingsIniText(settings, files.appTitle(), files.passwords());
     if (!text)

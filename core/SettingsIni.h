@@ -33,19 +33,19 @@ values::Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings&
 /// The monitor's start-up read, after the defaults are set: SETTINGS.INI; EXTYPES.INI, or the
 /// built-in types when it does not exist; then, from the data folder the settings now name,
 /// "Search engines.txt" (replacing the built-in engines when present) and "Countries.txt".
-void ReadSettingsINI(const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes,
-                     LookupLists& lists);
+void ReadSettingsINI(
+    const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes, LookupLists& lists);
 
 /// The whole SETTINGS.INI for the settings, with the passwords sealed; an error (and no text)
 /// when a password cannot be sealed.
-values::Result<std::string> settingsIniText(const GlobalSettings& settings, std::string_view appTitle,
-                                            const platform::PasswordProtection& passwords);
+values::Result<std::string> settingsIniText(
+    const GlobalSettings& settings, std::string_view appTitle, const platform::PasswordProtection& passwords);
 
 /// Rewrites SETTINGS.INI and then EXTYPES.INI, each atomically; stops at the first failure,
 /// leaving the file that failed as it was. A file that is there but cannot be read is never
 /// replaced. The caller reports a failure with the label
 /// "Engine.WriteSettingsINI".
-values::Result<void> WriteSettingsINI(const SettingsFiles& files, const GlobalSettings& settings,
-                                      const std::vector<ExType>& exTypes);
+values::Result<void> WriteSettingsINI(
+    const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes);
 
 }  // namespace ostrel::core

@@ -36,7 +36,8 @@ values::Result<void> EnsureFolder(const std::filesystem::path& folder)
     const int err = errno;
     if (err == ENOENT)
         return values::Error{values::ERR_PATH_NOT_FOUND, "Path not found: " + folder.string()};
-    return values::Error{values::ERR_PATH_ACCESS, "Path/File access error: " + folder.string() + " (" + std::strerror(err) + ")"};
+    return values::Error{
+        values::ERR_PATH_ACCESS, "Path/File access error: " + folder.string() + " (" + std::strerror(err) + ")"};
 }
 
 namespace {
@@ -72,8 +73,8 @@ bool OpenURL(platform::UrlOpener& opener, std::string_view address, std::string_
     return opener.openWebAddress(address.empty() ? appDomain : address).ok();
 }
 
-void ShowHelp(platform::UrlOpener& opener, const std::filesystem::path& programFolder, bool serviceMode,
-              std::string& topic)
+void ShowHelp(
+    platform::UrlOpener& opener, const std::filesystem::path& programFolder, bool serviceMode, std::string& topic)
 {
     if (serviceMode)
         return;

@@ -40,8 +40,8 @@ bool OpenURL(platform::UrlOpener& opener, std::string_view address, std::string_
 
 /// Opens the help page "<program folder>/help/<topic>.htm". Does nothing as a service. The
 /// caller's topic is trimmed and ".htm" appended to it, and stays so. Failures end silently.
-void ShowHelp(platform::UrlOpener& opener, const std::filesystem::path& programFolder, bool serviceMode,
-              std::string& topic);
+void ShowHelp(
+    platform::UrlOpener& opener, const std::filesystem::path& programFolder, bool serviceMode, std::string& topic);
 
 /// The platform number the rest of the system tests: 2, the NT family (every feature offered).
 constexpr int32_t GetWindowsVersion() { return 2; }

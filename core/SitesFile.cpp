@@ -99,8 +99,8 @@ namespace {
 struct ListKey {
     std::string_view prefix;  // as the file spells it
     std::vector<std::string> AlertRule::*list;
-    bool lowerCase;           // host names and words are kept in lower case
-    size_t minLength;         // an engine entry of one character means none
+    bool lowerCase;    // host names and words are kept in lower case
+    size_t minLength;  // an engine entry of one character means none
 };
 constexpr ListKey LIST_KEYS[] = {
     {"AlertDNS", &AlertRule::DNSMasks, true, 1},
@@ -224,8 +224,8 @@ private:
             ensureRule();
             std::vector<std::string>& entries = m_table.AlertRules.back().*list.list;
             if (entries.size() >= AlertRule::MAX_LIST_ENTRIES)
-                return Error{values::ERR_BAD_CALL, "the rule already holds " +
-                                                       std::to_string(AlertRule::MAX_LIST_ENTRIES) + " entries"};
+                return Error{values::ERR_BAD_CALL,
+                    "the rule already holds " + std::to_string(AlertRule::MAX_LIST_ENTRIES) + " entries"};
             entries.push_back(list.lowerCase ? values::toLower(line.value) : std::string(line.value));
             return {};
         }
@@ -281,7 +281,7 @@ Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table)
     table.clear();
     SitesReader reader(table);
     auto found = IniFile::read(files.sitesIni(), IniFile::Values::Trimmed, files.log(),
-                               [&](const IniLine& line) { return reader.line(line); });
+        [&](const IniLine& line) { return reader.line(line); });
     for (SiteRecord& site : table.Sites) {
         site.FTPPassword = files.passwords().openOrKeep(site.FTPPassword);
         site.WebPassword = files.passwords().openOrKeep(site.WebPassword);

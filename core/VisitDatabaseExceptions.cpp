@@ -131,8 +131,8 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
         const int row = grid.addRow();
         grid.setText(row, SITE_NUMBER_COL, std::to_string(site));
         grid.setText(row, SITE_NAME_COL, prefix);
-        grid.setText(
-            row, EXCEPTION_COL_COUNT, std::to_string(record ? record->TotalExceptions : m_context.counters.AllExceptionsToday));
+        grid.setText(row, EXCEPTION_COL_COUNT,
+            std::to_string(record ? record->TotalExceptions : m_context.counters.AllExceptionsToday));
         grid.setText(row, EXCEPTION_COL_NUMBER, numberText);
         grid.setText(row, EXCEPTION_COL_TIME, values::GeneralDate(time));
         grid.setText(row, EXCEPTION_COL_DETAILS, text);

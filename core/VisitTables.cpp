@@ -14,38 +14,67 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array VISITS_FIELDS{"RecordNo|C|9"sv, "IP|C|15"sv, "Site|C|20"sv, "Active|C|1"sv, "Alert|C|1"sv,
-    "AlertNo|N|3"sv, "VisitNo|C|5"sv, "VisitDate|D|8"sv, "VisitTime|C|8"sv, "FirstPage|C|20"sv, "LastPage|C|20"sv,
-    "PagesSeen|N|5"sv, "MinsOn|C|6"sv, "Browser|C|5"sv, "Spider|C|1"sv, "SpiderT|C|15"sv, "Referrer|C|50"sv,
-    "HackRaised|C|1"sv, "Flags|C|10"sv};
+// clang-format off
+constexpr std::array VISITS_FIELDS{
+    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "Active|C|1"sv,     "Alert|C|1"sv,
+    "AlertNo|N|3"sv,    "VisitNo|C|5"sv,    "VisitDate|D|8"sv,  "VisitTime|C|8"sv,  "FirstPage|C|20"sv,
+    "LastPage|C|20"sv,  "PagesSeen|N|5"sv,  "MinsOn|C|6"sv,     "Browser|C|5"sv,    "Spider|C|1"sv,
+    "SpiderT|C|15"sv,   "Referrer|C|50"sv,  "HackRaised|C|1"sv, "Flags|C|10"sv,
+};
 constexpr std::array VISITS_KEYS{
-    "key0|IP + Site + DTOS(VisitDate) + VisitNo||U|"sv, "key1|Site + DTOS(VisitDate) + VisitNo|"sv};
+    "key0|IP + Site + DTOS(VisitDate) + VisitNo||U|"sv,
+    "key1|Site + DTOS(VisitDate) + VisitNo|"sv,
+};
 
-constexpr std::array VISITOR_FIELDS{"RecordNo|C|9"sv, "IP|C|15"sv, "Site|C|20"sv, "DNS|C|50"sv, "Name|C|25"sv,
-    "Visits|N|5"sv, "Country|C|2"sv, "FirstVDate|D|8"sv, "FirstVTime|C|8"sv, "LastVDate|D|8"sv, "LastVTime|C|8"sv,
-    "Browser|C|5"sv, "Spider|C|1"sv, "SpiderT|C|15"sv, "HackCount|N|3"sv, "Flags|C|10"sv};
+constexpr std::array VISITOR_FIELDS{
+    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "DNS|C|50"sv,       "Name|C|25"sv,
+    "Visits|N|5"sv,     "Country|C|2"sv,    "FirstVDate|D|8"sv, "FirstVTime|C|8"sv, "LastVDate|D|8"sv,
+    "LastVTime|C|8"sv,  "Browser|C|5"sv,    "Spider|C|1"sv,     "SpiderT|C|15"sv,   "HackCount|N|3"sv,
+    "Flags|C|10"sv,
+};
 constexpr std::array VISITOR_KEYS{"key0|IP + Site||U"sv};
 
-constexpr std::array REFERRERS_FIELDS{"RecordNo|C|9"sv, "Name|C|50"sv, "Site|C|20"sv, "FirstVDate|D|8"sv,
-    "FirstVTime|C|8"sv, "LastVDate|D|8"sv, "LastVTime|C|8"sv, "Visits|N|5"sv};
-constexpr std::array REFERRERS_KEYS{"key0|Name + Site||U|"sv, "key1|Site + STR(Visits,5)||N|D"sv};
+constexpr std::array REFERRERS_FIELDS{
+    "RecordNo|C|9"sv,   "Name|C|50"sv,      "Site|C|20"sv,      "FirstVDate|D|8"sv, "FirstVTime|C|8"sv,
+    "LastVDate|D|8"sv,  "LastVTime|C|8"sv,  "Visits|N|5"sv,
+};
+constexpr std::array REFERRERS_KEYS{
+    "key0|Name + Site||U|"sv,
+    "key1|Site + STR(Visits,5)||N|D"sv,
+};
 
-constexpr std::array EXCEPTIONS_FIELDS{"RecordNo|C|9"sv, "Site|C|20"sv, "ExDate|D|8"sv, "ExTime|C|8"sv, "Number|N|3"sv,
-    "Value|C|20"sv, "IP|C|15"sv, "VisitNo|C|5"sv};
+constexpr std::array EXCEPTIONS_FIELDS{
+    "RecordNo|C|9"sv,   "Site|C|20"sv,      "ExDate|D|8"sv,     "ExTime|C|8"sv,     "Number|N|3"sv,
+    "Value|C|20"sv,     "IP|C|15"sv,        "VisitNo|C|5"sv,
+};
 constexpr std::array EXCEPTIONS_KEYS{
-    "key0|Site + RecordNo||U|"sv, "key1|Site + DTOS(ExDate)"sv, "key2|Site + STR(Number,3)"sv};
+    "key0|Site + RecordNo||U|"sv,
+    "key1|Site + DTOS(ExDate)"sv,
+    "key2|Site + STR(Number,3)"sv,
+};
 
-constexpr std::array PAGES_FIELDS{"RecordNo|C|9"sv, "IP|C|15"sv, "Site|C|20"sv, "VisitNo|C|5"sv, "Page|C|40"sv,
-    "PageDate|D|8"sv, "PageTime|C|8"sv, "PageNo|C|4"sv, "Status|N|3"sv};
+constexpr std::array PAGES_FIELDS{
+    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "VisitNo|C|5"sv,    "Page|C|40"sv,
+    "PageDate|D|8"sv,   "PageTime|C|8"sv,   "PageNo|C|4"sv,     "Status|N|3"sv,
+};
 constexpr std::array PAGES_KEYS{"key0|IP + Site + VisitNo + PageNo||U|"sv};
 
-constexpr std::array DOWNLOADS_FIELDS{"RecordNo|C|9"sv, "IP|C|15"sv, "Site|C|20"sv, "VisitNo|C|5"sv, "VisitDate|D|8"sv,
-    "VisitTime|C|8"sv, "Download|C|30"sv, "Status|N|3"sv};
-constexpr std::array DOWNLOADS_KEYS{"key0|IP + RecordNo||U|"sv, "key1|IP + Site + VisitNo"sv, "key2|Site + Download"sv};
+constexpr std::array DOWNLOADS_FIELDS{
+    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "VisitNo|C|5"sv,    "VisitDate|D|8"sv,
+    "VisitTime|C|8"sv,  "Download|C|30"sv,  "Status|N|3"sv,
+};
+constexpr std::array DOWNLOADS_KEYS{
+    "key0|IP + RecordNo||U|"sv,
+    "key1|IP + Site + VisitNo"sv,
+    "key2|Site + Download"sv,
+};
 
-constexpr std::array DAYSUM_FIELDS{"RecordNo|C|9"sv, "Site|C|20"sv, "Dated|D|8"sv, "Visitors|N|5"sv, "Alerts|N|5"sv,
-    "Spiders|N|5"sv, "Exceptions|N|5"sv, "Downloads|N|5"sv};
+constexpr std::array DAYSUM_FIELDS{
+    "RecordNo|C|9"sv,   "Site|C|20"sv,      "Dated|D|8"sv,      "Visitors|N|5"sv,   "Alerts|N|5"sv,
+    "Spiders|N|5"sv,    "Exceptions|N|5"sv, "Downloads|N|5"sv,
+};
 constexpr std::array DAYSUM_KEYS{"key0|Site + DTOS(Dated)||U|"sv};
+// clang-format on
 
 // The monitor reads only IP (the first address of a range, four octets of three digits) and
 // Country, in the order of key0. One record per range start, so the key is unique.

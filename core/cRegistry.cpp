@@ -35,8 +35,8 @@ int32_t textTypeFor(std::string_view text)
 {
     const size_t first = text.find('%');
     return first != std::string_view::npos && text.find('%', first + 2) != std::string_view::npos
-               ? cRegistry::REG_EXPAND_SZ
-               : cRegistry::REG_SZ;
+        ? cRegistry::REG_EXPAND_SZ
+        : cRegistry::REG_SZ;
 }
 
 }  // namespace
@@ -84,8 +84,7 @@ Result<void> cRegistry::CreateKey()
 
 Result<void> cRegistry::DeleteKey()
 {
-    const Error failed{ERR_REGISTRY,
-                       "Failed to delete registry Key: '" + rootText() + "',Section: '" + m_sectionKey};
+    const Error failed{ERR_REGISTRY, "Failed to delete registry Key: '" + rootText() + "',Section: '" + m_sectionKey};
     RegistryStore::Root root;
     if (!rootOf(m_classKey, root))
         return failed;
@@ -99,10 +98,10 @@ Result<void> cRegistry::DeleteKey()
 
 Result<void> cRegistry::DeleteValue()
 {
-    const Error noKey{ERR_REGISTRY,
-                      "Failed to open key '" + rootText() + "',Section: '" + m_sectionKey + "' for delete access"};
-    const Error failed{ERR_REGISTRY, "Failed to delete registry Key: '" + rootText() + "',Section: '" + m_sectionKey +
-                                         "',Key: '" + m_valueKey};
+    const Error noKey{
+        ERR_REGISTRY, "Failed to open key '" + rootText() + "',Section: '" + m_sectionKey + "' for delete access"};
+    const Error failed{ERR_REGISTRY,
+        "Failed to delete registry Key: '" + rootText() + "',Section: '" + m_sectionKey + "',Key: '" + m_valueKey};
     RegistryStore::Root root;
     if (!rootOf(m_classKey, root))
         return noKey;
@@ -145,8 +144,9 @@ Variant cRegistry::Value()
 Result<void> cRegistry::setValue(const Variant& value)
 {
     const std::string text = value.toString();
-    const Error createFailed{ERR_REGISTRY, "Failed to set registry value Key: '" + rootText() + "',Section: '" +
-                                               m_sectionKey + "',Key: '" + m_valueKey + "' to value: '" + text + "'"};
+    const Error createFailed{ERR_REGISTRY,
+        "Failed to set registry value Key: '" + rootText() + "',Section: '" + m_sectionKey + "',Key: '" + m_valueKey +
+            "' to value: '" + text + "'"};
     RegistryStore::Root root;
     if (!rootOf(m_classKey, root))
         return createFailed;
@@ -230,10 +230,9 @@ Result<void> cRegistry::writeDefault(int32_t classKey, const std::string& path, 
 }
 
 Result<void> cRegistry::CreateEXEAssociation(std::string_view programPath, std::string_view className,
-                                             std::string_view classDescription, std::string_view extension,
-                                             std::string_view openText, bool withPrint, std::string_view printText,
-                                             bool withNew, std::string_view newText, bool withInstall,
-                                             std::string_view installText, int32_t iconIndex)
+    std::string_view classDescription, std::string_view extension, std::string_view openText, bool withPrint,
+    std::string_view printText, bool withNew, std::string_view newText, bool withInstall, std::string_view installText,
+    int32_t iconIndex)
 {
     std::string path(values::trim(programPath));
     if (path.empty() || path.front() != '"')
@@ -271,12 +270,12 @@ Result<void> cRegistry::CreateEXEAssociation(std::string_view programPath, std::
     return {};
 }
 
-Result<void> cRegistry::CreateAdditionalEXEAssociations(std::string_view className,
-                                                        const std::vector<std::string>& items)
+Result<void> cRegistry::CreateAdditionalEXEAssociations(
+    std::string_view className, const std::vector<std::string>& items)
 {
     if (items.empty() || items.size() % 3 != 0)
         return Error{ERR_ASSOCIATION_ITEMS,
-                     "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"};
+            "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command"};
     RegistryStore::Root root;
     auto tree = rootOf(m_classKey, root) ? m_store.load(root) : Result<RegistryTree>(Error{});
     if (!tree || !tree->keyExists(className))

@@ -82,13 +82,12 @@ public:
 
     /// Registers a file type for a program under the classes root.
     values::Result<void> CreateEXEAssociation(std::string_view programPath, std::string_view className,
-                                              std::string_view classDescription, std::string_view extension,
-                                              std::string_view openText, bool withPrint, std::string_view printText,
-                                              bool withNew, std::string_view newText, bool withInstall,
-                                              std::string_view installText, int32_t iconIndex);
+        std::string_view classDescription, std::string_view extension, std::string_view openText, bool withPrint,
+        std::string_view printText, bool withNew, std::string_view newText, bool withInstall,
+        std::string_view installText, int32_t iconIndex);
     /// Adds shell verbs to a registered type: items in threes (verb, menu text, command).
-    values::Result<void> CreateAdditionalEXEAssociations(std::string_view className,
-                                                         const std::vector<std::string>& items);
+    values::Result<void> CreateAdditionalEXEAssociations(
+        std::string_view className, const std::vector<std::string>& items);
 
     /// Every %name% reference replaced by the environment variable's value; unknown ones stay.
     static std::string ExpandEnvironmentText(std::string_view text);

@@ -68,10 +68,7 @@ CurlMulti::~CurlMulti()
     curl_multi_cleanup(m_multi);  // calls onSocket with CURL_POLL_REMOVE for what is left
 }
 
-std::string CurlMulti::versionText()
-{
-    return curl_version();
-}
+std::string CurlMulti::versionText() { return curl_version(); }
 
 bool CurlMulti::add(CURL* easy, Done done, std::chrono::milliseconds idleLimit)
 {
@@ -81,7 +78,7 @@ bool CurlMulti::add(CURL* easy, Done done, std::chrono::milliseconds idleLimit)
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     if (!m_multi || curl_multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
-    m_done[easy] = Running {std::move(done), idleLimit, std::chrono::steady_clock::now()};
+    m_done[easy] = Running{std::move(done), idleLimit, std::chrono::steady_clock::now()};
     if (!m_watchdog.isActive())
         m_watchdog.start();
     return true;

@@ -94,12 +94,11 @@ BrowserCell browserCell(const core::CurrentVisitor& visitor)
 }
 
 LiveGrids::LiveGrids(core::MainGrids& grids, core::CurrentVisitors& visitors, const core::SiteTable& sites,
-                     const std::vector<core::ExType>& exTypes, const core::ProgramCounters& counters,
-                     const core::MainWindowState& state, ConsoleCaptions& captions, core::ErrorReporter& reporter)
-    : m_grids(grids), m_visitors(visitors), m_sites(sites), m_exTypes(exTypes), m_counters(counters),
-      m_state(state), m_captions(captions), m_reporter(reporter)
-{
-}
+    const std::vector<core::ExType>& exTypes, const core::ProgramCounters& counters, const core::MainWindowState& state,
+    ConsoleCaptions& captions, core::ErrorReporter& reporter)
+    : m_grids(grids), m_visitors(visitors), m_sites(sites), m_exTypes(exTypes), m_counters(counters), m_state(state),
+      m_captions(captions), m_reporter(reporter)
+{}
 
 const core::SiteRecord* LiveGrids::siteOf(int32_t number) const
 {
@@ -184,12 +183,13 @@ std::string LiveGrids::countersCaption(int32_t site) const
     switch (m_state.CurrentView) {
     case core::VIEW_VISITORS:
         if (record) {
-            caption += " [" + bracketCount(record->CurrentVisitors) + " Active Visitors] Total:" +
-                       afterColon(record->TotalVisitors) + " Today:" + afterColon(record->DayVisitors) +
-                       " Peak:" + afterColon(record->PeakVisitors);
+            caption += " [" + bracketCount(record->CurrentVisitors) +
+                " Active Visitors] Total:" + afterColon(record->TotalVisitors) +
+                " Today:" + afterColon(record->DayVisitors) + " Peak:" + afterColon(record->PeakVisitors);
         } else {
-            caption += " [" + bracketCount(m_visitors.CurrentVisitorCount()) + " Active Visitors] Total:" +
-                       afterColon(all.AllVisitorsTotal) + " Today:" + afterColon(all.AllVisitorsToday);
+            caption += " [" + bracketCount(m_visitors.CurrentVisitorCount()) +
+                " Active Visitors] Total:" + afterColon(all.AllVisitorsTotal) +
+                " Today:" + afterColon(all.AllVisitorsToday);
         }
         break;
     case core::VIEW_ALERTS:
@@ -204,7 +204,8 @@ std::string LiveGrids::countersCaption(int32_t site) const
         record ? counted(record->TotalExceptions, "Exceptions", record->DayExceptions)
                : counted(all.AllExceptionsTotal, "Exceptions", all.AllExceptionsToday);
         break;
-    default: break;
+    default:
+        break;
     }
     if (record) {
         if (record->Deleted || record->Paused)
@@ -263,8 +264,9 @@ void LiveGrids::filterAlerts(int32_t site, const core::SiteRecord* record)
     DrawingOff drawingOff(grid);
     const int32_t rule = record ? record->AlertFilter : 0;
     for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
-        bool shown = site == 0 || (cellNumber(grid, row, core::SITE_NUMBER_COL) == site &&
-                                   (rule == 0 || cellNumber(grid, row, core::ALERT_COL_RULE) == rule));
+        bool shown = site == 0 ||
+            (cellNumber(grid, row, core::SITE_NUMBER_COL) == site &&
+                (rule == 0 || cellNumber(grid, row, core::ALERT_COL_RULE) == rule));
         grid.setRowHidden(row, !shown);
     }
     grid.setColumnHidden(core::SITE_NAME_COL, site != 0);

@@ -64,8 +64,8 @@ BrowserCell browserCell(const core::CurrentVisitor& visitor);
 class LiveGrids {
 public:
     LiveGrids(core::MainGrids& grids, core::CurrentVisitors& visitors, const core::SiteTable& sites,
-              const std::vector<core::ExType>& exTypes, const core::ProgramCounters& counters,
-              const core::MainWindowState& state, ConsoleCaptions& captions, core::ErrorReporter& reporter);
+        const std::vector<core::ExType>& exTypes, const core::ProgramCounters& counters,
+        const core::MainWindowState& state, ConsoleCaptions& captions, core::ErrorReporter& reporter);
 
     /// Adds the row of a new visitor at the end of the visitors grid, hidden when another site
     /// is selected; the selected row stays selected. A bad index adds nothing.

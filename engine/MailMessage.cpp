@@ -94,8 +94,8 @@ std::string fileNameParameter(std::string_view name)
     std::string out = "filename*=UTF-8''";
     for (char ch : clean) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-'
-            || c == '_')
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
+            c == '_')
             out += ch;
         else
             out += '%' + hexByte(c).substr(1);
@@ -128,8 +128,8 @@ std::string joinAddresses(const std::vector<std::string>& to)
 
 std::string textPartHeaders(bool html)
 {
-    return std::string("Content-Type: ") + (html ? "text/html" : "text/plain") + "; charset=utf-8" + CRLF
-        + "Content-Transfer-Encoding: quoted-printable" + CRLF;
+    return std::string("Content-Type: ") + (html ? "text/html" : "text/plain") + "; charset=utf-8" + CRLF +
+        "Content-Transfer-Encoding: quoted-printable" + CRLF;
 }
 
 }  // namespace
@@ -174,8 +174,8 @@ std::string encodeBase64(std::string_view bytes)
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8
-            | uint8_t(bytes[i + 2]);
+        const uint32_t n =
+            uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6)
             out += BASE64_ALPHABET[(n >> shift) & 63];
     }
@@ -224,17 +224,17 @@ std::string encodeHeaderText(std::string_view text)
 std::string rfc5322Date(std::chrono::system_clock::time_point when)
 {
     static constexpr std::array<const char*, 7> DAYS = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr std::array<const char*, 12> MONTHS
-        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr std::array<const char*, 12> MONTHS = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&t, &local);
     const long offset = local.tm_gmtoff / 60;
     const long absOffset = offset < 0 ? -offset : offset;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", DAYS[local.tm_wday % 7],
-                  local.tm_mday, MONTHS[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                  local.tm_sec, offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
+        local.tm_mday, MONTHS[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+        offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
     return buffer;
 }
 
@@ -291,11 +291,11 @@ std::string MailMessage::build() const
         out += encodeQuotedPrintable(text) + CRLF;
     }
     out += "--" + bound + CRLF;
-    out += std::string("Content-Type: ") + (attachment->html ? "text/html; charset=utf-8" : "application/octet-stream")
-        + CRLF;
+    out += std::string("Content-Type: ") +
+        (attachment->html ? "text/html; charset=utf-8" : "application/octet-stream") + CRLF;
     out += std::string("Content-Transfer-Encoding: base64") + CRLF;
-    out += std::string("Content-Disposition: ") + (attachment->html ? "inline" : "attachment") + "; "
-        + fileNameParameter(attachment->fileName) + CRLF + CRLF;
+    out += std::string("Content-Disposition: ") + (attachment->html ? "inline" : "attachment") + "; " +
+        fileNameParameter(attachment->fileName) + CRLF + CRLF;
     out += encodeBase64Lines(attachment->bytes);
     out += "--" + bound + "--" + CRLF;
     return out;

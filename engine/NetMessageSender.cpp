@@ -10,7 +10,7 @@
 
 namespace ostrel::engine {
 
-NetMessageSender::NetMessageSender(ProgramLog log, QObject* parent) : QObject(parent), m_log(std::move(log)) { }
+NetMessageSender::NetMessageSender(ProgramLog log, QObject* parent) : QObject(parent), m_log(std::move(log)) {}
 
 void NetMessageSender::SendNETMessage(const std::string& hosts, const std::string& text, uint16_t port)
 {
@@ -73,8 +73,8 @@ void NetMessageSender::deliver(const Datagram& d, const QHostAddress& address)
 
 void NetMessageSender::fail(const Datagram& d, const std::string& description)
 {
-    m_log("Failed to send network message to " + values::replaceControlChars(d.normalisedList) + " "
-          + values::replaceControlChars(description));
+    m_log("Failed to send network message to " + values::replaceControlChars(d.normalisedList) + " " +
+        values::replaceControlChars(description));
     std::erase_if(m_pending, [&](const Datagram& other) { return other.call == d.call; });
 }
 

@@ -12,8 +12,8 @@ using values::replaceControlChars;
 
 std::string fields(std::string_view number, std::string_view text, values::Date now)
 {
-    return replaceControlChars(number) + TAB + replaceControlChars(text) + TAB + values::Format(now, "Short Date")
-        + TAB + values::Format(now, "hh:mm:ss");
+    return replaceControlChars(number) + TAB + replaceControlChars(text) + TAB + values::Format(now, "Short Date") +
+        TAB + values::Format(now, "hh:mm:ss");
 }
 
 }  // namespace
@@ -40,15 +40,9 @@ std::string pollFileLine(std::string_view number, std::string_view text, values:
     return fields(number, text, now) + "\r\n";
 }
 
-std::string identifyLine(std::string_view versionText)
-{
-    return "IDRCU." + replaceControlChars(versionText) + SOH;
-}
+std::string identifyLine(std::string_view versionText) { return "IDRCU." + replaceControlChars(versionText) + SOH; }
 
-std::string netMessageDatagram(std::string_view text)
-{
-    return "DISPLAY " + replaceControlChars(text) + ESC;
-}
+std::string netMessageDatagram(std::string_view text) { return "DISPLAY " + replaceControlChars(text) + ESC; }
 
 std::vector<std::string> SohLineSplitter::feed(std::string_view bytes)
 {

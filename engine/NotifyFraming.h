@@ -19,8 +19,8 @@ inline constexpr char TAB = '\t';    // separates the fields of a command or pol
 
 /// A recipient list as the notification sender reads it: "," taken as ";", a final ";" added.
 struct NotifyList {
-    std::string normalised;           // the list with its ";" separators and final ";"
-    std::vector<std::string> items;   // every part before a ";", empty parts included
+    std::string normalised;          // the list with its ";" separators and final ";"
+    std::vector<std::string> items;  // every part before a ";", empty parts included
 };
 NotifyList splitNotifyList(std::string_view list);
 

@@ -85,8 +85,7 @@ void SMSServerProtocol::sendIdentifyLine(const std::string& versionText)
 void SMSServerProtocol::onConnectFailed(const std::string& description)
 {
     m_connectTimer.stop();
-    m_log("Error connecting to Textolan on " + values::replaceControlChars(m_target.serverName) + ": "
-          + description);
+    m_log("Error connecting to Textolan on " + values::replaceControlChars(m_target.serverName) + ": " + description);
     m_queue.clear();
 }
 

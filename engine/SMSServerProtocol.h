@@ -31,7 +31,7 @@ namespace ostrel::engine {
 
 /** Where the gateway is and how the monitor names itself to it; read at each connect. */
 struct SmsGatewayTarget {
-    std::string serverName;  // SMSServerName
+    std::string serverName;   // SMSServerName
     uint16_t serverPort = 0;  // SMSServerPort
     std::string versionText;  // VersionText
 };

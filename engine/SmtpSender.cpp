@@ -62,17 +62,17 @@ Result<std::string> smtpUrl(std::string_view server)
 {
     const std::string text = values::replaceControlChars(values::trim(server));
     if (text.empty())
-        return Error {int(CURLE_URL_MALFORMAT), "No mail server is set"};
+        return Error{int(CURLE_URL_MALFORMAT), "No mail server is set"};
     const size_t scheme = text.find("://");
     if (scheme == std::string::npos)
         return "smtp://" + text;
     const std::string name = values::toLower(text.substr(0, scheme));
     if (name != "smtp" && name != "smtps")
-        return Error {int(CURLE_UNSUPPORTED_PROTOCOL), "Unsupported mail server address: " + text};
+        return Error{int(CURLE_UNSUPPORTED_PROTOCOL), "Unsupported mail server address: " + text};
     return name + text.substr(scheme);
 }
 
-SmtpSender::SmtpSender(QObject* parent) : QObject(parent) { }
+SmtpSender::SmtpSender(QObject* parent) : QObject(parent) {}
 
 SmtpSender::~SmtpSender()
 {
@@ -134,13 +134,13 @@ Result<void> SmtpSender::begin(Transfer& t)
     if (!url)
         return url.error();
     if (!m_multi.valid())
-        return Error {int(CURLE_FAILED_INIT), "libcurl could not be started"};
+        return Error{int(CURLE_FAILED_INIT), "libcurl could not be started"};
     if (t.envelope.recipients.empty())
-        return Error {int(CURLE_SEND_ERROR), "No recipient"};
+        return Error{int(CURLE_SEND_ERROR), "No recipient"};
 
     t.easy = curl_easy_init();
     if (!t.easy)
-        return Error {int(CURLE_FAILED_INIT), "libcurl could not be started"};
+        return Error{int(CURLE_FAILED_INIT), "libcurl could not be started"};
     for (const auto& r : t.envelope.recipients)
         t.recipients = curl_slist_append(t.recipients, values::replaceControlChars(r).c_str());
     CURL* e = t.easy;
@@ -173,8 +173,9 @@ Result<void> SmtpSender::begin(Transfer& t)
         curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
     }
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(t.server.replyTimeout);
-    if (!m_multi.add(e, [this](CURLcode code) { finish(code); }, idle))
-        return Error {int(CURLE_FAILED_INIT), "libcurl refused the transfer"};
+    const auto done = [this](CURLcode code) { finish(code); };
+    if (!m_multi.add(e, done, idle))
+        return Error{int(CURLE_FAILED_INIT), "libcurl refused the transfer"};
     return {};
 }
 
@@ -208,7 +209,10 @@ int SmtpSender::onDebug(CURL*, curl_infotype type, char* data, size_t size, void
     while (!text.empty()) {
         const size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
-        t->owner->traceLine(*t, line, type == CURLINFO_TEXT ? TraceKind::Info : client ? TraceKind::Client : TraceKind::Server);
+        t->owner->traceLine(*t, line,
+            type == CURLINFO_TEXT ? TraceKind::Info
+                : client          ? TraceKind::Client
+                                  : TraceKind::Server);
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);

@@ -27,10 +27,10 @@ struct SmtpServer {
     std::string userName;  // AUTH only when set
     std::string password;
     std::string caFile;  // extra trusted certificates (PEM); empty for the system's store
-    std::chrono::milliseconds connectTimeout {30000};
+    std::chrono::milliseconds connectTimeout{30000};
     /// Longest quiet spell (a reply that does not come, an upload that does not move) before the
     /// send fails; RFC 5321 4.5.3.2 asks for minutes, a notification queue cannot wait longer.
-    std::chrono::seconds replyTimeout {120};
+    std::chrono::seconds replyTimeout{120};
 };
 
 struct SmtpEnvelope {

@@ -32,39 +32,35 @@ constexpr char POLL_FILE_NAME[] = "POLLED.TXT";
 constexpr char SMS_FAILED[] = "Failed to send message to Textolan: ";
 
 /// The port settings are 16-bit Integers; their 16 bits are the port, so ports above 32767 work.
-uint16_t portOf(int16_t setting)
-{
-    return static_cast<uint16_t>(setting);
-}
+uint16_t portOf(int16_t setting) { return static_cast<uint16_t>(setting); }
 
 Result<std::string> readWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return Error {values::ERR_FILE_NOT_FOUND, "File not found: " + path};
+        return Error{values::ERR_FILE_NOT_FOUND, "File not found: " + path};
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad())
-        return Error {values::ERR_PATH_ACCESS, "Path/File access error: " + path};
+        return Error{values::ERR_PATH_ACCESS, "Path/File access error: " + path};
     return bytes.str();
 }
 
 }  // namespace
 
 frmEmail::frmEmail(const core::GlobalSettings& settings, core::SiteTable& sites, const core::MainWindowState& state,
-                   core::ProgramLog& programLog, core::ErrorReporter& errors, const platform::Clock& clock,
-                   QObject* parent)
-    : QObject(parent), m_settings(settings), m_sites(sites), m_state(state), m_programLog(programLog),
-      m_errors(errors), m_clock(clock), m_smtp(this),
+    core::ProgramLog& programLog, core::ErrorReporter& errors, const platform::Clock& clock, QObject* parent)
+    : QObject(parent), m_settings(settings), m_sites(sites), m_state(state), m_programLog(programLog), m_errors(errors),
+      m_clock(clock), m_smtp(this),
       m_sms([this](const std::string& text) { m_programLog.WriteProgramLog(text); },
-            [this](const Error& error, const std::string& label) { m_errors.ReportError(label, false, error); }, this),
+          [this](const Error& error, const std::string& label) { m_errors.ReportError(label, false, error); }, this),
       m_net([this](const std::string& text) { m_programLog.WriteProgramLog(text); }, this)
 {
     m_sendTimer.setInterval(SEND_TIMER_MS);
     connect(&m_sendTimer, &QTimer::timeout, this, &frmEmail::Email_SendTimer);
     if (!m_smtp.available()) {
-        m_programLog.WriteProgramLog("SMTP Error loading winsock: " + CurlMulti::versionText()
-                                     + " libcurl could not be started");
+        m_programLog.WriteProgramLog(
+            "SMTP Error loading winsock: " + CurlMulti::versionText() + " libcurl could not be started");
         m_mailUnavailable = true;
     }
 }
@@ -115,19 +111,19 @@ void frmEmail::sndEmailTo(std::string_view to, std::string_view text, std::strin
             return;
         }
         const std::string name = std::filesystem::path(std::string(file)).filename().string();
-        message.attachment = MailAttachment {name, std::move(bytes).value(), html};
+        message.attachment = MailAttachment{name, std::move(bytes).value(), html};
     }
 
     SmtpServer server = m_transport;
     server.server = m_settings.EmailServer;
     server.userName = m_settings.EmailUserName;
     server.password = m_settings.EmailUserName.empty() ? std::string() : m_settings.EmailPassword;
-    SmtpEnvelope envelope {envelopeAddress(m_settings.EmailFrom), message.to};
-    m_smtp.send(server, std::move(envelope), message.build(),
-                [this, recipients = std::string(to)](const Result<void>& result) {
-                    if (!result)
-                        reportMailFailure(recipients, result.error());
-                });
+    SmtpEnvelope envelope{envelopeAddress(m_settings.EmailFrom), message.to};
+    m_smtp.send(
+        server, std::move(envelope), message.build(), [this, recipients = std::string(to)](const Result<void>& result) {
+            if (!result)
+                reportMailFailure(recipients, result.error());
+        });
 }
 
 void frmEmail::reportMailFailure(const std::string& to, const Error& error)
@@ -191,8 +187,8 @@ Result<void> frmEmail::appendPollFile(const std::string& line) const
     const std::string path = m_settings.SMSFolder + POLL_FILE_NAME;
     // One write, so a line never interleaves with the gateway's own handling of the file.
     if (const int err = platform::appendInOneWrite(path, line, 0644))
-        return Error {err == ENOENT ? values::ERR_PATH_NOT_FOUND : values::ERR_PATH_ACCESS,
-                      std::string(std::strerror(err)) + ": " + path};
+        return Error{err == ENOENT ? values::ERR_PATH_NOT_FOUND : values::ERR_PATH_ACCESS,
+            std::string(std::strerror(err)) + ": " + path};
     return {};
 }
 

@@ -44,8 +44,8 @@ public:
     static constexpr int SEND_TIMER_MS = 65000;
 
     frmEmail(const core::GlobalSettings& settings, core::SiteTable& sites, const core::MainWindowState& state,
-             core::ProgramLog& programLog, core::ErrorReporter& errors, const platform::Clock& clock,
-             QObject* parent = nullptr);
+        core::ProgramLog& programLog, core::ErrorReporter& errors, const platform::Clock& clock,
+        QObject* parent = nullptr);
     ~frmEmail() override;
 
     /// A notification text: at once to `address` when one is given, else into the batch of
@@ -107,7 +107,7 @@ private:
     NetMessageSender m_net;
     QTimer m_sendTimer;
     SmtpServer m_transport;
-    std::chrono::milliseconds m_flushLimit {std::chrono::seconds(30)};
+    std::chrono::milliseconds m_flushLimit{std::chrono::seconds(30)};
 
     std::string m_defaultBatch;
     int32_t m_pendingCount = 0;

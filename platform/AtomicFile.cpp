@@ -33,8 +33,8 @@ unsigned currentUmask()
 
 }  // namespace
 
-values::Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                         std::optional<unsigned> newFileMode)
+values::Result<void> writeFileAtomically(
+    const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> newFileMode)
 {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -42,9 +42,9 @@ values::Result<void> writeFileAtomically(const std::filesystem::path& file, std:
     if (fd.get() < 0)
         return fileError(ERR_PATH_ACCESS, file, "Cannot create a temporary file for", errno);
 
-    struct stat old{};
-    const unsigned mode = ::stat(file.c_str(), &old) == 0 ? unsigned(old.st_mode & 07777)
-                                                          : newFileMode.value_or(0666u & ~currentUmask());
+    struct stat old {};
+    const unsigned mode =
+        ::stat(file.c_str(), &old) == 0 ? unsigned(old.st_mode & 07777) : newFileMode.value_or(0666u & ~currentUmask());
     auto fail = [&](int code, std::string_view what) -> values::Result<void> {
         const int err = errno;
         ::unlink(temp.c_str());

@@ -18,8 +18,8 @@ namespace ostrel::platform {
 /// `file` and flushes the folder. The new file keeps the old one's permission bits; a new file
 /// gets 0666 less the umask, or `newFileMode` when given. On failure the old file is untouched,
 /// the temporary file is removed and the error names the file and the reason.
-values::Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                         std::optional<unsigned> newFileMode = std::nullopt);
+values::Result<void> writeFileAtomically(
+    const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> newFileMode = std::nullopt);
 
 /// The whole file as bytes; nullopt when it does not exist. Any other failure (no permission, a
 /// folder) is an error naming the file and the reason.

@@ -64,7 +64,8 @@ values::Result<std::string> PasswordProtection::loadOrCreateKey() const
         return keyError(m_keyFile, "Cannot create the machine key", errno);
     unsigned char key[KEY_BYTES];
     crypto_secretbox_keygen(key);
-    const bool written = writeAll(fd, std::string_view(reinterpret_cast<const char*>(key), KEY_BYTES)) && ::fsync(fd) == 0;
+    const bool written =
+        writeAll(fd, std::string_view(reinterpret_cast<const char*>(key), KEY_BYTES)) && ::fsync(fd) == 0;
     const int writeErr = errno;
     sodium_memzero(key, sizeof key);
     ::close(fd);
@@ -94,7 +95,7 @@ values::Result<std::string> PasswordProtection::protect(std::string_view clear) 
     unsigned char* nonce = sealed.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(clear.data()),
-                          clear.size(), nonce, reinterpret_cast<const unsigned char*>(key->data()));
+        clear.size(), nonce, reinterpret_cast<const unsigned char*>(key->data()));
     sodium_memzero(key.value().data(), key->size());
 
     std::string text(sodium_base64_encoded_len(sealed.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -109,7 +110,7 @@ std::optional<std::string> PasswordProtection::unprotect(std::string_view stored
     size_t size = 0;
     if (stored.empty() ||
         sodium_base642bin(sealed.data(), sealed.size(), stored.data(), stored.size(), nullptr, &size, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+            sodium_base64_VARIANT_ORIGINAL) != 0 ||
         size < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         return std::nullopt;
     auto key = loadKey();
@@ -120,8 +121,7 @@ std::optional<std::string> PasswordProtection::unprotect(std::string_view stored
     const size_t boxSize = size - crypto_secretbox_NONCEBYTES;
     std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
     const int opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                                  nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce,
-                                                  reinterpret_cast<const unsigned char*>(key->data()));
+        nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce, reinterpret_cast<const unsigned char*>(key->data()));
     sodium_memzero(key->data(), key->size());
     if (opened != 0)
         return std::nullopt;

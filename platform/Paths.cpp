@@ -39,8 +39,8 @@ Paths Paths::fromEnvironment(const Getenv& getenv)
     paths.machineStore = set("OSTREL_MACHINE_STORE") ? set("OSTREL_MACHINE_STORE") : DEFAULT_MACHINE_STORE;
     // The XDG rules ignore a relative XDG_CONFIG_HOME.
     const char* xdg = set("XDG_CONFIG_HOME");
-    const std::filesystem::path config
-        = xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : homeFolder(env) / ".config";
+    const std::filesystem::path config =
+        xdg && xdg[0] == '/' ? std::filesystem::path(xdg) : homeFolder(env) / ".config";
     paths.userStore = config / "ostrel";
     return paths;
 }

@@ -61,8 +61,8 @@ std::vector<std::string> childEnvironment(const LaunchRequest& request)
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
         const std::string_view name = entry.substr(0, entry.find('='));
-        const bool replaced = std::any_of(request.environment.begin(), request.environment.end(),
-                                          [&](const auto& kv) { return kv.first == name; });
+        const bool replaced = std::any_of(
+            request.environment.begin(), request.environment.end(), [&](const auto& kv) { return kv.first == name; });
         if (!replaced)
             env.emplace_back(entry);
     }
@@ -160,10 +160,8 @@ values::Result<int> PosixProcessLauncher::start(const LaunchRequest& request)
     pid_t pid = -1;
     const bool searchPath = request.program.find('/') == std::string::npos;
     const int r = searchPath
-                      ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions, &setup.attr, argvPtr.data(),
-                                       envPtr.data())
-                      : ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argvPtr.data(),
-                                      envPtr.data());
+        ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions, &setup.attr, argvPtr.data(), envPtr.data())
+        : ::posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attr, argvPtr.data(), envPtr.data());
     if (r != 0)
         return spawnError(r, request.program);
 
@@ -179,10 +177,11 @@ std::optional<int> PosixProcessLauncher::waitForExit(int pid, std::chrono::milli
 {
     std::unique_lock lock(m_children->mutex);
     auto& exited = m_children->exited;
-    auto find = [&] { return std::find_if(exited.begin(), exited.end(), [&](const auto& e) { return e.first == pid; }); };
-    const bool ended = m_children->changed.wait_for(lock, timeout, [&] {
-        return find() != exited.end() || !m_children->running.contains(pid);
-    });
+    auto find = [&] {
+        return std::find_if(exited.begin(), exited.end(), [&](const auto& e) { return e.first == pid; });
+    };
+    const bool ended = m_children->changed.wait_for(
+        lock, timeout, [&] { return find() != exited.end() || !m_children->running.contains(pid); });
     auto it = find();
     if (!ended || it == exited.end())
         return std::nullopt;

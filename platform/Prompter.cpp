@@ -8,12 +8,18 @@ std::vector<PromptAnswer> buttonsOf(PromptButtons buttons)
 {
     using A = PromptAnswer;
     switch (buttons) {
-    case PromptButtons::Ok: return {A::Ok};
-    case PromptButtons::OkCancel: return {A::Ok, A::Cancel};
-    case PromptButtons::AbortRetryIgnore: return {A::Abort, A::Retry, A::Ignore};
-    case PromptButtons::YesNoCancel: return {A::Yes, A::No, A::Cancel};
-    case PromptButtons::YesNo: return {A::Yes, A::No};
-    case PromptButtons::RetryCancel: return {A::Retry, A::Cancel};
+    case PromptButtons::Ok:
+        return {A::Ok};
+    case PromptButtons::OkCancel:
+        return {A::Ok, A::Cancel};
+    case PromptButtons::AbortRetryIgnore:
+        return {A::Abort, A::Retry, A::Ignore};
+    case PromptButtons::YesNoCancel:
+        return {A::Yes, A::No, A::Cancel};
+    case PromptButtons::YesNo:
+        return {A::Yes, A::No};
+    case PromptButtons::RetryCancel:
+        return {A::Retry, A::Cancel};
     }
     return {A::Ok};
 }

@@ -17,8 +17,7 @@ namespace ostrel::platform {
 
 SyslogEventLog::SyslogEventLog(std::string ident, std::string socketPath)
     : m_ident(values::replaceControlChars(ident)), m_socketPath(std::move(socketPath))
-{
-}
+{}
 
 SyslogEventLog::~SyslogEventLog()
 {
@@ -29,9 +28,12 @@ SyslogEventLog::~SyslogEventLog()
 int SyslogEventLog::severityOf(EventLevel level)
 {
     switch (level) {
-    case EventLevel::Error: return LOG_ERR;
-    case EventLevel::Warning: return LOG_WARNING;
-    case EventLevel::Information: return LOG_INFO;
+    case EventLevel::Error:
+        return LOG_ERR;
+    case EventLevel::Warning:
+        return LOG_WARNING;
+    case EventLevel::Information:
+        return LOG_INFO;
     }
     return LOG_INFO;
 }
@@ -39,12 +41,11 @@ int SyslogEventLog::severityOf(EventLevel level)
 std::string SyslogEventLog::datagram(std::string_view text, EventLevel level, const struct tm& localTime) const
 {
     // RFC 3164 4.1.2: "Mmm dd hh:mm:ss" in English, the day padded with a blank.
-    static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const MONTHS[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char head[96];
     std::snprintf(head, sizeof head, "<%d>%s %2d %02d:%02d:%02d ", LOG_DAEMON | severityOf(level),
-                  MONTHS[localTime.tm_mon % 12], localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
-                  localTime.tm_sec);
+        MONTHS[localTime.tm_mon % 12], localTime.tm_mday, localTime.tm_hour, localTime.tm_min, localTime.tm_sec);
     std::string out = head;
     out += m_ident;
     out += "[" + std::to_string(::getpid()) + "]: ";

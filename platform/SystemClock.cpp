@@ -6,9 +6,6 @@
 
 namespace ostrel::platform {
 
-values::Date SystemClock::now() const
-{
-    return values::Date::fromTimePoint(std::chrono::system_clock::now());
-}
+values::Date SystemClock::now() const { return values::Date::fromTimePoint(std::chrono::system_clock::now()); }
 
 }  // namespace ostrel::platform

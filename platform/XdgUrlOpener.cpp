@@ -11,8 +11,8 @@ namespace ostrel::platform {
 
 bool isWebAddress(std::string_view text)
 {
-    const bool controlOrBlank
-        = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+    const bool controlOrBlank = std::any_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
     if (controlOrBlank)
         return false;
     size_t hostAt = 0;
@@ -28,8 +28,7 @@ bool isWebAddress(std::string_view text)
 
 XdgUrlOpener::XdgUrlOpener(ProcessLauncher& launcher, std::string program)
     : m_launcher(launcher), m_program(std::move(program))
-{
-}
+{}
 
 values::Result<void> XdgUrlOpener::openWebAddress(std::string_view address)
 {

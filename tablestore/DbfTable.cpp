@@ -28,9 +28,7 @@ std::string_view storedText(std::string_view raw) { return values::trimRight(raw
 
 }  // namespace
 
-DbfTable::DbfTable(std::string path, bool readOnly)
-    : m_path(std::move(path)),
-      m_readOnly(readOnly)
+DbfTable::DbfTable(std::string path, bool readOnly) : m_path(std::move(path)), m_readOnly(readOnly)
 {
     m_cursor = std::make_unique<TableCursor>(*this);
 }

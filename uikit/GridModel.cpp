@@ -32,10 +32,7 @@ int GridModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : std::max(0, m_grid.rowCount() - m_grid.fixedRows());
 }
 
-int GridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_grid.columnCount();
-}
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_grid.columnCount(); }
 
 QColor GridModel::colour(core::GridColour colour)
 {
@@ -45,10 +42,14 @@ QColor GridModel::colour(core::GridColour colour)
 Qt::Alignment GridModel::textAlignment(core::GridAlignment alignment, const std::string& text)
 {
     switch (alignment) {
-    case core::GridAlignment::Left: return Qt::AlignLeft | Qt::AlignVCenter;
-    case core::GridAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case core::GridAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case core::GridAlignment::General: break;
+    case core::GridAlignment::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case core::GridAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case core::GridAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case core::GridAlignment::General:
+        break;
     }
     return (values::IsNumeric(text) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
@@ -56,10 +57,13 @@ Qt::Alignment GridModel::textAlignment(core::GridAlignment alignment, const std:
 Qt::Alignment GridModel::pictureAlignment(core::GridAlignment alignment)
 {
     switch (alignment) {
-    case core::GridAlignment::Center: return Qt::AlignHCenter;
-    case core::GridAlignment::Right: return Qt::AlignRight;
+    case core::GridAlignment::Center:
+        return Qt::AlignHCenter;
+    case core::GridAlignment::Right:
+        return Qt::AlignRight;
     case core::GridAlignment::Left:
-    case core::GridAlignment::General: break;
+    case core::GridAlignment::General:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -72,16 +76,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const core::GridCell& cell = m_grid.cell(row, index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return cell.text.empty() ? QVariant() : QVariant(QString::fromStdString(cell.text));
+    case Qt::ToolTipRole:
+        return cell.text.empty() ? QVariant() : QVariant(QString::fromStdString(cell.text));
     case Qt::DecorationRole:
         if (cell.picture >= 0 && m_images && m_images->contains(cell.picture))
             return m_images->icon(cell.picture);
         return {};
-    case PictureRole: return int(cell.picture);
-    case PictureAlignmentRole: return int(cell.pictureAlignment);
+    case PictureRole:
+        return int(cell.picture);
+    case PictureAlignmentRole:
+        return int(cell.pictureAlignment);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(textAlignment(m_grid.column(index.column()).alignment, cell.text));
-    case Qt::ForegroundRole: return cell.foreColour ? QVariant(QBrush(colour(*cell.foreColour))) : QVariant();
+    case Qt::ForegroundRole:
+        return cell.foreColour ? QVariant(QBrush(colour(*cell.foreColour))) : QVariant();
     case Qt::BackgroundRole:
         if (cell.backColour)
             return QBrush(colour(*cell.backColour));
@@ -89,7 +97,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (index.column() < m_grid.fixedColumns())
             return QGuiApplication::palette().button();
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -32,8 +32,8 @@ struct Layout {
     int padding = 0;
 };
 
-Layout makeLayout(const core::Grid& grid, QPainter& painter, QSize page, int resolution, const QFont& body,
-                  const QFont& title)
+Layout makeLayout(
+    const core::Grid& grid, QPainter& painter, QSize page, int resolution, const QFont& body, const QFont& title)
 {
     Layout layout;
     layout.page = QRect(QPoint(0, 0), page);
@@ -76,7 +76,7 @@ Layout makeLayout(const core::Grid& grid, QPainter& painter, QSize page, int res
 }
 
 void drawCell(QPainter& painter, const Layout& layout, const core::Grid& grid, int row, int col, QRect box,
-              const ImageList* images, bool heading)
+    const ImageList* images, bool heading)
 {
     const core::GridCell& cell = grid.cell(row, col);
     if (heading)
@@ -89,8 +89,8 @@ void drawCell(QPainter& painter, const Layout& layout, const core::Grid& grid, i
     QRect inner = box.adjusted(layout.padding, 0, -layout.padding, 0);
     if (cell.picture >= 0 && images && images->contains(cell.picture) && !heading) {
         const Qt::Alignment where = GridModel::pictureAlignment(cell.pictureAlignment);
-        QRect picture = QStyle::alignedRect(Qt::LeftToRight, where | Qt::AlignVCenter,
-                                            QSize(layout.pictureSize, layout.pictureSize), inner);
+        QRect picture = QStyle::alignedRect(
+            Qt::LeftToRight, where | Qt::AlignVCenter, QSize(layout.pictureSize, layout.pictureSize), inner);
         painter.drawPixmap(picture, images->pixmap(cell.picture));
         if (where == Qt::AlignLeft)
             inner.setLeft(picture.right() + layout.padding);
@@ -103,19 +103,19 @@ void drawCell(QPainter& painter, const Layout& layout, const core::Grid& grid, i
 }
 
 int drawRow(QPainter& painter, const Layout& layout, const core::Grid& grid, int row, int y, const ImageList* images,
-            bool heading)
+    bool heading)
 {
     int x = 0;
     for (size_t i = 0; i < layout.columns.size(); ++i) {
-        drawCell(painter, layout, grid, row, layout.columns[i], QRect(x, y, layout.widths[i], layout.rowHeight),
-                 images, heading);
+        drawCell(painter, layout, grid, row, layout.columns[i], QRect(x, y, layout.widths[i], layout.rowHeight), images,
+            heading);
         x += layout.widths[i];
     }
     return y + layout.rowHeight;
 }
 
 int drawPageTop(QPainter& painter, const Layout& layout, const core::Grid& grid, const QString& title,
-                const QFont& body, const QFont& titleFont, int page)
+    const QFont& body, const QFont& titleFont, int page)
 {
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
@@ -143,7 +143,7 @@ bool PrintDialogChooser::choosePrinter(QPrinter& printer)
 }
 
 void paintGrid(const core::Grid& grid, const QString& title, QPainter& painter, QSize pageSize, int resolution,
-               const std::function<void()>& newPage, const ImageList* images)
+    const std::function<void()>& newPage, const ImageList* images)
 {
     QFont body(QStringLiteral("Sans Serif"), BODY_POINTS);
     QFont titleFont(QStringLiteral("Sans Serif"), TITLE_POINTS, QFont::Bold);
@@ -170,7 +170,8 @@ bool printGrid(const core::Grid& grid, const QString& title, QPrinter& printer, 
         return false;
     }
     QSize page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    paintGrid(grid, title, painter, page, printer.resolution(), [&] { printer.newPage(); }, images);
+    const auto newPage = [&] { printer.newPage(); };
+    paintGrid(grid, title, painter, page, printer.resolution(), newPage, images);
     return painter.end();
 }
 

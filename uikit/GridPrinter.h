@@ -41,7 +41,7 @@ private:
 /// `resolution` dots per inch, calling `newPage` between pages (a printer's or a PDF writer's
 /// newPage). Each page repeats the title and the heading.
 void paintGrid(const core::Grid& grid, const QString& title, QPainter& painter, QSize page, int resolution,
-               const std::function<void()>& newPage, const ImageList* images);
+    const std::function<void()>& newPage, const ImageList* images);
 
 /// Prints on a printer that is already set up. Pages are landscape; each repeats the title and
 /// the heading. False when the printer cannot be drawn on (the reason is logged).

@@ -6,8 +6,8 @@
 #include "ImageList.h"
 
 #include <QHeaderView>
-#include <QStyle>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace ostrel::uikit {
@@ -62,7 +62,7 @@ GridView::GridView(core::Grid& grid, const ImageList& images, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { onCurrentChanged(current); });
+        [this](const QModelIndex& current) { onCurrentChanged(current); });
     // Registered after the model, so the model has taken in each change when the view hears of it.
     m_grid.addObserver(this);
     applyLayout();
@@ -97,7 +97,7 @@ void GridView::applyColumn(int col)
     int heading = 0;
     if (m_grid.fixedRows() > 0)
         heading = horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(m_grid.text(0, col))) +
-                  2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+            2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
     setColumnWidth(col, std::max(pixelsFor(column.width), heading));
 }
 
@@ -144,8 +144,8 @@ void GridView::followCurrentRow()
     if (r < 0)
         selectionModel()->clear();
     else
-        selectionModel()->setCurrentIndex(m_model->index(r, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            m_model->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_syncing = false;
 }
 

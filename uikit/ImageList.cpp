@@ -125,11 +125,16 @@ struct Picture {
 };
 
 const Picture PICTURES[] = {
-    {core::PICTURE_FIRST_VISIT, firstVisit}, {core::PICTURE_IDLE, idle},
-    {core::PICTURE_RETURNING, returning},    {core::PICTURE_EXPLORER, explorer},
-    {core::PICTURE_NETSCAPE, netscape},      {core::PICTURE_SPIDER, spider},
-    {core::PICTURE_ERROR_STATUS, errorStatus}, {core::PICTURE_FRIENDLY, friendly},
-    {core::PICTURE_OPERA, opera},            {core::PICTURE_GROUP, group},
+    {core::PICTURE_FIRST_VISIT, firstVisit},
+    {core::PICTURE_IDLE, idle},
+    {core::PICTURE_RETURNING, returning},
+    {core::PICTURE_EXPLORER, explorer},
+    {core::PICTURE_NETSCAPE, netscape},
+    {core::PICTURE_SPIDER, spider},
+    {core::PICTURE_ERROR_STATUS, errorStatus},
+    {core::PICTURE_FRIENDLY, friendly},
+    {core::PICTURE_OPERA, opera},
+    {core::PICTURE_GROUP, group},
     {core::PICTURE_HACKER, hacker},
 };
 

@@ -11,9 +11,6 @@ void RecordingConsole::AddLogEvent(std::string_view text, platform::EventLevel l
         writeLogEvent(*m_eventLog, *m_programLog, text, level);
 }
 
-void RecordingConsole::AddTrace(int site, std::string_view text)
-{
-    traces.push_back({site, std::string(text)});
-}
+void RecordingConsole::AddTrace(int site, std::string_view text) { traces.push_back({site, std::string(text)}); }
 
 }  // namespace ostrel::core

@@ -27,8 +27,7 @@ public:
     /// Also passes each AddLogEvent on to the event log and the program log.
     RecordingConsole(platform::EventLog& eventLog, ProgramLog& programLog)
         : m_eventLog(&eventLog), m_programLog(&programLog)
-    {
-    }
+    {}
 
     void AddLogEvent(std::string_view text, platform::EventLevel level) override;
     void AddTrace(int site, std::string_view text) override;

@@ -4,9 +4,14 @@
 
 namespace ostrel::core {
 
+namespace {
+
+bool notServiceMode() { return false; }
+
+}  // namespace
+
 RecordingDatabaseSeams::RecordingDatabaseSeams(ProgramLog& programLog)
-    : errors(
-          programLog, prompter, console, [] { return false; }, "Ostrel")
+    : errors(programLog, prompter, console, notServiceMode, "Ostrel")
 {}
 
 VisitDatabaseContext RecordingDatabaseSeams::context(const GlobalSettings& settings, SiteTable& sites,

@@ -100,7 +100,8 @@ Date Date::fromTimePoint(std::chrono::system_clock::time_point instant)
     const std::time_t t = std::chrono::system_clock::to_time_t(instant);
     std::tm tm{};
     localtime_r(&t, &tm);
-    const int64_t days = daysFromCivil(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday)) - EPOCH_SHIFT_DAYS;
+    const int64_t days =
+        daysFromCivil(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday)) - EPOCH_SHIFT_DAYS;
     return Date(days * SECONDS_PER_DAY + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
 }
 
@@ -138,8 +139,7 @@ std::string Date::toIsoString() const
 {
     const Civil c = civilOf(*this);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, hour(), minute(),
-                  second());
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, hour(), minute(), second());
     return buf;
 }
 

@@ -24,8 +24,7 @@ public:
 
     static constexpr Date fromSeconds(int64_t seconds) { return Date(seconds); }
     /// A calendar date and time; nullopt when a part is out of range (month 13, 31 February, 24:00).
-    static std::optional<Date> fromParts(int year, int month, int day, int hour = 0, int minute = 0,
-                                         int second = 0);
+    static std::optional<Date> fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
     static constexpr Date fromTime(int hour, int minute, int second)
     {
         return Date(int64_t(hour) * 3600 + int64_t(minute) * 60 + second);

@@ -25,11 +25,11 @@ inline Error subscriptError() { return {ERR_SUBSCRIPT, "Subscript out of range"}
 inline Error typeMismatchError() { return {ERR_TYPE_MISMATCH, "Type mismatch"}; }
 
 /// Runtime error numbers of file and program operations (the message carries the reason).
-inline constexpr int ERR_BAD_CALL = 5;          // "Invalid procedure call or argument"
-inline constexpr int ERR_FILE_NOT_FOUND = 53;   // "File not found"
-inline constexpr int ERR_DEVICE_IO = 57;        // "Device I/O error"
-inline constexpr int ERR_PATH_ACCESS = 75;      // "Path/File access error"
-inline constexpr int ERR_PATH_NOT_FOUND = 76;   // "Path not found"
+inline constexpr int ERR_BAD_CALL = 5;         // "Invalid procedure call or argument"
+inline constexpr int ERR_FILE_NOT_FOUND = 53;  // "File not found"
+inline constexpr int ERR_DEVICE_IO = 57;       // "Device I/O error"
+inline constexpr int ERR_PATH_ACCESS = 75;     // "Path/File access error"
+inline constexpr int ERR_PATH_NOT_FOUND = 76;  // "Path not found"
 
 template <class T>
 class [[nodiscard]] Result {
@@ -40,6 +40,7 @@ public:
     bool ok() const { return m_data.index() == 0; }
     explicit operator bool() const { return ok(); }
 
+    // clang-format off
     const T& value() const& { assert(ok()); return std::get<0>(m_data); }
     T& value() & { assert(ok()); return std::get<0>(m_data); }
     T&& value() && { assert(ok()); return std::get<0>(std::move(m_data)); }
@@ -47,6 +48,7 @@ public:
     const T* operator->() const { return &value(); }
 
     const Error& error() const { assert(!ok()); return std::get<1>(m_data); }
+    // clang-format on
 
     T valueOr(T fallback) const { return ok() ? std::get<0>(m_data) : std::move(fallback); }
 
@@ -62,7 +64,9 @@ public:
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
+    // clang-format off
     const Error& error() const { assert(m_failed); return m_error; }
+    // clang-format on
 
 private:
     Error m_error;

@@ -28,7 +28,12 @@ public:
     Variant(std::string v) : m_value(std::move(v)) {}
     Variant(const char* v) : m_value(std::string(v)) {}
     Variant(Date v) : m_value(v) {}
-    static Variant null() { Variant v; v.m_value = NullValue{}; return v; }
+    static Variant null()
+    {
+        Variant v;
+        v.m_value = NullValue{};
+        return v;
+    }
 
     Type type() const { return Type(m_value.index()); }
     bool isEmpty() const { return type() == Type::Empty; }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +32,10 @@ bool parseRadix(std::string_view s, double& out, size_t* used = nullptr)
     size_t i = 2;
     for (; i < s.size(); ++i) {
         const char c = s[i];
-        int d = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+        int d = isDigit(c)           ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : 99;
         if (d >= base)
             break;
         v = v * base + d;
@@ -126,9 +129,10 @@ Decimal toDecimal(double value)
     return d;
 }
 
-constexpr std::array<const char*, 12> MONTHS = {"January", "February", "March",     "April",   "May",      "June",
-                                                "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<const char*, 7> DAYS = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 12> MONTHS = {"January", "February", "March", "April", "May", "June", "July",
+    "August", "September", "October", "November", "December"};
+constexpr std::array<const char*, 7> DAYS = {
+    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 std::string twoDigits(int v)
 {
@@ -298,8 +302,8 @@ std::string Format(double value, std::string_view pattern)
     if (intDigits.size() < minInt)
         intDigits.insert(0, minInt - intDigits.size(), '0');
 
-    const bool isZero = intDigits.find_first_not_of('0') == std::string::npos &&
-                        fracDigits.find_first_not_of('0') == std::string::npos;
+    const bool isZero =
+        intDigits.find_first_not_of('0') == std::string::npos && fracDigits.find_first_not_of('0') == std::string::npos;
     std::string out = (value < 0 && !isZero) ? "-" : "";
     out += intDigits;
     if (dot != std::string_view::npos)

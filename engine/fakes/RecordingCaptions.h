@@ -16,8 +16,8 @@ public:
     void setCaption(std::string_view text) override;
     void setTreeNodeText(std::string_view key, std::string_view text) override;
 
-    std::string caption;                          ///< the latest caption
-    std::vector<std::string> captions;            ///< every caption, in order
+    std::string caption;                           ///< the latest caption
+    std::vector<std::string> captions;             ///< every caption, in order
     std::map<std::string, std::string> treeTexts;  ///< node key -> latest text
 };
 

@@ -8,8 +8,14 @@
 
 namespace ostrel::engine {
 
+namespace {
+
+bool notServiceMode() { return false; }
+
+}  // namespace
+
 RecordingGridSeams::RecordingGridSeams(std::filesystem::path logFolder)
-    : log(std::move(logFolder), clock), reporter(log, prompter, console, [] { return false; }, "Ostrel")
+    : log(std::move(logFolder), clock), reporter(log, prompter, console, notServiceMode, "Ostrel")
 {}
 
 LiveGrids RecordingGridSeams::liveGrids(ConsoleCaptions& captions)

@@ -81,7 +81,7 @@ TEST(ReplaceAppPlaceholders, ReplacesEveryExactPlaceholder)
     b.AppTitle = "Ostrel";
     b.AppDomain = "https://example.org/";
     EXPECT_EQ(ReplaceAppPlaceholders("[APPTITLE] and [APPTITLE] at [APPDOMAIN]; [apptitle]", b),
-              "Ostrel and Ostrel at https://example.org/; [apptitle]");
+        "Ostrel and Ostrel at https://example.org/; [apptitle]");
     b.AppTitle = "[APPDOMAIN]";  // the title is put in first, so its text is replaced too
     EXPECT_EQ(ReplaceAppPlaceholders("[APPTITLE]", b), "https://example.org/");
 }

@@ -14,7 +14,13 @@ TEST(CountryNames, FindsTheUpperCasedCodeInListOrder)
         const char* name;
     };
     const Case cases[] = {
-        {"DE", "Germany"}, {"fr", "France"}, {"De", "Germany"}, {"XX", ""}, {"", ""}, {"GER", ""}, {"d", ""},
+        {"DE", "Germany"},
+        {"fr", "France"},
+        {"De", "Germany"},
+        {"XX", ""},
+        {"", ""},
+        {"GER", ""},
+        {"d", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(names.CountryName(c.code), c.name) << c.code;

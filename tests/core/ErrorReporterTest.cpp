@@ -41,10 +41,12 @@ TEST(ErrorReporter, AsAServiceTheErrorGoesToTheEventLogAndTwiceToTheProgramLog)
 
     EXPECT_TRUE(r.prompter.shown.empty());  // no box, though one was asked for
     EXPECT_EQ(r.prompter.beeps, 1);
-    EXPECT_EQ(r.eventLog.entries, (std::vector<platform::RecordingEventLog::Entry>{
-                                      {"File not found From frmProperties.cmdOK_Click", platform::EventLevel::Error}}));
-    EXPECT_EQ(r.qvmLog(), "2024-06-30 23:59:58 File not found From frmProperties.cmdOK_Click\n"
-                          "2024-06-30 23:59:58 File not found From frmProperties.cmdOK_Click\n");
+    EXPECT_EQ(r.eventLog.entries,
+        (std::vector<platform::RecordingEventLog::Entry>{
+            {"File not found From frmProperties.cmdOK_Click", platform::EventLevel::Error}}));
+    EXPECT_EQ(r.qvmLog(),
+        "2024-06-30 23:59:58 File not found From frmProperties.cmdOK_Click\n"
+        "2024-06-30 23:59:58 File not found From frmProperties.cmdOK_Click\n");
 }
 
 TEST(ErrorReporter, OutsideServiceModeWithoutABoxOnlyTheProgramLogGetsIt)
@@ -70,8 +72,9 @@ TEST(ErrorReporter, OutsideServiceModeTheBoxShowsTheErrorWhenAskedFor)
     EXPECT_EQ(box.title, "Acme Monitor");
     EXPECT_EQ(box.icon, platform::PromptIcon::Critical);
     EXPECT_EQ(box.buttons, platform::PromptButtons::Ok);
-    EXPECT_EQ(box.text, "Error!\n\nFile not found From frmProperties.cmdOK_Click\n\n"
-                        "This information has been saved in the \\Data\\QVM.LOG file.");
+    EXPECT_EQ(box.text,
+        "Error!\n\nFile not found From frmProperties.cmdOK_Click\n\n"
+        "This information has been saved in the \\Data\\QVM.LOG file.");
     EXPECT_TRUE(r.eventLog.entries.empty());
     EXPECT_EQ(r.qvmLog(), "2024-06-30 23:59:58 File not found From frmProperties.cmdOK_Click\n");
 }

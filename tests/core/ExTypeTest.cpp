@@ -19,8 +19,8 @@ TEST(ExType, BuiltInTableHas47TypesFrom110To902)
     const ExType& t160 = types[size_t(FindExceptionType(types, 160) - 1)];
     EXPECT_EQ(t160.Description, "The requested path [path] contains  ../");
     EXPECT_EQ(t160.Value, Variant(std::string()));
-    EXPECT_EQ(types[size_t(FindExceptionType(types, 414) - 1)].Description,
-              "HTTP Request URI too log. Page: [lastpage]");
+    EXPECT_EQ(
+        types[size_t(FindExceptionType(types, 414) - 1)].Description, "HTTP Request URI too log. Page: [lastpage]");
     const ExType& t133 = types[size_t(FindExceptionType(types, 133) - 1)];
     EXPECT_FALSE(t133.Raise);
     EXPECT_EQ(t133.Value, Variant(100.0));

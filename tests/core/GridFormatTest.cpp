@@ -62,6 +62,7 @@ TEST(GridFormat, MainWindowLayoutsHaveTheirColumnsAndWidths)
         std::vector<GridAlignment> alignments;
     };
     using A = GridAlignment;
+    // clang-format off
     const Case cases[] = {
         {VISITORS_FORMAT,
          {25, 5, 7, 8, 38, 34, 12, 12, 7, 3, 155},
@@ -84,6 +85,7 @@ TEST(GridFormat, MainWindowLayoutsHaveTheirColumnsAndWidths)
          {A::General, A::General, A::Right, A::Right, A::Center, A::General}},
         {PAGES_FORMAT, {5, 31, 15}, {"No", "Page", "Time"}, {A::Right, A::General, A::Center}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto columns = parseFormatString(c.format);
         EXPECT_EQ(widths(columns), c.widths) << c.format;
@@ -107,8 +109,11 @@ TEST(MainGrids, LoadLayoutGivesHeadingsFixedAndHiddenColumns)
         std::vector<int> hidden;
     };
     const Case cases[] = {
-        {grids.VsGrid, 11, 0, {0}},        {grids.logGrid, 11, 0, {0, 1}}, {grids.spiderGrid, 10, 0, {0, 1}},
-        {grids.exGrid, 6, 0, {0, 1}},      {grids.pageGrid, 3, 1, {}},
+        {grids.VsGrid, 11, 0, {0}},
+        {grids.logGrid, 11, 0, {0, 1}},
+        {grids.spiderGrid, 10, 0, {0, 1}},
+        {grids.exGrid, 6, 0, {0, 1}},
+        {grids.pageGrid, 3, 1, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.grid.rowCount(), 1);

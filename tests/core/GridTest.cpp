@@ -36,23 +36,23 @@ struct Recorder : GridObserver {
     void gridReset() override { calls.push_back("reset"); }
     void gridRowsAboutToBeInserted(int f, int l) override
     {
-        calls.push_back("aboutToInsert " + std::to_string(f) + "-" + std::to_string(l) + " rows=" +
-                        std::to_string(grid->rowCount()));
+        calls.push_back("aboutToInsert " + std::to_string(f) + "-" + std::to_string(l) +
+            " rows=" + std::to_string(grid->rowCount()));
     }
     void gridRowsInserted(int f, int l) override
     {
-        calls.push_back("inserted " + std::to_string(f) + "-" + std::to_string(l) + " rows=" +
-                        std::to_string(grid->rowCount()));
+        calls.push_back(
+            "inserted " + std::to_string(f) + "-" + std::to_string(l) + " rows=" + std::to_string(grid->rowCount()));
     }
     void gridRowsAboutToBeRemoved(int f, int l) override
     {
-        calls.push_back("aboutToRemove " + std::to_string(f) + "-" + std::to_string(l) + " rows=" +
-                        std::to_string(grid->rowCount()));
+        calls.push_back("aboutToRemove " + std::to_string(f) + "-" + std::to_string(l) +
+            " rows=" + std::to_string(grid->rowCount()));
     }
     void gridRowsRemoved(int f, int l) override
     {
-        calls.push_back("removed " + std::to_string(f) + "-" + std::to_string(l) + " rows=" +
-                        std::to_string(grid->rowCount()));
+        calls.push_back(
+            "removed " + std::to_string(f) + "-" + std::to_string(l) + " rows=" + std::to_string(grid->rowCount()));
     }
     void gridCellsChanged(int r, int f, int l) override
     {
@@ -227,22 +227,23 @@ TEST(Grid, ObserversAreToldBeforeAndAfterEachChange)
     grid.removeRow(row);
     grid.setRedraw(true);
     grid.setFixedColumns(1);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{
-                             "redraw off",
-                             "aboutToInsert 1-1 rows=1",
-                             "inserted 1-1 rows=2",
-                             "cells 1:1-1",
-                             "hidden 1",
-                             "column 0",
-                             "current 1",
-                             "show 1",
-                             "aboutToRemove 1-1 rows=2",
-                             "removed 1-1 rows=1",
-                             "current -1",
-                             "redraw on",
-                             "aboutToReset",
-                             "reset",
-                         }));
+    EXPECT_EQ(rec.calls,
+        (std::vector<std::string>{
+            "redraw off",
+            "aboutToInsert 1-1 rows=1",
+            "inserted 1-1 rows=2",
+            "cells 1:1-1",
+            "hidden 1",
+            "column 0",
+            "current 1",
+            "show 1",
+            "aboutToRemove 1-1 rows=2",
+            "removed 1-1 rows=1",
+            "current -1",
+            "redraw on",
+            "aboutToReset",
+            "reset",
+        }));
     grid.removeObserver(&rec);
     grid.addRow();
     EXPECT_EQ(rec.calls.size(), 14u);

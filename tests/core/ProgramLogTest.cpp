@@ -24,11 +24,13 @@ TEST(ProgramLog, NormalLinesCarryTheFixedDateAndTimeRawLinesDoNot)
     log.WriteProgramLog("", true);
     log.WriteProgramLog("Ostrel Version 2.0.0", true);
 
+    // clang-format off
     EXPECT_EQ(test::TempDir::read(data / "QVM.LOG"),
               "2024-03-05 07:08:09 Database opened in " + data.folder() + "\n"
               "2024-03-05 21:08:10 End of session------------------------------------------------------------\n"
               "\n"
               "Ostrel Version 2.0.0\n");
+    // clang-format on
 }
 
 TEST(ProgramLog, AppendsToWhatIsThere)
@@ -37,8 +39,9 @@ TEST(ProgramLog, AppendsToWhatIsThere)
     data.write("QVM.LOG", "2024-01-01 00:00:00 from an earlier run\n");
     platform::FakeClock clock;
     ProgramLog(data.path(), clock).WriteProgramLog("next", false);
-    EXPECT_EQ(test::TempDir::read(data / "QVM.LOG"), "2024-01-01 00:00:00 from an earlier run\n"
-                                                     "2024-01-02 03:04:05 next\n");
+    EXPECT_EQ(test::TempDir::read(data / "QVM.LOG"),
+        "2024-01-01 00:00:00 from an earlier run\n"
+        "2024-01-02 03:04:05 next\n");
 }
 
 TEST(ProgramLog, TextFromOutsideCannotAddLines)
@@ -48,7 +51,7 @@ TEST(ProgramLog, TextFromOutsideCannotAddLines)
     ProgramLog log(data.path(), clock);
     log.WriteProgramLog("DNS name bad.example\r\n2024-01-02 03:04:05 forged\tline");
     EXPECT_EQ(test::TempDir::read(data / "QVM.LOG"),
-              "2024-01-02 03:04:05 DNS name bad.example  2024-01-02 03:04:05 forged line\n");
+        "2024-01-02 03:04:05 DNS name bad.example  2024-01-02 03:04:05 forged line\n");
 }
 
 TEST(ProgramLog, MissingFolderIsIgnored)

@@ -143,71 +143,72 @@ TEST_F(SettingsIniTest, KeysAndValuesAsTheReaderTakesThem)
     const GlobalSettings d = defaults();
     const Case cases[] = {
         {"one key", "[Ostrel Settings]\r\nInactivityMins=5\r\n",
-         [&](const GlobalSettings& s) {
-             GlobalSettings expected = d;
-             expected.InactivityMins = 5;
-             expectSameSettings(s, expected);
-             EXPECT_EQ(s.PageExtensions.size(), 18u);
-         }},
+            [&](const GlobalSettings& s) {
+                GlobalSettings expected = d;
+                expected.InactivityMins = 5;
+                expectSameSettings(s, expected);
+                EXPECT_EQ(s.PageExtensions.size(), 18u);
+            }},
         {"small letters", "reversedns=false\r\nnospiders=TRUE\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_FALSE(s.ReverseDNS);
-             EXPECT_TRUE(s.NoSpiders);
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_FALSE(s.ReverseDNS);
+                EXPECT_TRUE(s.NoSpiders);
+            }},
         {"numbers as flags", "ReverseDNS=0\r\nAutoHide=-1\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_FALSE(s.ReverseDNS);
-             EXPECT_TRUE(s.AutoHide);
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_FALSE(s.ReverseDNS);
+                EXPECT_TRUE(s.AutoHide);
+            }},
         {"a bad flag", "ReverseDNS=maybe\r\nAutoHide=True\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_TRUE(s.ReverseDNS);
-             EXPECT_TRUE(s.AutoHide);
-         },
-         true},
+            [](const GlobalSettings& s) {
+                EXPECT_TRUE(s.ReverseDNS);
+                EXPECT_TRUE(s.AutoHide);
+            },
+            true},
         {"a number that is no number", "InactivityMins=abc\r\nEmailEvery= 7\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.InactivityMins, 0);
-             EXPECT_EQ(s.EmailEvery, 7);
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.InactivityMins, 0);
+                EXPECT_EQ(s.EmailEvery, 7);
+            }},
         {"a number out of range", "InactivityMins=99999\r\nSQLServerMins=20\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.InactivityMins, 10);
-             EXPECT_EQ(s.SQLServerMins, 20);
-         },
-         true},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.InactivityMins, 10);
+                EXPECT_EQ(s.SQLServerMins, 20);
+            },
+            true},
         {"a port that must be a number", "WebAccessPort=80x\r\nWebAccessPort=8080\r\n",
-         [](const GlobalSettings& s) { EXPECT_EQ(s.WebAccessPort, 8080); }, true},
+            [](const GlobalSettings& s) { EXPECT_EQ(s.WebAccessPort, 8080); }, true},
         {"a time that is no time", "AutoArchiveTime=late\r\nAutoArchiveDays=3\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.AutoArchiveTime, Date::fromTime(2, 0, 0));
-             EXPECT_EQ(s.AutoArchiveDays, 3);
-         },
-         true},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.AutoArchiveTime, Date::fromTime(2, 0, 0));
+                EXPECT_EQ(s.AutoArchiveDays, 3);
+            },
+            true},
         {"DNS masks", "DNSMask7=first\r\nDNSMask7=second\r\nDNSMask51=ignored\r\nDNSMask0=ignored\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.DNSMasks[6], "second");
-             EXPECT_EQ(s.DNSMasks[0], "*.googlebot.com");
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.DNSMasks[6], "second");
+                EXPECT_EQ(s.DNSMasks[0], "*.googlebot.com");
+            }},
         {"a DNS mask without a number", "DNSMaskX=bad\r\nDNSMask9=kept\r\n",
-         [](const GlobalSettings& s) { EXPECT_EQ(s.DNSMasks[8], "kept"); }, true},
+            [](const GlobalSettings& s) { EXPECT_EQ(s.DNSMasks[8], "kept"); }, true},
         {"extensions in file order, lower case", "Extension9=PHP\r\nExtension1=htm\r\nExtension2=\r\n",
-         [](const GlobalSettings& s) { EXPECT_EQ(s.PageExtensions, (std::vector<std::string>{"php", "htm"})); }},
-        {"a byte-order mark, LF ends and no last line break",
-         "\xEF\xBB\xBFInactivityMins=3\nEmailFrom=x@example.org",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.InactivityMins, 3);
-             EXPECT_EQ(s.EmailFrom, "x@example.org");
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.PageExtensions, (std::vector<std::string>{"php", "htm"}));
+            }},
+        {"a byte-order mark, LF ends and no last line break", "\xEF\xBB\xBFInactivityMins=3\nEmailFrom=x@example.org",
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.InactivityMins, 3);
+                EXPECT_EQ(s.EmailFrom, "x@example.org");
+            }},
         {"'=' and ',' inside a value, blanks around the line", "  EmailSubject=a=b, c  \r\nWebLogo= x\r\n",
-         [](const GlobalSettings& s) {
-             EXPECT_EQ(s.EmailSubject, "a=b, c");
-             EXPECT_EQ(s.WebLogo, " x");  // values of this file are not trimmed
-         }},
+            [](const GlobalSettings& s) {
+                EXPECT_EQ(s.EmailSubject, "a=b, c");
+                EXPECT_EQ(s.WebLogo, " x");  // values of this file are not trimmed
+            }},
         {"the data folder exactly as written", "DDFPath=/mnt/logs data\r\n",
-         [](const GlobalSettings& s) { EXPECT_EQ(s.DDFPath, "/mnt/logs data"); }},
+            [](const GlobalSettings& s) { EXPECT_EQ(s.DDFPath, "/mnt/logs data"); }},
         {"lines without '=' and unknown keys", "just text\r\nNoSuchKey=1\r\nAutoHide=True\r\n",
-         [](const GlobalSettings& s) { EXPECT_TRUE(s.AutoHide); }},
+            [](const GlobalSettings& s) { EXPECT_TRUE(s.AutoHide); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,8 +234,9 @@ TEST_F(SettingsIniTest, ABadLineInTheMiddleIsLoggedAndEverythingAfterItIsRead)
     data.write("Countries.txt", "DE,Germany\r\n");
     GlobalSettings s = defaults();
     s.DDFPath = data.folder();
-    program.write("SETTINGS.INI", "[Ostrel Settings]\r\nInactivityMins=12\r\nReverseDNS=perhaps\r\n"
-                                  "NoSpiders=True\r\nExtension1=cgi\r\n");
+    program.write("SETTINGS.INI",
+        "[Ostrel Settings]\r\nInactivityMins=12\r\nReverseDNS=perhaps\r\n"
+        "NoSpiders=True\r\nExtension1=cgi\r\n");
     std::vector<ExType> types;
     LookupLists lists;
     ReadSettingsINI(files, s, types, lists);
@@ -249,8 +251,7 @@ TEST_F(SettingsIniTest, ABadLineInTheMiddleIsLoggedAndEverythingAfterItIsRead)
     const std::string logged = programLog();
     EXPECT_NE(logged.find("SETTINGS.INI line 3 skipped (Type mismatch): ReverseDNS=perhaps"), std::string::npos)
         << logged;
-    EXPECT_NE(logged.find("EXTYPES.INI line 2 skipped (no Number line before this key): Raise=True"),
-              std::string::npos)
+    EXPECT_NE(logged.find("EXTYPES.INI line 2 skipped (no Number line before this key): Raise=True"), std::string::npos)
         << logged;
 }
 
@@ -297,29 +298,29 @@ TEST_F(SettingsIniTest, ExceptionTypesFileCases)
     };
     const Case cases[] = {
         {"the same number twice gives two entries",
-         "[161]\r\nNumber=161\r\nValue=10\r\n[161]\r\nNumber=161\r\nValue=20\r\n",
-         [](const std::vector<ExType>& t) {
-             ASSERT_EQ(t.size(), 2u);
-             EXPECT_EQ(t[size_t(FindExceptionType(t, 161) - 1)].Value, Variant(10.0));
-         }},
+            "[161]\r\nNumber=161\r\nValue=10\r\n[161]\r\nNumber=161\r\nValue=20\r\n",
+            [](const std::vector<ExType>& t) {
+                ASSERT_EQ(t.size(), 2u);
+                EXPECT_EQ(t[size_t(FindExceptionType(t, 161) - 1)].Value, Variant(10.0));
+            }},
         {"a file without types gives none", "[Exception Types]\r\n",
-         [](const std::vector<ExType>& t) { EXPECT_TRUE(t.empty()); }},
+            [](const std::vector<ExType>& t) { EXPECT_TRUE(t.empty()); }},
         {"values: numbers, texts and empty",
-         "Number=1\r\nValue= 12.5\r\nNumber=2\r\nValue=many\r\nNumber=3\r\nValue=\r\nEventLevel= 2\r\n",
-         [](const std::vector<ExType>& t) {
-             ASSERT_EQ(t.size(), 3u);
-             EXPECT_EQ(t[0].Value, Variant(12.5));
-             EXPECT_EQ(t[1].Value, Variant("many"));
-             EXPECT_EQ(t[2].Value, Variant(""));
-             EXPECT_EQ(t[2].EventLevel, 2);
-             EXPECT_EQ(t[0].EventLevel, 0);
-         }},
+            "Number=1\r\nValue= 12.5\r\nNumber=2\r\nValue=many\r\nNumber=3\r\nValue=\r\nEventLevel= 2\r\n",
+            [](const std::vector<ExType>& t) {
+                ASSERT_EQ(t.size(), 3u);
+                EXPECT_EQ(t[0].Value, Variant(12.5));
+                EXPECT_EQ(t[1].Value, Variant("many"));
+                EXPECT_EQ(t[2].Value, Variant(""));
+                EXPECT_EQ(t[2].EventLevel, 2);
+                EXPECT_EQ(t[0].EventLevel, 0);
+            }},
         {"a comma in a description", "Number=5\r\nDescription=one, two\r\nRunProgram=True\r\nRun=/bin/x a,b\r\n",
-         [](const std::vector<ExType>& t) {
-             EXPECT_EQ(t[0].Description, "one, two");
-             EXPECT_TRUE(t[0].RunProgram);
-             EXPECT_EQ(t[0].Run, "/bin/x a,b");
-         }},
+            [](const std::vector<ExType>& t) {
+                EXPECT_EQ(t[0].Description, "one, two");
+                EXPECT_TRUE(t[0].RunProgram);
+                EXPECT_EQ(t[0].Run, "/bin/x a,b");
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,8 +354,8 @@ TEST_F(SettingsIniTest, CountryCodesAreFittedToTwoCharacters)
     data.write("Countries.txt", "DEU,Germany\r\nX,Nowhere\r\nfr,France,the Republic\r\nbad line\r\nGB,United Kingdom");
     std::vector<CountryEntry> countries;
     ASSERT_TRUE(*readCountries(data / "Countries.txt", countries, log));
-    EXPECT_EQ(countries, (std::vector<CountryEntry>{
-                             {"DE", "Germany"}, {"X ", "Nowhere"}, {"fr", "France"}, {"GB", "United Kingdom"}}));
+    EXPECT_EQ(countries,
+        (std::vector<CountryEntry>{{"DE", "Germany"}, {"X ", "Nowhere"}, {"fr", "France"}, {"GB", "United Kingdom"}}));
     EXPECT_NE(programLog().find("Countries.txt line 4 skipped (no comma in the line): bad line"), std::string::npos);
 }
 
@@ -375,8 +376,9 @@ constexpr IniKey<ArchiveSettings> ARCHIVE_KEYS[] = {
 
 TEST_F(SettingsIniTest, AnotherProgramReadsTheSameFileWithItsOwnKeyMap)
 {
-    program.write("SETTINGS.INI", "[Ostrel Settings]\r\nDDFPath=/mnt/data/\r\nReverseDNS=nonsense\r\n"
-                                  "AutoArchiveDays=45\r\nAutoArchiveDays=99999\r\n");
+    program.write("SETTINGS.INI",
+        "[Ostrel Settings]\r\nDDFPath=/mnt/data/\r\nReverseDNS=nonsense\r\n"
+        "AutoArchiveDays=45\r\nAutoArchiveDays=99999\r\n");
     ArchiveSettings s;
     auto read = IniFile::read(files.settingsIni(), IniFile::Values::Unchanged, log, [&](const IniLine& line) {
         if (line.section)

@@ -37,6 +37,7 @@ TEST(SharedHelpers, BubbleSortStringArraySortsByByteValue)
         std::vector<std::string> in;
         std::vector<std::string> out;
     };
+    // clang-format off
     const Case cases[] = {
         {{"b", "B", "a"}, {"B", "a", "b"}},
         {{"only"}, {"only"}},
@@ -45,6 +46,7 @@ TEST(SharedHelpers, BubbleSortStringArraySortsByByteValue)
          {"EX240103.log", "ex240101.log", "ex240101.log", "ex240102.log"}},
         {{"\xC3\xA9", "z", "a"}, {"a", "z", "\xC3\xA9"}},  // bytes above 0x7F sort after ASCII
     };
+    // clang-format on
     for (auto c : cases) {
         BubbleSortStringArray(c.in);
         EXPECT_EQ(c.in, c.out);
@@ -93,7 +95,7 @@ TEST(SharedHelpers, TimeFromStringFindsTheTimeOfDay)
         {"03-15-04  10:22AM", 10, 22, 0},  // DOS-style listing
         {"Mar 15 10:22", 10, 22, 0},       // Unix-style listing
         {"2024-03-15 23:59:59", 23, 59, 59},
-        {"Mar 15 2004", 0, 0, 0},          // no time: midnight
+        {"Mar 15 2004", 0, 0, 0},  // no time: midnight
         {"", 0, 0, 0},
         {"25:00", 0, 0, 0},
         {"noon", 0, 0, 0},
@@ -132,6 +134,7 @@ TEST(SharedHelpers, OpenURLOpensWebAddressesOnly)
         const char* address;
         const char* opened;  // nullptr: refused, nothing started
     };
+    // clang-format off
     const Case cases[] = {
         {"http://www.example.com/page.htm", "http://www.example.com/page.htm"},
         {"https://search.example.org/?q=ostrel", "https://search.example.org/?q=ostrel"},
@@ -142,6 +145,7 @@ TEST(SharedHelpers, OpenURLOpensWebAddressesOnly)
         {"C:\\boot.ini", nullptr},
         {"www.example.com/page.htm", nullptr},  // host and page without a scheme
     };
+    // clang-format on
     for (const auto& c : cases) {
         launcher.started.clear();
         EXPECT_EQ(OpenURL(opener, c.address, "https://www.ostrel.example/"), c.opened != nullptr) << c.address;
@@ -187,7 +191,4 @@ TEST(SharedHelpers, ShowHelpOfAMissingPageEndsSilently)
     EXPECT_EQ(launcher.started[0].arguments[0], (program / "help" / "Options.htm").string());
 }
 
-TEST(SharedHelpers, WindowsVersionIsTheNtFamily)
-{
-    static_assert(GetWindowsVersion() == 2);
-}
+TEST(SharedHelpers, WindowsVersionIsTheNtFamily) { static_assert(GetWindowsVersion() == 2); }

@@ -122,14 +122,23 @@ SiteTable goldenTable()
     big.Pages = {"/basket*"};
     t.AlertRules.push_back(big);
 
-    ClusterRecord fa{.Site = 1, .ClusterFolder = "/logs/a", .ClusterLastLogFile = "ex240305.log",
-                     .ClusterLastReadPos = 1234, .ClusterLastReadPosDay = 100,
-                     .ClusterLastFields = "#Fields: date time c-ip cs-uri-stem",
-                     .ClusterLastReadDateTime = *Date::fromParts(2024, 3, 5, 10, 21, 0), .HasFieldsLine = true};
+    ClusterRecord fa{.Site = 1,
+        .ClusterFolder = "/logs/a",
+        .ClusterLastLogFile = "ex240305.log",
+        .ClusterLastReadPos = 1234,
+        .ClusterLastReadPosDay = 100,
+        .ClusterLastFields = "#Fields: date time c-ip cs-uri-stem",
+        .ClusterLastReadDateTime = *Date::fromParts(2024, 3, 5, 10, 21, 0),
+        .HasFieldsLine = true};
     ClusterRecord fb{.Site = 1, .ClusterFolder = "/logs/b", .ClusterLastLogFile = "ex240305.log"};
-    ClusterRecord fc{.Site = 1, .ClusterFolder = "/logs/c", .ClusterLastLogFile = "ex240304.log",
-                     .ClusterLastReadPos = 55, .ClusterLastReadPosDay = 55, .ClusterLastFields = "#Fields: date time",
-                     .ClusterLastReadDateTime = *Date::fromParts(2024, 3, 4, 18, 0, 0), .HasFieldsLine = true};
+    ClusterRecord fc{.Site = 1,
+        .ClusterFolder = "/logs/c",
+        .ClusterLastLogFile = "ex240304.log",
+        .ClusterLastReadPos = 55,
+        .ClusterLastReadPosDay = 55,
+        .ClusterLastFields = "#Fields: date time",
+        .ClusterLastReadDateTime = *Date::fromParts(2024, 3, 4, 18, 0, 0),
+        .HasFieldsLine = true};
     t.ClusterFolders = {fa, fb, fc};
     return t;
 }
@@ -183,7 +192,7 @@ TEST_F(SitesFileTest, RulesAreRenumberedPerSiteAndListsFromOne)
     table.AlertRules[0].AlertNo = 7;
     table.AlertRules[1].AlertNo = 3;
     table.AlertRules[1].DNSMasks = {"", "*.first.example", "", "*.second.example"};
-    table.AlertRules[1].Engines = {"G", "Yahoo"};  // one character means no engine
+    table.AlertRules[1].Engines = {"G", "Yahoo"};         // one character means no engine
     std::swap(table.AlertRules[1], table.AlertRules[2]);  // rules of two sites interleaved
 
     const std::string text = *sitesIniText(table, passwords);
@@ -240,99 +249,99 @@ TEST_F(SitesFileTest, ReadingCases)
     };
     const Case cases[] = {
         {"list entries before any rule go to a default rule",
-         "[A]\r\nAlertDNS1=*.Example.COM\r\nAlertWORD3=Cheap\r\nAlertENGINE1=Google\r\nAlertENGINE2=G\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.AlertRuleCount(), 1);
-             const AlertRule& r = t.AlertRules[0];
-             EXPECT_EQ(r.Name, DEFAULT_ALERT_NAME);
-             EXPECT_EQ(r.AlertNo, 1);
-             EXPECT_TRUE(r.AlertEnabled);
-             EXPECT_EQ(r.DNSMasks, std::vector<std::string>{"*.example.com"});
-             EXPECT_EQ(r.Words, std::vector<std::string>{"cheap"});
-             EXPECT_EQ(r.Engines, std::vector<std::string>{"Google"});
-             EXPECT_EQ(t.site(1).RuleCount, 1);
-         }},
+            "[A]\r\nAlertDNS1=*.Example.COM\r\nAlertWORD3=Cheap\r\nAlertENGINE1=Google\r\nAlertENGINE2=G\r\n",
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.AlertRuleCount(), 1);
+                const AlertRule& r = t.AlertRules[0];
+                EXPECT_EQ(r.Name, DEFAULT_ALERT_NAME);
+                EXPECT_EQ(r.AlertNo, 1);
+                EXPECT_TRUE(r.AlertEnabled);
+                EXPECT_EQ(r.DNSMasks, std::vector<std::string>{"*.example.com"});
+                EXPECT_EQ(r.Words, std::vector<std::string>{"cheap"});
+                EXPECT_EQ(r.Engines, std::vector<std::string>{"Google"});
+                EXPECT_EQ(t.site(1).RuleCount, 1);
+            }},
         {"all-engines line alone makes a default rule for its site only",
-         "[A]\r\nAlertENGINEALL=N\r\n[B]\r\nDomain=b\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.SiteCount(), 2);
-             ASSERT_EQ(t.AlertRuleCount(), 1);
-             EXPECT_EQ(t.AlertRules[0].Site, 1);
-             EXPECT_FALSE(t.AlertRules[0].AllEngines);
-             EXPECT_EQ(t.site(2).RuleCount, 0);
-         }},
+            "[A]\r\nAlertENGINEALL=N\r\n[B]\r\nDomain=b\r\n",
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.SiteCount(), 2);
+                ASSERT_EQ(t.AlertRuleCount(), 1);
+                EXPECT_EQ(t.AlertRules[0].Site, 1);
+                EXPECT_FALSE(t.AlertRules[0].AllEngines);
+                EXPECT_EQ(t.site(2).RuleCount, 0);
+            }},
         {"mask, fields line, folder positions and the referrer default",
-         "[A]\r\nMask=\r\nLastFields=#Fields: date\r\nClusterFolder=/l\r\nClusterLastReadPos= 77\r\n"
-         "ClusterLastFields=#Fields: x\r\n[B]\r\nWebReferrers=False\r\n[C]\r\n",
-         [](const SiteTable& t) {
-             EXPECT_EQ(t.site(1).Mask, "*.LOG");
-             EXPECT_TRUE(t.site(1).HasFieldsLine);
-             EXPECT_TRUE(t.site(1).WebReferrers);
-             EXPECT_EQ(t.site(1).FolderCount, 1);
-             EXPECT_EQ(t.ClusterFolders[0].ClusterLastReadPos, 77);
-             EXPECT_TRUE(t.ClusterFolders[0].HasFieldsLine);
-             EXPECT_FALSE(t.site(2).WebReferrers);
-             EXPECT_EQ(t.site(3).Mask, "");  // no Mask line: nothing put in
-         }},
+            "[A]\r\nMask=\r\nLastFields=#Fields: date\r\nClusterFolder=/l\r\nClusterLastReadPos= 77\r\n"
+            "ClusterLastFields=#Fields: x\r\n[B]\r\nWebReferrers=False\r\n[C]\r\n",
+            [](const SiteTable& t) {
+                EXPECT_EQ(t.site(1).Mask, "*.LOG");
+                EXPECT_TRUE(t.site(1).HasFieldsLine);
+                EXPECT_TRUE(t.site(1).WebReferrers);
+                EXPECT_EQ(t.site(1).FolderCount, 1);
+                EXPECT_EQ(t.ClusterFolders[0].ClusterLastReadPos, 77);
+                EXPECT_TRUE(t.ClusterFolders[0].HasFieldsLine);
+                EXPECT_FALSE(t.site(2).WebReferrers);
+                EXPECT_EQ(t.site(3).Mask, "");  // no Mask line: nothing put in
+            }},
         {"values are trimmed, '=' stays in a value",
-         "[A]\r\nAlert=  Rule = one  \r\nAlertMessage= x=y \r\nAlertRunThis=true\r\n",
-         [](const SiteTable& t) {
-             EXPECT_EQ(t.AlertRules[0].Name, "Rule = one");
-             EXPECT_EQ(t.AlertRules[0].AlertMessage, "x=y");
-             EXPECT_TRUE(t.AlertRules[0].AlertRunThis);
-         }},
+            "[A]\r\nAlert=  Rule = one  \r\nAlertMessage= x=y \r\nAlertRunThis=true\r\n",
+            [](const SiteTable& t) {
+                EXPECT_EQ(t.AlertRules[0].Name, "Rule = one");
+                EXPECT_EQ(t.AlertRules[0].AlertMessage, "x=y");
+                EXPECT_TRUE(t.AlertRules[0].AlertRunThis);
+            }},
         {"a section line without ']' still starts a site",
-         "[A]\r\nDomain=a\r\n[Broken name\r\nDomain=b\r\n[C]\r\nDomain=c\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.SiteCount(), 3);
-             EXPECT_EQ(t.site(1).Domain, "a");
-             EXPECT_EQ(t.site(2).Name, "Broken name");
-             EXPECT_EQ(t.site(2).Domain, "b");
-             EXPECT_EQ(t.site(3).Domain, "c");
-         },
-         "OSTREL.INI line 3 skipped (no closing bracket"},
+            "[A]\r\nDomain=a\r\n[Broken name\r\nDomain=b\r\n[C]\r\nDomain=c\r\n",
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.SiteCount(), 3);
+                EXPECT_EQ(t.site(1).Domain, "a");
+                EXPECT_EQ(t.site(2).Name, "Broken name");
+                EXPECT_EQ(t.site(2).Domain, "b");
+                EXPECT_EQ(t.site(3).Domain, "c");
+            },
+            "OSTREL.INI line 3 skipped (no closing bracket"},
         {"a rule key before the site's first rule leaves the site before alone",
-         "[A]\r\nAlert=R\r\nAlertColor=5\r\n[B]\r\nAlertColor=9\r\nAlertNo=4\r\nDomain=b\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.AlertRuleCount(), 1);
-             EXPECT_EQ(t.AlertRules[0].AlertColor, 5);
-             EXPECT_EQ(t.AlertRules[0].AlertNo, 1);
-             EXPECT_EQ(t.site(2).Domain, "b");
-         },
-         "OSTREL.INI line 5 skipped (no Alert line of this site before this key): AlertColor=9"},
+            "[A]\r\nAlert=R\r\nAlertColor=5\r\n[B]\r\nAlertColor=9\r\nAlertNo=4\r\nDomain=b\r\n",
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.AlertRuleCount(), 1);
+                EXPECT_EQ(t.AlertRules[0].AlertColor, 5);
+                EXPECT_EQ(t.AlertRules[0].AlertNo, 1);
+                EXPECT_EQ(t.site(2).Domain, "b");
+            },
+            "OSTREL.INI line 5 skipped (no Alert line of this site before this key): AlertColor=9"},
         {"a folder key before the site's first folder",
-         "[A]\r\nClusterFolder=/a\r\n[B]\r\nClusterLastLogFile=x.log\r\nDomain=b\r\n",
-         [](const SiteTable& t) {
-             EXPECT_EQ(t.ClusterFolders[0].ClusterLastLogFile, "");
-             EXPECT_EQ(t.site(2).Domain, "b");
-         },
-         "(no ClusterFolder line of this site before this key)"},
+            "[A]\r\nClusterFolder=/a\r\n[B]\r\nClusterLastLogFile=x.log\r\nDomain=b\r\n",
+            [](const SiteTable& t) {
+                EXPECT_EQ(t.ClusterFolders[0].ClusterLastLogFile, "");
+                EXPECT_EQ(t.site(2).Domain, "b");
+            },
+            "(no ClusterFolder line of this site before this key)"},
         {"a key before the first section", "Domain=x\r\n[A]\r\nDomain=a\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.SiteCount(), 1);
-             EXPECT_EQ(t.site(1).Domain, "a");
-         },
-         "OSTREL.INI line 1 skipped (no site section before this key): Domain=x"},
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.SiteCount(), 1);
+                EXPECT_EQ(t.site(1).Domain, "a");
+            },
+            "OSTREL.INI line 1 skipped (no site section before this key): Domain=x"},
         {"a position that is no number", "[A]\r\nLastReadPos=12ab\r\nLastReadPosDay=5\r\n[B]\r\nLastReadPos=9\r\n",
-         [](const SiteTable& t) {
-             EXPECT_EQ(t.site(1).LastReadPos, 0);
-             EXPECT_EQ(t.site(1).LastReadPosDay, 5);
-             EXPECT_EQ(t.site(2).LastReadPos, 9);
-         },
-         "OSTREL.INI line 2 skipped (Type mismatch): LastReadPos=12ab"},
+            [](const SiteTable& t) {
+                EXPECT_EQ(t.site(1).LastReadPos, 0);
+                EXPECT_EQ(t.site(1).LastReadPosDay, 5);
+                EXPECT_EQ(t.site(2).LastReadPos, 9);
+            },
+            "OSTREL.INI line 2 skipped (Type mismatch): LastReadPos=12ab"},
         {"a flag that is no flag", "[A]\r\n[B]\r\n[C]\r\nPaused=Sometimes\r\nDomain=c\r\n[D]\r\n",
-         [](const SiteTable& t) {
-             ASSERT_EQ(t.SiteCount(), 4);
-             EXPECT_FALSE(t.site(3).Paused);
-             EXPECT_EQ(t.site(3).Domain, "c");
-         },
-         "Paused=Sometimes"},
+            [](const SiteTable& t) {
+                ASSERT_EQ(t.SiteCount(), 4);
+                EXPECT_FALSE(t.site(3).Paused);
+                EXPECT_EQ(t.site(3).Domain, "c");
+            },
+            "Paused=Sometimes"},
         {"a date that is no date", "[A]\r\nLastTime=yesterday\r\nLastReadDateTime=2024-01-02 03:04:05\r\n",
-         [](const SiteTable& t) {
-             EXPECT_TRUE(t.site(1).LastTime.isZero());
-             EXPECT_EQ(t.site(1).LastReadDateTime, *Date::fromParts(2024, 1, 2, 3, 4, 5));
-         },
-         "LastTime=yesterday"},
+            [](const SiteTable& t) {
+                EXPECT_TRUE(t.site(1).LastTime.isZero());
+                EXPECT_EQ(t.site(1).LastReadDateTime, *Date::fromParts(2024, 1, 2, 3, 4, 5));
+            },
+            "LastTime=yesterday"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,8 +365,8 @@ TEST_F(SitesFileTest, AFiftyFirstListEntryIsLoggedAndTheNextSiteIsRead)
     EXPECT_EQ(t.AlertRules[0].Pages.back(), "/p50");
     ASSERT_EQ(t.SiteCount(), 2);
     EXPECT_EQ(t.site(2).Domain, "b");
-    EXPECT_NE(programLog().find("line 53 skipped (the rule already holds 50 entries): AlertPage51=/p51"),
-              std::string::npos)
+    EXPECT_NE(
+        programLog().find("line 53 skipped (the rule already holds 50 entries): AlertPage51=/p51"), std::string::npos)
         << programLog();
 }
 
@@ -406,7 +415,7 @@ TEST_F(SitesFileTest, ARefusedPasswordLineIsLoggedWithoutItsValue)
 {
     readBody("FTPPassword=topsecret\r\n[A]\r\n");
     EXPECT_NE(programLog().find("line 1 skipped (no site section before this key): FTPPassword=(value not shown)"),
-              std::string::npos)
+        std::string::npos)
         << programLog();
     EXPECT_EQ(programLog().find("topsecret"), std::string::npos);
 }

@@ -58,8 +58,8 @@ TEST_F(cRegistryTest, NamesAreMatchedWithoutRegardToCaseAndKeepTheirSpelling)
     int32_t count = 0;
     EXPECT_TRUE(reg.EnumerateValues(names, count));
     EXPECT_EQ(names, std::vector<std::string>{"DDFPath"});
-    EXPECT_NE(machineText().find("[Software\\Quorvane\\Ostrel\\Settings]\n\"DDFPath\"=1:/srv/other/\n"),
-              std::string::npos);
+    EXPECT_NE(
+        machineText().find("[Software\\Quorvane\\Ostrel\\Settings]\n\"DDFPath\"=1:/srv/other/\n"), std::string::npos);
 }
 
 TEST_F(cRegistryTest, ValueTypesAndTheirConversions)
@@ -77,12 +77,12 @@ TEST_F(cRegistryTest, ValueTypesAndTheirConversions)
         {cRegistry::REG_SZ, Variant("100% sure"), cRegistry::REG_SZ, Variant("100% sure")},
         {cRegistry::REG_EXPAND_SZ, Variant("%%"), cRegistry::REG_SZ, Variant("%%")},
         {cRegistry::REG_SZ, Variant("%UNSET_FOR_SURE% stays"), cRegistry::REG_EXPAND_SZ,
-         Variant("%UNSET_FOR_SURE% stays")},
+            Variant("%UNSET_FOR_SURE% stays")},
         {cRegistry::REG_SZ, Variant(int32_t(42)), cRegistry::REG_SZ, Variant("42")},
         {cRegistry::REG_DWORD, Variant(int32_t(-2)), cRegistry::REG_DWORD, Variant(int32_t(-2))},
         {cRegistry::REG_DWORD_BIG_ENDIAN, Variant(int32_t(5)), cRegistry::REG_DWORD, Variant(int32_t(5))},
         {cRegistry::REG_BINARY, Variant(std::string("\x01\x00\xff", 3)), cRegistry::REG_BINARY,
-         Variant(std::string("\x01\x00\xff", 3))},
+            Variant(std::string("\x01\x00\xff", 3))},
     };
     for (const Case& c : cases) {
         at(cRegistry::HKEY_CURRENT_USER, key, "v", c.writeType);
@@ -114,8 +114,9 @@ TEST_F(cRegistryTest, RefusedWritesRaiseTheirNumbersAndWriteNothing)
     auto refused = reg.setValue(Variant(int32_t(3)));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, cRegistry::ERR_SET_VALUE);
-    EXPECT_EQ(refused.error().message, "Failed to set registry value Key: '-2147483646',Section: "
-                                       "'Software\\Quorvane\\Ostrel\\Settings',Key: 'Count' to value: '3'");
+    EXPECT_EQ(refused.error().message,
+        "Failed to set registry value Key: '-2147483646',Section: "
+        "'Software\\Quorvane\\Ostrel\\Settings',Key: 'Count' to value: '3'");
     EXPECT_FALSE(reg.KeyExists());
     EXPECT_FALSE(std::filesystem::exists(store.fileOf(RegistryStore::Root::Machine)));
 
@@ -148,8 +149,8 @@ TEST_F(cRegistryTest, KeysAreCreatedWithParentsEnumeratedAndDeletedOnlyWithoutSu
     auto refused = reg.DeleteKey();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, cRegistry::ERR_REGISTRY);
-    EXPECT_EQ(refused.error().message,
-              "Failed to delete registry Key: '-2147483646',Section: 'Software\\Quorvane\\Ostrel");
+    EXPECT_EQ(
+        refused.error().message, "Failed to delete registry Key: '-2147483646',Section: 'Software\\Quorvane\\Ostrel");
     reg.setSectionKey("Software\\Quorvane\\Ostrel\\Form");
     EXPECT_TRUE(reg.DeleteKey());
     EXPECT_FALSE(reg.KeyExists());
@@ -158,10 +159,11 @@ TEST_F(cRegistryTest, KeysAreCreatedWithParentsEnumeratedAndDeletedOnlyWithoutSu
     reg.setSectionKey("Software\\Nowhere");
     reg.setValueKey("v");
     EXPECT_EQ(reg.DeleteValue().error().message,
-              "Failed to open key '-2147483646',Section: 'Software\\Nowhere' for delete access");
+        "Failed to open key '-2147483646',Section: 'Software\\Nowhere' for delete access");
     reg.setSectionKey("Software\\Quorvane\\Ostrel\\Settings");
-    EXPECT_EQ(reg.DeleteValue().error().message, "Failed to delete registry Key: '-2147483646',Section: "
-                                                 "'Software\\Quorvane\\Ostrel\\Settings',Key: 'v");
+    EXPECT_EQ(reg.DeleteValue().error().message,
+        "Failed to delete registry Key: '-2147483646',Section: "
+        "'Software\\Quorvane\\Ostrel\\Settings',Key: 'v");
     reg.setValueType(cRegistry::REG_SZ);
     ASSERT_TRUE(reg.setValue(Variant("x")));
     EXPECT_TRUE(reg.DeleteValue());
@@ -255,10 +257,10 @@ TEST_F(cRegistryTest, FileTypeAssociations)
     EXPECT_EQ(badItems.error().code, cRegistry::ERR_ASSOCIATION_ITEMS);
     EXPECT_FALSE(std::filesystem::exists(store.fileOf(RegistryStore::Root::Classes)));
     EXPECT_EQ(reg.CreateAdditionalEXEAssociations("Ostrel.Chart", {"v", "t", "c"}).error().code,
-              cRegistry::ERR_ASSOCIATION_CLASS);
+        cRegistry::ERR_ASSOCIATION_CLASS);
 
-    ASSERT_TRUE(reg.CreateEXEAssociation(" /opt/ostrel/OTView ", "Ostrel.Chart", "Ostrel chart", "chr", "", true, "",
-                                         false, "", false, "", 0));
+    ASSERT_TRUE(reg.CreateEXEAssociation(
+        " /opt/ostrel/OTView ", "Ostrel.Chart", "Ostrel chart", "chr", "", true, "", false, "", false, "", 0));
     ASSERT_TRUE(reg.CreateAdditionalEXEAssociations("Ostrel.Chart", {"mail", "&Mail", "/opt/ostrel/OTView /m"}));
     const std::pair<std::string, std::string> expected[] = {
         {".chr", "Ostrel.Chart"},

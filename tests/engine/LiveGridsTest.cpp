@@ -125,10 +125,14 @@ TEST(LiveGrids, BrowserCells)
         std::string text;
     };
     const Case cases[] = {
-        {"IE6", false, core::PICTURE_EXPLORER, "6"},  {"IE5.5", false, core::PICTURE_EXPLORER, "5.5"},
-        {"NS4.7", false, core::PICTURE_NETSCAPE, "4.7"}, {"OP7", false, core::PICTURE_OPERA, "7"},
-        {"IE", false, -1, ""},                          {"", false, -1, ""},
-        {"PROXY", false, -1, "PROXY"},                  {"ie6", false, -1, "ie6"},
+        {"IE6", false, core::PICTURE_EXPLORER, "6"},
+        {"IE5.5", false, core::PICTURE_EXPLORER, "5.5"},
+        {"NS4.7", false, core::PICTURE_NETSCAPE, "4.7"},
+        {"OP7", false, core::PICTURE_OPERA, "7"},
+        {"IE", false, -1, ""},
+        {"", false, -1, ""},
+        {"PROXY", false, -1, "PROXY"},
+        {"ie6", false, -1, "ie6"},
         {"IE6", true, core::PICTURE_SPIDER, ""},
     };
     for (const auto& c : cases) {
@@ -156,7 +160,7 @@ TEST(LiveGrids, UpdateGridRefreshesTheRow)
     m.live.UpdateGrid(1);
     const Grid& grid = m.grids.VsGrid;
     EXPECT_EQ(render(grid, 1),
-              "www.example.com|{4}|1|1|dsl-10.example.net|/about.htm|09:58:02|10:09:08|{7}6|US|http://example.net/");
+        "www.example.com|{4}|1|1|dsl-10.example.net|/about.htm|09:58:02|10:09:08|{7}6|US|http://example.net/");
     EXPECT_FALSE(v.RowChanged);
     v.LastStatus = 401;
     m.live.UpdateGrid(1);

@@ -35,10 +35,10 @@ MailMessage sample()
 
 TEST(MailMessage, RecipientListsSplitAtSemicolonAndComma)
 {
-    EXPECT_EQ(splitRecipients("a@x; b@y,c@z ;;"), (std::vector<std::string> {"a@x", "b@y", "c@z"}));
+    EXPECT_EQ(splitRecipients("a@x; b@y,c@z ;;"), (std::vector<std::string>{"a@x", "b@y", "c@z"}));
     EXPECT_TRUE(splitRecipients(" ; , ").empty());
     // A line break in an address cannot become a second SMTP command.
-    EXPECT_EQ(splitRecipients("a@x\r\nRCPT TO:<evil@y>"), (std::vector<std::string> {"a@x  RCPT TO:<evil@y>"}));
+    EXPECT_EQ(splitRecipients("a@x\r\nRCPT TO:<evil@y>"), (std::vector<std::string>{"a@x  RCPT TO:<evil@y>"}));
     EXPECT_EQ(envelopeAddress("Monitor <m@example.org>"), "m@example.org");
     EXPECT_EQ(envelopeAddress(" m@example.org "), "m@example.org");
 }
@@ -114,23 +114,23 @@ TEST(MailMessage, PlainMessageHasTheHeadersAndAnEncodedBody)
     m.text = "line one\r\n\r\nline two";
     const std::string built = m.build();
     EXPECT_EQ(built,
-              "Date: Tue, 01 Jul 2025 10:00:00 +0000\r\n"
-              "From: Monitor <monitor@example.org>\r\n"
-              "To: a@example.org,\r\n b@example.org\r\n"
-              "Subject: Message From Ostrel\r\n"
-              "Message-ID: <abc.1@example.org>\r\n"
-              "MIME-Version: 1.0\r\n"
-              "Content-Type: text/plain; charset=utf-8\r\n"
-              "Content-Transfer-Encoding: quoted-printable\r\n"
-              "\r\n"
-              "line one\r\n\r\nline two\r\n");
+        "Date: Tue, 01 Jul 2025 10:00:00 +0000\r\n"
+        "From: Monitor <monitor@example.org>\r\n"
+        "To: a@example.org,\r\n b@example.org\r\n"
+        "Subject: Message From Ostrel\r\n"
+        "Message-ID: <abc.1@example.org>\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n"
+        "\r\n"
+        "line one\r\n\r\nline two\r\n");
 }
 
 TEST(MailMessage, AttachmentIsAnInlineHtmlPartAfterTheText)
 {
     MailMessage m = sample();
     m.text = "Daily Report For Site:www";
-    m.attachment = MailAttachment {"www Daily Report.htm", "<html>" + std::string(3000, 'r') + "</html>", true};
+    m.attachment = MailAttachment{"www Daily Report.htm", "<html>" + std::string(3000, 'r') + "</html>", true};
     m.boundary = "=_b";
     const std::string built = m.build();
     EXPECT_NE(built.find("Content-Type: multipart/mixed; boundary=\"=_b\"\r\n"), std::string::npos);
@@ -143,7 +143,7 @@ TEST(MailMessage, AttachmentIsAnInlineHtmlPartAfterTheText)
 TEST(MailMessage, FileNamesCannotBreakTheParameter)
 {
     MailMessage m = sample();
-    m.attachment = MailAttachment {"a\"b\r\nc.bin", "x", false};
+    m.attachment = MailAttachment{"a\"b\r\nc.bin", "x", false};
     m.boundary = "=_b";
     EXPECT_NE(m.build().find("Content-Disposition: attachment; filename=\"a_b__c.bin\"\r\n"), std::string::npos);
     m.attachment->fileName = "r\xC3\xA9sum\xC3\xA9.htm";

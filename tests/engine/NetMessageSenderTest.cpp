@@ -35,7 +35,7 @@ TEST(NetMessageSender, EachListedHostGetsOneDatagramByteForByte)
     sender.SendNETMessage("127.0.0.1,localhost", "[www] Visitor from example.org", listener.port());
     ASSERT_TRUE(waitUntil([&] { return listener.datagrams().size() >= 2; }));
     const std::string expected = std::string("DISPLAY [www] Visitor from example.org") + '\x1B';
-    EXPECT_EQ(listener.datagrams(), (std::vector<std::string> {expected, expected}));
+    EXPECT_EQ(listener.datagrams(), (std::vector<std::string>{expected, expected}));
     EXPECT_TRUE(log.empty());
 }
 

@@ -44,7 +44,9 @@ TEST(NotifyFraming, CommandsAndLinesHaveTheGatewaysFields)
 TEST(NotifyFraming, ControlCharactersFromOutsideCannotAddAFieldLineOrCommand)
 {
     // 2025-07-01 #8: visitor text with TAB, CR, LF, SOH and ESC.
+    // clang-format off
     const std::string hostile = "a\tb\r\nc\x01SEND 999\x1B" "d";
+    // clang-format on
     const std::string command = smsCommand("1\t2", hostile, NOW);
     EXPECT_EQ(std::count(command.begin(), command.end(), '\t'), 3);
     EXPECT_EQ(command.find_first_of("\r\n\x01\x1B"), std::string::npos);
@@ -60,9 +62,9 @@ TEST(NotifyFraming, RepliesAreSplitAtSohAndBounded)
 {
     SohLineSplitter split(8);
     EXPECT_TRUE(split.feed("O").empty());
-    EXPECT_EQ(split.feed("K\x01SE"), (std::vector<std::string> {"OK"}));
-    EXPECT_EQ(split.feed("NT\x01\x01"), (std::vector<std::string> {"SENT", ""}));
-    EXPECT_EQ(split.feed(std::string(100, 'x') + "\x01"), (std::vector<std::string> {std::string(8, 'x')}));
+    EXPECT_EQ(split.feed("K\x01SE"), (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(split.feed("NT\x01\x01"), (std::vector<std::string>{"SENT", ""}));
+    EXPECT_EQ(split.feed(std::string(100, 'x') + "\x01"), (std::vector<std::string>{std::string(8, 'x')}));
 }
 
 TEST(SmtpTraceMask, LoginNeverReachesTheTrace)

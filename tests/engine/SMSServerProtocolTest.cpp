@@ -3,7 +3,6 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
-
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,11 +22,10 @@ struct Gateway {
     explicit Gateway(const char* mode)
         : peer("sms_gateway.py", {"--dir", QString::fromStdString(dir.path()), "--mode", mode}),
           protocol([this](const std::string& line) { log.push_back(line); },
-                   [this](const ostrel::values::Error& e, const std::string& label) {
-                       log.push_back(e.message + " From " + label);
-                   })
-    {
-    }
+              [this](const ostrel::values::Error& e, const std::string& label) {
+                  log.push_back(e.message + " From " + label);
+              })
+    {}
     SmsGatewayTarget target() const { return {"127.0.0.1", peer.port(), "2.0.001"}; }
     std::string received(int connection = 1) const
     {
@@ -51,9 +49,10 @@ TEST(SMSServerProtocol, DialogueSendsEveryQueuedCommandThenCloses)
     g.protocol.ConnectSMSServer(g.target());
     ASSERT_TRUE(waitUntil([&] { return g.protocol.SMSQueue().empty() && !g.protocol.connected(); }));
     runLoopFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(g.received(), "IDRCU.2.0.001\x01"
-                            "SEND 111\tfirst\t2025-07-01\t09:05:03\x01"
-                            "SEND 222\tsecond\t2025-07-01\t09:05:03\x01");
+    EXPECT_EQ(g.received(),
+        "IDRCU.2.0.001\x01"
+        "SEND 111\tfirst\t2025-07-01\t09:05:03\x01"
+        "SEND 222\tsecond\t2025-07-01\t09:05:03\x01");
     EXPECT_TRUE(g.log.empty());
 }
 
@@ -79,15 +78,15 @@ TEST(SMSServerProtocol, AnErrorReplyIsLoggedAndTheNextCommandStillGoes)
     g.protocol.queueCommand(smsCommand("222", "second", NOW));
     g.protocol.ConnectSMSServer(g.target());
     ASSERT_TRUE(waitUntil([&] { return g.protocol.SMSQueue().empty() && !g.protocol.connected(); }));
-    EXPECT_EQ(g.log, (std::vector<std::string> {"Textolan: ERROR no credit", "Textolan: ERROR no credit"}));
+    EXPECT_EQ(g.log, (std::vector<std::string>{"Textolan: ERROR no credit", "Textolan: ERROR no credit"}));
     EXPECT_NE(g.received().find("SEND 222"), std::string::npos);
 }
 
 TEST(SMSServerProtocol, RefusedConnectionLogsTheServerAndDropsTheQueue)
 {
     std::vector<std::string> log;
-    SMSServerProtocol protocol([&](const std::string& line) { log.push_back(line); },
-                               [](const ostrel::values::Error&, const std::string&) {});
+    SMSServerProtocol protocol(
+        [&](const std::string& line) { log.push_back(line); }, [](const ostrel::values::Error&, const std::string&) {});
     protocol.queueCommand(smsCommand("111", "first", NOW));
     protocol.ConnectSMSServer({"127.0.0.1", unusedTcpPort(), "2.0.001"});
     ASSERT_TRUE(waitUntil([&] { return !log.empty(); }));
@@ -135,7 +134,7 @@ TEST(SMSServerProtocol, ConnectionThatNeverCompletesTimesOut)
     // A listener whose accept queue is full drops further SYNs, so only our time-out ends the
     // attempt.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -146,8 +145,8 @@ TEST(SMSServerProtocol, ConnectionThatNeverCompletesTimesOut)
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     std::vector<std::string> log;
-    SMSServerProtocol protocol([&](const std::string& line) { log.push_back(line); },
-                               [](const ostrel::values::Error&, const std::string&) {});
+    SMSServerProtocol protocol(
+        [&](const std::string& line) { log.push_back(line); }, [](const ostrel::values::Error&, const std::string&) {});
     protocol.setConnectTimeout(std::chrono::milliseconds(300));
     protocol.queueCommand(smsCommand("111", "first", NOW));
     protocol.ConnectSMSServer({"127.0.0.1", ntohs(address.sin_port), "2.0.001"});

@@ -12,10 +12,9 @@
 namespace ostrel::test {
 
 SmtpPeer::SmtpPeer(const QStringList& extra)
-    : m_process(std::make_unique<PeerProcess>("smtp_server.py",
-                                              QStringList {"--dir", QString::fromStdString(m_dir.path())} + extra))
-{
-}
+    : m_process(std::make_unique<PeerProcess>(
+          "smtp_server.py", QStringList{"--dir", QString::fromStdString(m_dir.path())} + extra))
+{}
 
 std::vector<ReceivedMail> SmtpPeer::received() const
 {
@@ -48,9 +47,9 @@ bool makeLoopbackCertificate(const TempDir& dir)
 {
     QProcess openssl;
     openssl.start("openssl",
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                   "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString((dir / "key.pem").string()),
-                   "-out", QString::fromStdString((dir / "cert.pem").string())});
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+            "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString((dir / "key.pem").string()), "-out",
+            QString::fromStdString((dir / "cert.pem").string())});
     return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
 }
 

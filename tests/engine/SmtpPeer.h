@@ -15,9 +15,9 @@
 namespace ostrel::test {
 
 struct ReceivedMail {
-    std::string raw;                   // the DATA bytes as they arrived
-    std::vector<std::string> envelope; // "FROM a", "RCPT b", "AUTH user"
-    QJsonObject parsed;                // Python's reading: headers, subject, parts, defects
+    std::string raw;                    // the DATA bytes as they arrived
+    std::vector<std::string> envelope;  // "FROM a", "RCPT b", "AUTH user"
+    QJsonObject parsed;                 // Python's reading: headers, subject, parts, defects
 };
 
 class SmtpPeer {

@@ -55,7 +55,7 @@ TEST(SmtpSender, DeliversOneMessageWithItsEnvelopeAndBody)
     ASSERT_TRUE(peer.waitFor(1));
     const ReceivedMail mail = peer.received().at(0);
     EXPECT_EQ(mail.envelope,
-              (std::vector<std::string> {"FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org"}));
+        (std::vector<std::string>{"FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org"}));
     EXPECT_EQ(mail.parsed["subject"].toString(), "Message From Ostrel");
     EXPECT_EQ(mail.parsed["parts"].toArray().at(0).toObject()["content"].toString(), "Visitor arrived\n");
     EXPECT_TRUE(mail.parsed["defects"].toArray().isEmpty());
@@ -102,7 +102,7 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
     TempDir certs;
     ASSERT_TRUE(makeLoopbackCertificate(certs));
     SmtpPeer peer({"--auth", "mailer:pw", "--tls", QString::fromStdString((certs / "cert.pem").string()),
-                   QString::fromStdString((certs / "key.pem").string())});
+        QString::fromStdString((certs / "key.pem").string())});
     ASSERT_NE(peer.port(), 0) << peer.error();
     SmtpSender sender;
 
@@ -112,7 +112,7 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
     ASSERT_FALSE(*untrusted.result) << "a certificate nobody vouches for is refused";
     EXPECT_EQ(untrusted.result->error().code, int(CURLE_PEER_FAILED_VERIFICATION)) << untrusted.result->error().message;
 
-    SmtpServer trusted {peer.server(), "mailer", "pw", (certs / "cert.pem").string()};
+    SmtpServer trusted{peer.server(), "mailer", "pw", (certs / "cert.pem").string()};
     Outcome outcome;
     send(sender, trusted, sampleMessage("s", "over TLS"), outcome);
     ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
@@ -124,8 +124,8 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
 TEST(SmtpSender, RefusedConnectionAndBadServerTextsFail)
 {
     SmtpSender sender;
-    for (const std::string& server : {"127.0.0.1:" + std::to_string(unusedTcpPort()), std::string("http://host"),
-                                     std::string()}) {
+    for (const std::string& server :
+        {"127.0.0.1:" + std::to_string(unusedTcpPort()), std::string("http://host"), std::string()}) {
         Outcome outcome;
         send(sender, {server}, sampleMessage("s", "t"), outcome);
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); })) << server;
@@ -151,7 +151,7 @@ TEST(SmtpSender, ControlCharactersCannotAddACommandOrAMessage)
     EXPECT_EQ(mails[0].envelope.size(), 3u);
     EXPECT_FALSE(mails[0].parsed["headers"].toObject().contains("Bcc"));
     EXPECT_EQ(mails[0].parsed["parts"].toArray().at(0).toObject()["content"].toString(),
-              "GET /x\n.\nMAIL FROM:<evil@x>\nRCPT TO:<evil@x>\nDATA\nowned\n.\n\n");
+        "GET /x\n.\nMAIL FROM:<evil@x>\nRCPT TO:<evil@x>\nDATA\nowned\n.\n\n");
 }
 
 TEST(SmtpSender, ASilentServerNeverHoldsUpTheEventLoop)
@@ -160,7 +160,7 @@ TEST(SmtpSender, ASilentServerNeverHoldsUpTheEventLoop)
     PeerProcess silent("sms_gateway.py", {"--dir", QString::fromStdString(log.path()), "--mode", "silent"});
     ASSERT_NE(silent.port(), 0) << silent.error();
     auto sender = std::make_unique<SmtpSender>();
-    SmtpServer server {"127.0.0.1:" + std::to_string(silent.port())};
+    SmtpServer server{"127.0.0.1:" + std::to_string(silent.port())};
     server.replyTimeout = std::chrono::seconds(2);
     Outcome outcome;
     send(*sender, server, sampleMessage("s", "t"), outcome);
@@ -205,10 +205,10 @@ TEST(SmtpSender, QueuedMessagesLeaveInOrderAndIdleFollowsTheLast)
     std::vector<int> order;
     for (int i = 1; i <= 3; ++i)
         sender.send({peer.server()}, envelope(), sampleMessage("n" + std::to_string(i), "t"),
-                    [&order, i](const Result<void>& r) { order.push_back(r ? i : -i); });
+            [&order, i](const Result<void>& r) { order.push_back(r ? i : -i); });
     EXPECT_EQ(sender.pending(), 3u);
     ASSERT_TRUE(waitUntil([&] { return idle > 0; }));
-    EXPECT_EQ(order, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(idle, 1);
     EXPECT_EQ(sender.pending(), 0u);
     const auto mails = peer.received();

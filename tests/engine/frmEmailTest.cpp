@@ -18,7 +18,9 @@ using namespace ostrel::test;
 
 namespace {
 
+// clang-format off
 constexpr char HOSTILE[] = "agent\r\nQUIT\x01SEND 999\tx\x1B" "end";
+// clang-format on
 
 /// The sender wired as the monitor wires it, over two sites and a data folder of its own.
 struct Sender {
@@ -43,13 +45,13 @@ struct Sender {
     core::GlobalSettings settings;
     core::SiteTable sites;
     core::MainWindowState state;
-    platform::FakeClock clock {*values::Date::fromParts(2025, 7, 1, 9, 5, 3)};
-    core::ProgramLog log {data.path(), clock};
+    platform::FakeClock clock{*values::Date::fromParts(2025, 7, 1, 9, 5, 3)};
+    core::ProgramLog log{data.path(), clock};
     platform::RecordingPrompter prompter;
     core::RecordingConsole console;
-    core::ErrorReporter errors {log, prompter, console, [this] { return state.ServiceMode; }, "Ostrel"};
-    frmEmail sender {settings, sites, state, log, errors, clock};
-    std::pair<bool, std::string> tool {false, ""};
+    core::ErrorReporter errors{log, prompter, console, [this] { return state.ServiceMode; }, "Ostrel"};
+    frmEmail sender{settings, sites, state, log, errors, clock};
+    std::pair<bool, std::string> tool{false, ""};
 };
 
 std::string bodyOf(const ReceivedMail& mail, int part = 0)
@@ -76,7 +78,7 @@ TEST(frmEmail, SiteBatchAloneCountsOnlyWhenADefaultAddressIsSet)
     s.sender.SendEmail("fourth", 1, "");
     EXPECT_EQ(s.sender.defaultBatch(), "");
     EXPECT_EQ(s.sender.pendingCount(), 2);
-    EXPECT_EQ(s.tool, (std::pair<bool, std::string> {true, " 2 Pending Messages"}));
+    EXPECT_EQ(s.tool, (std::pair<bool, std::string>{true, " 2 Pending Messages"}));
 }
 
 TEST(frmEmail, TextsChooseTheirBatches)
@@ -148,13 +150,12 @@ TEST(frmEmail, BatchesLeaveAsOneMessagePerSiteOnTheTimersCycle)
     ASSERT_TRUE(peer.waitFor(3));
     const auto mails = peer.received();
     ASSERT_EQ(mails.size(), 3u);
-    EXPECT_EQ(mails[0].envelope,
-              (std::vector<std::string> {"FROM monitor@example.org", "RCPT www@example.org"}));
+    EXPECT_EQ(mails[0].envelope, (std::vector<std::string>{"FROM monitor@example.org", "RCPT www@example.org"}));
     EXPECT_EQ(subjectOf(mails[0]), "Message From Ostrel");
     EXPECT_EQ(bodyOf(mails[0]), "Alert one\n\nAlert two\n\n\n");
     EXPECT_EQ(mails[1].envelope.at(1), "RCPT shop@example.org");
     EXPECT_EQ(mails[2].envelope,
-              (std::vector<std::string> {"FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org"}));
+        (std::vector<std::string>{"FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org"}));
     EXPECT_EQ(bodyOf(mails[2]), "Default\n\n\n");
     const QJsonObject headers = mails[2].parsed["headers"].toObject();
     EXPECT_EQ(headers["From"].toString(), "Ostrel <monitor@example.org>");
@@ -174,7 +175,7 @@ TEST(frmEmail, AnExplicitAddressIsSentAtOnceAndNeverCounted)
     EXPECT_EQ(s.sender.pendingCount(), 0);
     ASSERT_TRUE(peer.waitFor(1));
     EXPECT_EQ(peer.received().at(0).envelope,
-              (std::vector<std::string> {"FROM monitor@example.org", "RCPT a@example.org", "RCPT b@example.org"}));
+        (std::vector<std::string>{"FROM monitor@example.org", "RCPT a@example.org", "RCPT b@example.org"}));
 }
 
 TEST(frmEmail, AReportFileIsShownAsTheMessageAfterItsCaption)
@@ -208,9 +209,9 @@ TEST(frmEmail, FailuresAreReportedWithTheRecipientsAndDropped)
     ASSERT_TRUE(waitUntil([&] { return s.sender.mailInFlight() == 0 && s.qvmLog().size() > 0; }));
     runLoopFor(std::chrono::milliseconds(100));
     const std::string log = s.qvmLog();
-    EXPECT_NE(log.find("File not found: " + (s.data / "missing.htm").string()
-                       + " From *Email notification to: ops@example.org failed.\n"),
-              std::string::npos)
+    EXPECT_NE(log.find("File not found: " + (s.data / "missing.htm").string() +
+                  " From *Email notification to: ops@example.org failed.\n"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find(" From *Email notification to: ops@example.org failed.\n"), log.rfind(" From *Email"))
         << "both failures are logged: " << log;
@@ -268,11 +269,13 @@ TEST(frmEmail, SmsRequestsGoToTheGatewayInListOrder)
     s.settings.SMSServerName = "127.0.0.1";
     s.settings.SMSServerPort = int16_t(gateway.port());
     EXPECT_EQ(s.sender.SendSMSMessage("111,222", "Site down"), "");
-    ASSERT_TRUE(waitUntil([&] { return s.sender.SMSQueue().empty() && TempDir::read(dir / "conn-1.bin").size() > 60; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return s.sender.SMSQueue().empty() && TempDir::read(dir / "conn-1.bin").size() > 60; }));
     runLoopFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(TempDir::read(dir / "conn-1.bin"), "IDRCU.2.0.001\x01"
-                                                 "SEND 111\tSite down\t2025-07-01\t09:05:03\x01"
-                                                 "SEND 222\tSite down\t2025-07-01\t09:05:03\x01");
+    EXPECT_EQ(TempDir::read(dir / "conn-1.bin"),
+        "IDRCU.2.0.001\x01"
+        "SEND 111\tSite down\t2025-07-01\t09:05:03\x01"
+        "SEND 222\tSite down\t2025-07-01\t09:05:03\x01");
 }
 
 TEST(frmEmail, EmptyNumberListsQueueNothing)
@@ -294,8 +297,9 @@ TEST(frmEmail, PollFileModeWritesOneLinePerNumber)
     s.settings.SMSFolder = s.data.folder();
     EXPECT_EQ(s.sender.SendSMSMessage("111;222;", "Site down"), "");
     EXPECT_EQ(s.sender.SMSQueue(), "");
-    EXPECT_EQ(TempDir::read(s.data / "POLLED.TXT"), "111\tSite down\t2025-07-01\t09:05:03\r\n"
-                                                   "222\tSite down\t2025-07-01\t09:05:03\r\n");
+    EXPECT_EQ(TempDir::read(s.data / "POLLED.TXT"),
+        "111\tSite down\t2025-07-01\t09:05:03\r\n"
+        "222\tSite down\t2025-07-01\t09:05:03\r\n");
 
     s.settings.SMSFolder = (s.data / "no-such-folder").string() + "/";
     const std::string failure = s.sender.SendSMSMessage("333", "t");
@@ -359,7 +363,9 @@ TEST(frmEmail, OutsideTextAddsNoCommandLineOrFieldToAnyChannel)
     const auto mails = peer.received();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].envelope.size(), 2u);
+    // clang-format off
     EXPECT_EQ(bodyOf(mails[0]), "agent\nQUIT\x01SEND 999\tx\x1B" "end\n");
+    // clang-format on
 
     const std::string wire = TempDir::read(dir / "conn-1.bin");
     EXPECT_EQ(std::count(wire.begin(), wire.end(), '\x01'), 2) << "the identify line and one command";

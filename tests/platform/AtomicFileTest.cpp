@@ -14,7 +14,7 @@ namespace {
 
 unsigned modeOf(const std::filesystem::path& file)
 {
-    struct stat st{};
+    struct stat st {};
     ::stat(file.c_str(), &st);
     return st.st_mode & 07777;
 }

@@ -24,7 +24,7 @@ TEST(PasswordProtection, SealsWithAPrivateMachineKeyAndOpensAgain)
     EXPECT_EQ(sealed->find_first_of("\r\n,; "), std::string::npos);  // fits any settings line
     EXPECT_EQ(passwords.unprotect(*sealed), "s3cret, with comma");
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(passwords.keyFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 32);

@@ -22,10 +22,12 @@ Paths::Getenv fakeEnv(std::map<std::string, std::string> vars)
 
 TEST(Paths, FoldersComeFromTheEnvironment)
 {
+    // clang-format off
     const Paths p = Paths::fromEnvironment(fakeEnv({{"OSTREL_HOME", "/opt/ostrel"},
                                                    {"OSTREL_MACHINE_STORE", "/srv/ostrel-machine"},
                                                    {"XDG_CONFIG_HOME", "/home/ann/.cfg"},
                                                    {"HOME", "/home/ann"}}));
+    // clang-format on
     EXPECT_EQ(p.programFolder, "/opt/ostrel");
     EXPECT_EQ(p.machineStore, "/srv/ostrel-machine");
     EXPECT_EQ(p.userStore, "/home/ann/.cfg/ostrel");

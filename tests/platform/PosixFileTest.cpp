@@ -19,7 +19,7 @@ TEST(PosixFile, AppendInOneWriteAddsAtTheEndAndMakesAMissingFileWithItsMode)
     EXPECT_EQ(platform::appendInOneWrite(file, "two\n", 0600), 0);
     ::umask(mask);
     EXPECT_EQ(test::TempDir::read(file), "one\ntwo\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "made by the first append, less the umask";
 }

@@ -20,13 +20,14 @@ namespace {
 /// A small script that writes its arguments, one per line, then two variables and its folder.
 std::filesystem::path writeReporter(const ostrel::test::TempDir& dir)
 {
-    const auto script = dir.write("report.sh", "#!/bin/sh\n"
-                                               "out=\"$1\"; shift\n"
-                                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out\"\n"
-                                               "printf 'ip=%s\\n' \"$ostrelIPAddress\" >> \"$out\"\n"
-                                               "printf 'home=%s\\n' \"$OSTREL_HOME\" >> \"$out\"\n"
-                                               "printf 'pwd=%s\\n' \"$(pwd)\" >> \"$out\"\n"
-                                               "exit 3\n");
+    const auto script = dir.write("report.sh",
+        "#!/bin/sh\n"
+        "out=\"$1\"; shift\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out\"\n"
+        "printf 'ip=%s\\n' \"$ostrelIPAddress\" >> \"$out\"\n"
+        "printf 'home=%s\\n' \"$OSTREL_HOME\" >> \"$out\"\n"
+        "printf 'pwd=%s\\n' \"$(pwd)\" >> \"$out\"\n"
+        "exit 3\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }
@@ -54,6 +55,7 @@ TEST(PosixProcessLauncher, ChildGetsArgumentsAsTheyAreAndItsOwnEnvironment)
     ASSERT_TRUE(pid) << pid.error().message;
 
     EXPECT_EQ(launcher.waitForExit(*pid, 10s), 3);
+    // clang-format off
     EXPECT_EQ(ostrel::test::TempDir::read(out), "two words\n"
                                                 "$(touch pwned); rm -rf x\n"
                                                 "'\"quoted\"'\n"
@@ -61,6 +63,7 @@ TEST(PosixProcessLauncher, ChildGetsArgumentsAsTheyAreAndItsOwnEnvironment)
                                                 "ip=10.1.2.3\n"
                                                 "home=/child/home\n"
                                                 "pwd=" + dir.path().string() + "\n");
+    // clang-format on
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_EQ(std::getenv("ostrelIPAddress"), nullptr);
     EXPECT_EQ(std::getenv("OSTREL_HOME"), homeBefore);

@@ -34,13 +34,13 @@ TEST(SyslogEventLog, SendsOneDatagramPerEntryWithTheLevelsSeverity)
         const std::string head = "<" + std::to_string(c.priority) + ">";
         ASSERT_EQ(got.substr(0, head.size()), head) << got;
         ASSERT_EQ(std::sscanf(got.c_str() + head.size(), "%3[A-Za-z] %2d %2d:%2d:%2d %n", month, &day, &hour, &minute,
-                              &second, &used),
-                  5)
+                      &second, &used),
+            5)
             << got;
         EXPECT_EQ(got.substr(head.size() + 4, 2).find_first_not_of(" 0123456789"), std::string::npos) << got;
         EXPECT_TRUE(day >= 1 && day <= 31 && hour <= 23 && minute <= 59 && second <= 60) << got;
         EXPECT_EQ(got.substr(head.size() + size_t(used)),
-                  "ostrel20[" + std::to_string(::getpid()) + "]: Site www.example.com: log file not found");
+            "ostrel20[" + std::to_string(::getpid()) + "]: Site www.example.com: log file not found");
     }
 }
 

@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -31,8 +31,12 @@ namespace {
 /// The caption label and the site tree of this window.
 class WindowCaptions final : public engine::ConsoleCaptions {
 public:
-    WindowCaptions(QLabel& caption, std::map<std::string, QTreeWidgetItem*>& nodes) : m_caption(caption), m_nodes(nodes) {}
-    void setCaption(std::string_view text) override { m_caption.setText(QString::fromUtf8(text.data(), int(text.size()))); }
+    WindowCaptions(QLabel& caption, std::map<std::string, QTreeWidgetItem*>& nodes) : m_caption(caption), m_nodes(nodes)
+    {}
+    void setCaption(std::string_view text) override
+    {
+        m_caption.setText(QString::fromUtf8(text.data(), int(text.size())));
+    }
     void setTreeNodeText(std::string_view key, std::string_view text) override
     {
         auto it = m_nodes.find(std::string(key));
@@ -64,7 +68,8 @@ int main(int argc, char** argv)
     auto* all = new QTreeWidgetItem(root, {QStringLiteral("All Sites")});
     std::map<std::string, QTreeWidgetItem*> nodes{{"lf0", all}};
     for (int32_t s = 1; s <= monitor.sites.SiteCount(); ++s)
-        nodes["lf" + std::to_string(s)] = new QTreeWidgetItem(all, {QString::fromStdString(monitor.sites.site(s).Name)});
+        nodes["lf" + std::to_string(s)] =
+            new QTreeWidgetItem(all, {QString::fromStdString(monitor.sites.site(s).Name)});
     tree->expandAll();
 
     auto* right = new QWidget(splitter);
@@ -97,7 +102,8 @@ int main(int argc, char** argv)
         page.setDotsPerMeterY(3780);
         page.fill(Qt::white);
         QPainter painter(&page);
-        uikit::paintGrid(monitor.grids.VsGrid, caption->text(), painter, page.size(), 96, [] {}, &images);
+        const auto onePageOnly = [] {};
+        uikit::paintGrid(monitor.grids.VsGrid, caption->text(), painter, page.size(), 96, onePageOnly, &images);
         painter.end();
         return page.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }

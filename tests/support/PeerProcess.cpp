@@ -16,7 +16,7 @@ PeerProcess::PeerProcess(const std::string& script, const QStringList& arguments
 {
     const QString path = QStringLiteral(OSTREL_TEST_SERVERS_DIR "/") + QString::fromStdString(script);
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments(QStringList {QStringLiteral("-u"), path} + arguments);
+    m_process.setArguments(QStringList{QStringLiteral("-u"), path} + arguments);
     m_process.start();
     QDeadlineTimer deadline(15000);
     QByteArray output;

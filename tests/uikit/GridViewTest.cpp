@@ -21,7 +21,6 @@ namespace {
 
 class GridViewTest : public ::testing::Test {
 protected:
-
     /// Every model cell, picture, colour and hidden flag against the grid.
     void expectInStep(const Grid& grid, GridView& view)
     {
@@ -90,9 +89,9 @@ TEST_F(GridViewTest, CellsCarryTextPicturesAlignmentAndColours)
     EXPECT_EQ(model.index(0, 4).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
     EXPECT_EQ(model.index(0, 4).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
     EXPECT_EQ(model.index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(model.index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
+        Qt::AlignRight);
+    EXPECT_EQ(
+        model.index(0, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     expectInStep(grid, view);
 }
 
@@ -133,8 +132,8 @@ TEST_F(GridViewTest, AClickMakesTheRowCurrentInTheGrid)
     grid.addRow("1:b");
     int told = -2;
     QObject::connect(&view, &GridView::currentGridRowChanged, [&](int row) { told = row; });
-    view.selectionModel()->setCurrentIndex(view.gridModel().index(1, 3),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->setCurrentIndex(
+        view.gridModel().index(1, 3), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(grid.currentRow(), 2);
     EXPECT_EQ(told, 2);
     EXPECT_EQ(grid.rowData(grid.currentRow()), "1:b");
@@ -156,10 +155,11 @@ TEST_F(GridViewTest, StaysInStepThroughARandomRunOfChanges)
 {
     static QStringList failures;
     failures.clear();
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            failures << text;
-    });
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                failures << text;
+        });
     core::MainGrids grids;
     Grid& grid = grids.logGrid;
     GridView view(grid, images);
@@ -183,7 +183,9 @@ TEST_F(GridViewTest, StaysInStepThroughARandomRunOfChanges)
             if (rows > 1)
                 grid.setRowHidden(1 + pick(rows - 1), pick(2));
             break;
-        case 4: grid.setColumnHidden(pick(grid.columnCount()), pick(2)); break;
+        case 4:
+            grid.setColumnHidden(pick(grid.columnCount()), pick(2));
+            break;
         case 5:
             if (rows > 1)
                 grid.selectRow(1 + pick(rows - 1));
@@ -192,7 +194,9 @@ TEST_F(GridViewTest, StaysInStepThroughARandomRunOfChanges)
             if (rows > 1)
                 grid.setPicture(1 + pick(rows - 1), pick(grid.columnCount()), pick(23), core::GridAlignment::Center);
             break;
-        case 7: grid.setRedraw(pick(2)); break;
+        case 7:
+            grid.setRedraw(pick(2));
+            break;
         case 8:
             if (pick(20) == 0)
                 grid.clearRows();

@@ -17,9 +17,14 @@ TEST(Date, SerialNumbersMatchTheCalendar)
         double serial;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0, 0, 0, 0.0},       {1899, 12, 31, 0, 0, 0, 1.0},     {1900, 1, 1, 0, 0, 0, 2.0},
-        {2000, 1, 1, 0, 0, 0, 36526.0},     {2024, 2, 29, 12, 0, 0, 45351.5}, {1970, 1, 1, 6, 0, 0, 25569.25},
-        {1899, 12, 29, 6, 0, 0, -1.25},     {2038, 1, 19, 3, 14, 8, 50424.13481481481},
+        {1899, 12, 30, 0, 0, 0, 0.0},
+        {1899, 12, 31, 0, 0, 0, 1.0},
+        {1900, 1, 1, 0, 0, 0, 2.0},
+        {2000, 1, 1, 0, 0, 0, 36526.0},
+        {2024, 2, 29, 12, 0, 0, 45351.5},
+        {1970, 1, 1, 6, 0, 0, 25569.25},
+        {1899, 12, 29, 6, 0, 0, -1.25},
+        {2038, 1, 19, 3, 14, 8, 50424.13481481481},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -59,11 +64,11 @@ TEST(Date, MinutesBetweenCountMinuteBoundaries)
         int64_t minutes;
     };
     const Case cases[] = {
-        {59, 60, 1},        // one second apart across a boundary
-        {0, 59, 0},         // a whole minute minus a second inside one minute
-        {30, 150, 2},       // 10:00:30 to 10:02:30
-        {0, 86400, 1440},   // across midnight
-        {150, 30, -2},      // reversed order gives a negative count
+        {59, 60, 1},       // one second apart across a boundary
+        {0, 59, 0},        // a whole minute minus a second inside one minute
+        {30, 150, 2},      // 10:00:30 to 10:02:30
+        {0, 86400, 1440},  // across midnight
+        {150, 30, -2},     // reversed order gives a negative count
     };
     for (const auto& c : cases)
         EXPECT_EQ(Date::minutesBetween(base.addSeconds(c.fromSec), base.addSeconds(c.toSec)), c.minutes)
@@ -96,10 +101,18 @@ TEST(Date, ParsesTimesOfDay)
         int64_t seconds;  // -1: not a time
     };
     const Case cases[] = {
-        {"10:23", 10 * 3600 + 23 * 60}, {"10:23:45", 10 * 3600 + 23 * 60 + 45}, {" 7:05 ", 7 * 3600 + 5 * 60},
-        {"12:00 AM", 0},                {"12:30PM", 12 * 3600 + 30 * 60},        {"1:15 pm", 13 * 3600 + 15 * 60},
-        {"24:00", -1},                  {"10", -1},                              {"ab:cd", -1},
-        {"13:00 PM", -1},               {"10:60", -1},                           {"", -1},
+        {"10:23", 10 * 3600 + 23 * 60},
+        {"10:23:45", 10 * 3600 + 23 * 60 + 45},
+        {" 7:05 ", 7 * 3600 + 5 * 60},
+        {"12:00 AM", 0},
+        {"12:30PM", 12 * 3600 + 30 * 60},
+        {"1:15 pm", 13 * 3600 + 15 * 60},
+        {"24:00", -1},
+        {"10", -1},
+        {"ab:cd", -1},
+        {"13:00 PM", -1},
+        {"10:60", -1},
+        {"", -1},
     };
     for (const auto& c : cases) {
         auto t = Date::parseTime(c.text);

@@ -13,11 +13,18 @@ TEST(FixedText, PadAndCutCountBytesAndKeepCharactersWhole)
         std::string padded;
     };
     // "é" is two bytes, "€" three.
+    // clang-format off
     const Case cases[] = {
-        {"abc", 5, "abc  "},       {"abcdef", 4, "abcd"},          {"", 3, "   "},
-        {"caf\xC3\xA9", 5, "caf\xC3\xA9"}, {"caf\xC3\xA9", 4, "caf "}, {"\xE2\x82\xAC" "1", 2, "  "},
-        {"\xE2\x82\xAC" "1", 3, "\xE2\x82\xAC"}, {"a\xE2\x82\xAC", 3, "a  "},
+        {"abc", 5, "abc  "},
+        {"abcdef", 4, "abcd"},
+        {"", 3, "   "},
+        {"caf\xC3\xA9", 5, "caf\xC3\xA9"},
+        {"caf\xC3\xA9", 4, "caf "},
+        {"\xE2\x82\xAC" "1", 2, "  "},
+        {"\xE2\x82\xAC" "1", 3, "\xE2\x82\xAC"},
+        {"a\xE2\x82\xAC", 3, "a  "},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(padRight(c.text, c.width), c.padded) << c.text << " / " << c.width;
         EXPECT_EQ(padRight(c.text, c.width).size(), c.width);
@@ -45,7 +52,9 @@ TEST(FixedText, CaseHelpersTouchAsciiOnly)
 
 TEST(FixedText, ControlCharactersAreReplaced)
 {
+    // clang-format off
     EXPECT_EQ(replaceControlChars("a\r\nb\x01" "c\x1B" "d\x7F"), "a  b c d ");
+    // clang-format on
     EXPECT_EQ(replaceControlChars("caf\xC3\xA9"), "caf\xC3\xA9");
     EXPECT_EQ(replaceControlChars("x\ty", '_'), "x_y");
 }
