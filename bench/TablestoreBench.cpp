@@ -10,7 +10,7 @@
 // (for profiling).
 #include "tablestore/TBDBF.h"
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <sqlite3.h>
 

@@ -7,8 +7,8 @@
 #include "ConsoleEvents.h"
 #include "ProgramLog.h"
 
-#include "core/values/Result.h"
 #include "platform/Prompter.h"
+#include "values/Result.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 // One write per line on an O_APPEND descriptor; see ProgramLog.h.
 #include "ProgramLog.h"
 
-#include "core/values/FixedText.h"
 #include "platform/PosixFile.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

@@ -2,7 +2,7 @@
 // See SharedHelpers.h.
 #include "SharedHelpers.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <cerrno>
 #include <cstdio>

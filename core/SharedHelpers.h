@@ -4,9 +4,9 @@
 // They keep no state; the ones that reach the desktop take the UrlOpener they are to use.
 #pragma once
 
-#include "core/values/Date.h"
-#include "core/values/Result.h"
 #include "platform/UrlOpener.h"
+#include "values/Date.h"
+#include "values/Result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // See IpccBuilder.h.
 #include "IpccBuilder.h"
 
-#include "core/VisitTables.h"
-#include "core/values/FixedText.h"
+#include "core/visits/VisitTables.h"
 #include "tablestore/TBDBF.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 #include <charconv>

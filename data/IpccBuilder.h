@@ -7,7 +7,7 @@
 // only ever reads the result.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <cstdint>
 #include <filesystem>

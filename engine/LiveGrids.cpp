@@ -4,8 +4,8 @@
 #include "LiveGrids.h"
 
 #include "core/ErrorReporter.h"
-#include "core/GridPictures.h"
-#include "core/values/VbConversions.h"
+#include "core/grid/GridPictures.h"
+#include "values/VbConversions.h"
 
 #include <string_view>
 

@@ -7,12 +7,12 @@
 
 #include "ConsoleCaptions.h"
 
-#include "core/CurrentVisitors.h"
-#include "core/ExType.h"
-#include "core/MainGrids.h"
-#include "core/MainWindowState.h"
-#include "core/ProgramCounters.h"
-#include "core/SiteTable.h"
+#include "core/grid/MainGrids.h"
+#include "core/grid/MainWindowState.h"
+#include "core/settings/ExType.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitors.h"
+#include "core/visits/ProgramCounters.h"
 
 #include <cstdint>
 #include <string>

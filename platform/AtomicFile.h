@@ -5,7 +5,7 @@
 // never a mix and never nothing. Plain POSIX; no locking here (see FileLock.h).
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <optional>

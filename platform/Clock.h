@@ -4,7 +4,7 @@
 // (platform/fakes/FakeClock.h). Reads no settings and keeps no state.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 namespace ostrel::platform {
 

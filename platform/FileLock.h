@@ -4,7 +4,7 @@
 // store) take it around the whole step, so two writers never lose each other's changes.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 

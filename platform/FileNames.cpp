@@ -2,7 +2,7 @@
 // Case-insensitive lookup of file names; see FileNames.h.
 #include "FileNames.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <set>
 

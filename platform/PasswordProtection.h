@@ -5,7 +5,7 @@
 // Base64(nonce || box). Nothing here logs or shows a password, clear or sealed.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <optional>

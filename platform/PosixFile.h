@@ -4,7 +4,7 @@
 // and the error value of a failed call. Plain POSIX; no locking (see FileLock.h).
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <string_view>

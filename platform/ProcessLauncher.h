@@ -5,7 +5,7 @@
 // PosixProcessLauncher.h; the recording fake is platform/fakes/RecordingProcessLauncher.h.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <string>
 #include <utility>

@@ -2,7 +2,7 @@
 // Syslog datagrams on a unix socket; see SyslogEventLog.h. RFC 3164 4.1 gives the packet form.
 #include "SyslogEventLog.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // files the system ships go through openLocalFile. Linux: XdgUrlOpener.h.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <string_view>

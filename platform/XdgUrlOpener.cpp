@@ -2,7 +2,7 @@
 // Web addresses and local files opened with xdg-open; see XdgUrlOpener.h and UrlOpener.h.
 #include "XdgUrlOpener.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 #include <system_error>

@@ -6,7 +6,7 @@
 #include "DbfSchema.h"
 #include "TableFiles.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <cstdio>
 

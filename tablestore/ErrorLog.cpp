@@ -2,9 +2,9 @@
 // DBERROR.LOG lines; see ErrorLog.h.
 #include "ErrorLog.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
 #include "platform/PosixFile.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 namespace ostrel::tablestore {
 

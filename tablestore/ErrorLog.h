@@ -3,7 +3,7 @@
 // one write so several programs can log to the same file. Writing never fails the caller.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <string>
 #include <string_view>

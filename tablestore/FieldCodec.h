@@ -5,8 +5,8 @@
 
 #include "TableDefinition.h"
 
-#include "core/values/Result.h"
-#include "core/values/Variant.h"
+#include "values/Result.h"
+#include "values/Variant.h"
 
 #include <string>
 #include <string_view>

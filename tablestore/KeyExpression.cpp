@@ -5,8 +5,8 @@
 #include "EngineError.h"
 #include "TableDefinition.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <cctype>
 #include <charconv>

@@ -6,7 +6,7 @@
 // ".NOT. DELETED()". Plain data: no files, no SQLite.
 #pragma once
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <string>
 #include <string_view>

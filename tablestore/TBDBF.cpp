@@ -11,7 +11,7 @@
 #include "TableLock.h"
 #include "UserDefaults.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <chrono>
 #include <cstdio>

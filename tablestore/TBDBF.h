@@ -9,8 +9,8 @@
 
 #include "EngineError.h"
 
-#include "core/values/Result.h"
-#include "core/values/Variant.h"
+#include "values/Result.h"
+#include "values/Variant.h"
 
 #include <cstdint>
 #include <functional>

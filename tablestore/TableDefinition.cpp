@@ -4,8 +4,8 @@
 
 #include "KeyExpression.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <cctype>
 

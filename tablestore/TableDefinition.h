@@ -8,7 +8,7 @@
 #include "EngineError.h"
 #include "KeyExpression.h"
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <cstdint>
 #include <string>

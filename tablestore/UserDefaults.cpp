@@ -2,9 +2,9 @@
 // Per-user default data folder; see UserDefaults.h.
 #include "UserDefaults.h"
 
-#include "core/values/FixedText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "values/FixedText.h"
 
 #include <filesystem>
 #include <sstream>

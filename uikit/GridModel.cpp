@@ -4,7 +4,7 @@
 
 #include "ImageList.h"
 
-#include "core/values/VbConversions.h"
+#include "values/VbConversions.h"
 
 #include <QBrush>
 #include <QColor>

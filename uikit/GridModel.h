@@ -5,7 +5,7 @@
 // other fixed rows are not shown.
 #pragma once
 
-#include "core/Grid.h"
+#include "core/grid/Grid.h"
 
 #include <QAbstractTableModel>
 

@@ -4,7 +4,7 @@
 // PrinterChooser so that tests and services never open a dialog.
 #pragma once
 
-#include "core/Grid.h"
+#include "core/grid/Grid.h"
 
 #include <QSize>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "GridModel.h"
 
-#include "core/Grid.h"
+#include "core/grid/Grid.h"
 
 #include <QTableView>
 

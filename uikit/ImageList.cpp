@@ -3,7 +3,7 @@
 // transparent square, chosen to read at a glance in a dense list.
 #include "ImageList.h"
 
-#include "core/GridPictures.h"
+#include "core/grid/GridPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -8,7 +8,7 @@
 #include "RecordingConsole.h"
 #include "RecordingNotifications.h"
 
-#include "core/VisitDatabase.h"
+#include "core/visits/VisitDatabase.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/RecordingEventLog.h"
 #include "platform/fakes/RecordingProcessLauncher.h"

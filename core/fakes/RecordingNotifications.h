@@ -3,7 +3,7 @@
 // answers SendSMSMessage with a result the test sets.
 #pragma once
 
-#include "core/NotificationSender.h"
+#include "core/visits/NotificationSender.h"
 
 #include <string>
 #include <vector>

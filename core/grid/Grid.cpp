@@ -2,7 +2,7 @@
 // The headless grid; see Grid.h.
 #include "Grid.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 

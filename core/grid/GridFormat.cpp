@@ -2,7 +2,7 @@
 // Column format strings of the grids; see GridFormat.h.
 #include "GridFormat.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

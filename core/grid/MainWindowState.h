@@ -5,7 +5,7 @@
 // saves the parts that are kept.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "cRegistry.h"
 
-#include "core/values/Variant.h"
+#include "values/Variant.h"
 
 #include <string>
 #include <string_view>

@@ -8,7 +8,7 @@
 
 #include "cRegistry.h"
 
-#include "core/values/Variant.h"
+#include "values/Variant.h"
 
 #include <span>
 #include <string>

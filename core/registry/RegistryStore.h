@@ -7,8 +7,8 @@
 
 #include "RegistryTree.h"
 
-#include "core/values/Result.h"
 #include "platform/Paths.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // Keys and values of one registry root and their text form; see RegistryTree.h.
 #include "RegistryTree.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 #include <cstdio>

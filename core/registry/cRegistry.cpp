@@ -2,7 +2,7 @@
 // The registry cursor; see cRegistry.h.
 #include "cRegistry.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <cerrno>
 #include <cstdlib>

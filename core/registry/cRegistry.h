@@ -7,8 +7,8 @@
 
 #include "RegistryStore.h"
 
-#include "core/values/Result.h"
-#include "core/values/Variant.h"
+#include "values/Result.h"
+#include "values/Variant.h"
 
 #include <cstdint>
 #include <string>

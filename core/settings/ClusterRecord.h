@@ -4,7 +4,7 @@
 // brought in line with the site's folder list by UpdateClusterRecords (ClusterRecords.h).
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // Folder records of a site; see ClusterRecords.h.
 #include "ClusterRecords.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // See CountryNames.h.
 #include "CountryNames.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

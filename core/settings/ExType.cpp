@@ -2,7 +2,7 @@
 // The exception-type table and the monitor's built-in types; see ExType.h.
 #include "ExType.h"
 
-#include "core/values/VbConversions.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 

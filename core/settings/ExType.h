@@ -4,7 +4,7 @@
 // Plain data and the two adders; the file itself is read and written by SettingsFile.h.
 #pragma once
 
-#include "core/values/Variant.h"
+#include "values/Variant.h"
 
 #include <cstdint>
 #include <span>

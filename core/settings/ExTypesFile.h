@@ -9,7 +9,7 @@
 #include "IniKeys.h"
 #include "SettingsFiles.h"
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <span>
 #include <string>

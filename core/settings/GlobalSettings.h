@@ -5,7 +5,7 @@
 // Passwords are clear here; only the file holds them protected.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <array>
 #include <cstdint>

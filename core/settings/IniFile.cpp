@@ -2,8 +2,8 @@
 // Line reading and writing of the settings files; see IniFile.h.
 #include "IniFile.h"
 
-#include "core/values/FixedText.h"
 #include "platform/AtomicFile.h"
+#include "values/FixedText.h"
 
 #include <optional>
 

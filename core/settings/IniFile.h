@@ -6,9 +6,9 @@
 // values after it.
 #pragma once
 
-#include "ProgramLog.h"
+#include "core/ProgramLog.h"
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // Conversions of settings-file values; see IniKeys.h.
 #include "IniKeys.h"
 
-#include "core/values/VbConversions.h"
+#include "values/VbConversions.h"
 
 namespace ostrel::core {
 

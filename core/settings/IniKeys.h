@@ -7,10 +7,10 @@
 
 #include "IniFile.h"
 
-#include "core/values/Date.h"
-#include "core/values/FixedText.h"
-#include "core/values/Result.h"
-#include "core/values/Variant.h"
+#include "values/Date.h"
+#include "values/FixedText.h"
+#include "values/Result.h"
+#include "values/Variant.h"
 
 #include <cstdint>
 #include <span>

@@ -4,10 +4,10 @@
 // ("Countries.txt"). A plain object the wiring class owns; SettingsFile.h fills it.
 #pragma once
 
-#include "ProgramLog.h"
+#include "core/ProgramLog.h"
 
-#include "core/CountryEntry.h"
-#include "core/values/Result.h"
+#include "CountryEntry.h"
+#include "values/Result.h"
 
 #include <filesystem>
 

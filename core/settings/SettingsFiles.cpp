@@ -2,8 +2,8 @@
 // Where the settings files lie; see SettingsFiles.h.
 #include "SettingsFiles.h"
 
-#include "core/values/FixedText.h"
 #include "platform/FileNames.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

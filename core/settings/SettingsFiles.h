@@ -5,7 +5,7 @@
 // each program and passed to the readers and writers; holds no settings itself.
 #pragma once
 
-#include "ProgramLog.h"
+#include "core/ProgramLog.h"
 
 #include "platform/PasswordProtection.h"
 

@@ -4,7 +4,7 @@
 
 #include "ExTypesFile.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

@@ -12,7 +12,7 @@
 #include "LookupLists.h"
 #include "SettingsFiles.h"
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <span>
 #include <string>

@@ -5,7 +5,7 @@
 // field names its key in the sites file, and fields without one are run-time only (never written).
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <cstdint>
 #include <string>

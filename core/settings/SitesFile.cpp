@@ -2,7 +2,7 @@
 // Reading and writing the sites file; see SitesFile.h.
 #include "SitesFile.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 namespace ostrel::core {
 

@@ -10,7 +10,7 @@
 #include "SettingsFiles.h"
 #include "SiteTable.h"
 
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <span>
 #include <string>

@@ -4,7 +4,7 @@
 // alert actions, reverse DNS and the web pages. Plain data.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <cstdint>
 #include <string>

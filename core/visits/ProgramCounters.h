@@ -3,7 +3,7 @@
 // pages show: visitors, alerts, spiders and exceptions since start and today. Plain data.
 #pragma once
 
-#include "core/values/Saturating.h"
+#include "values/Saturating.h"
 
 #include <cstdint>
 

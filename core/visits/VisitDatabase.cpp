@@ -3,11 +3,11 @@
 // and the day summaries.
 #include "VisitDatabase.h"
 
-#include "RegSettings.h"
 #include "VisitTables.h"
+#include "core/registry/RegSettings.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 #include <array>

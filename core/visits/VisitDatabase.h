@@ -9,26 +9,26 @@
 // event log, programs) through the context the owner hands in, never through globals.
 #pragma once
 
-#include "Branding.h"
 #include "CurrentVisitors.h"
-#include "ErrorReporter.h"
-#include "ExType.h"
-#include "GlobalSettings.h"
-#include "MainGrids.h"
-#include "MainWindowState.h"
 #include "NotificationSender.h"
 #include "ProgramCounters.h"
-#include "ProgramLog.h"
-#include "SiteTable.h"
 #include "VisitTables.h"
-#include "cRegistry.h"
+#include "core/ErrorReporter.h"
+#include "core/ProgramLog.h"
+#include "core/grid/MainGrids.h"
+#include "core/grid/MainWindowState.h"
+#include "core/registry/Branding.h"
+#include "core/registry/cRegistry.h"
+#include "core/settings/ExType.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
 
-#include "core/values/Variant.h"
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/UrlOpener.h"
 #include "tablestore/TBDBF.h"
+#include "values/Variant.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // sender, the event log, the launcher and the opener); nothing here knows sockets, mail or Qt.
 #include "VisitDatabase.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/Saturating.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/Saturating.h"
+#include "values/VbConversions.h"
 
 #include <exception>
 #include <filesystem>

@@ -4,11 +4,11 @@
 // the one-entry cache of the latest host-name look-up.
 #include "VisitDatabase.h"
 
-#include "SharedHelpers.h"
+#include "core/SharedHelpers.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/Saturating.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/Saturating.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 

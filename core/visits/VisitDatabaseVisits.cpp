@@ -4,9 +4,9 @@
 // site; writes nothing of them but the site's DayDownloads and the visitor's HackCount.
 #include "VisitDatabase.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/Saturating.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/Saturating.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // program that opens the tables: change one and the files made before no longer match.
 #include "VisitTables.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 

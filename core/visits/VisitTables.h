@@ -6,7 +6,7 @@
 // nothing here opens a table.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <array>
 #include <cstddef>

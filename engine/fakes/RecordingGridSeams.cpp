@@ -2,7 +2,7 @@
 // See RecordingGridSeams.h.
 #include "RecordingGridSeams.h"
 
-#include "core/values/Saturating.h"
+#include "values/Saturating.h"
 
 #include <algorithm>
 

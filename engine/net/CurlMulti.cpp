@@ -2,7 +2,7 @@
 // libcurl multi-socket interface on the Qt event loop; see CurlMulti.h.
 #include "CurlMulti.h"
 
-#include "EngineLog.h"
+#include "engine/EngineLog.h"
 
 #include <QSocketNotifier>
 

@@ -2,7 +2,7 @@
 // MIME composition of notification mail; see MailMessage.h.
 #include "MailMessage.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <array>
 #include <cstdio>

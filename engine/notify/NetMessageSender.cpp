@@ -3,7 +3,7 @@
 #include "NetMessageSender.h"
 
 #include "NotifyFraming.h"
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

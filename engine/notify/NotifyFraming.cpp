@@ -2,8 +2,8 @@
 // Gateway commands, poll-file lines and network datagrams; see NotifyFraming.h.
 #include "NotifyFraming.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 namespace ostrel::engine {
 namespace {

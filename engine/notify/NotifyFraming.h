@@ -5,7 +5,7 @@
 // characters replaced: TAB separates fields, SOH and ESC end commands, CR LF ends file lines.
 #pragma once
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // The Textolan dialogue over QTcpSocket; see SMSServerProtocol.h for the states.
 #include "SMSServerProtocol.h"
 
-#include "EngineLog.h"
-#include "core/values/FixedText.h"
+#include "engine/EngineLog.h"
+#include "values/FixedText.h"
 
 namespace ostrel::engine {
 namespace {

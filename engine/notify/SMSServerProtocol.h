@@ -16,7 +16,7 @@
 #pragma once
 
 #include "NotifyFraming.h"
-#include "core/values/Result.h"
+#include "values/Result.h"
 
 #include <QObject>
 #include <QTcpSocket>

@@ -2,9 +2,9 @@
 // SMTP through libcurl's multi interface; see SmtpSender.h.
 #include "SmtpSender.h"
 
-#include "EngineLog.h"
 #include "SmtpTraceMask.h"
-#include "core/values/FixedText.h"
+#include "engine/EngineLog.h"
+#include "values/FixedText.h"
 
 #include <QTimer>
 

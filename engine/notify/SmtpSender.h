@@ -5,8 +5,8 @@
 // login and envelope with each message. Passwords go to libcurl only, never to a trace or log.
 #pragma once
 
-#include "CurlMulti.h"
-#include "core/values/Result.h"
+#include "engine/net/CurlMulti.h"
+#include "values/Result.h"
 
 #include <QObject>
 

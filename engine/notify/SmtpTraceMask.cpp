@@ -2,7 +2,7 @@
 // Masking of the login in SMTP traces; see SmtpTraceMask.h.
 #include "SmtpTraceMask.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 namespace ostrel::engine {
 

@@ -6,9 +6,9 @@
 #include "MailMessage.h"
 #include "NotifyFraming.h"
 
-#include "core/values/FixedText.h"
-#include "core/values/VbConversions.h"
 #include "platform/PosixFile.h"
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <QEventLoop>
 

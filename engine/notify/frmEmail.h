@@ -12,11 +12,11 @@
 #include "SmtpSender.h"
 
 #include "core/ErrorReporter.h"
-#include "core/GlobalSettings.h"
-#include "core/MainWindowState.h"
-#include "core/NotificationSender.h"
 #include "core/ProgramLog.h"
-#include "core/SiteTable.h"
+#include "core/grid/MainWindowState.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/NotificationSender.h"
 #include "platform/Clock.h"
 
 #include <QObject>

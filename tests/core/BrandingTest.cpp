@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/Branding.h"
-#include "core/RegSettings.h"
+#include "core/registry/Branding.h"
+#include "core/registry/RegSettings.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ClusterRecords.h"
+#include "core/settings/ClusterRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/CountryNames.h"
+#include "core/settings/CountryNames.h"
 
 #include <gtest/gtest.h>
 

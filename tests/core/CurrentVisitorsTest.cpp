@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/CurrentVisitors.h"
-#include "core/ProgramCounters.h"
+#include "core/visits/CurrentVisitors.h"
+#include "core/visits/ProgramCounters.h"
 
 #include <gtest/gtest.h>
 

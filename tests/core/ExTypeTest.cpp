@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ExType.h"
+#include "core/settings/ExType.h"
 
 #include <gtest/gtest.h>
 

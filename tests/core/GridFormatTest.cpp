@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/GridFormat.h"
-#include "core/MainGrids.h"
+#include "core/grid/GridFormat.h"
+#include "core/grid/MainGrids.h"
 
 #include <gtest/gtest.h>
 

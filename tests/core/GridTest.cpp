@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/Grid.h"
+#include "core/grid/Grid.h"
 
 #include <gtest/gtest.h>
 

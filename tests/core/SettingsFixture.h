@@ -3,7 +3,7 @@
 // readers and writers need them, for the settings and sites file tests.
 #pragma once
 
-#include "core/SettingsFiles.h"
+#include "core/settings/SettingsFiles.h"
 #include "platform/fakes/FakeClock.h"
 
 #include "tests/support/TempDir.h"

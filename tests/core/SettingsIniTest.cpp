@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ExTypesFile.h"
-#include "core/SettingsIni.h"
+#include "core/settings/ExTypesFile.h"
+#include "core/settings/SettingsIni.h"
 
 #include "SettingsFixture.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/SitesFile.h"
+#include "core/settings/SitesFile.h"
 
 #include "SettingsFixture.h"
 

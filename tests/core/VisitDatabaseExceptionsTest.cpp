@@ -3,9 +3,9 @@
 // recording journal, a real child process and a syslog socket of the test's own.
 #include "VisitDatabaseFixture.h"
 
-#include "core/values/FixedText.h"
 #include "platform/PosixProcessLauncher.h"
 #include "platform/SyslogEventLog.h"
+#include "values/FixedText.h"
 
 #include "tests/support/SyslogSink.h"
 

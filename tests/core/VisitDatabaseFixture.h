@@ -3,19 +3,19 @@
 // state, and readers that look at the tables through a table control of their own.
 #pragma once
 
-#include "core/Branding.h"
-#include "core/GlobalSettings.h"
-#include "core/MainWindowState.h"
 #include "core/ProgramLog.h"
-#include "core/RegSettings.h"
-#include "core/RegistryStore.h"
-#include "core/SiteTable.h"
-#include "core/VisitDatabase.h"
-#include "core/VisitTables.h"
-#include "core/cRegistry.h"
 #include "core/fakes/RecordingDatabaseSeams.h"
-#include "core/values/VbConversions.h"
+#include "core/grid/MainWindowState.h"
+#include "core/registry/Branding.h"
+#include "core/registry/RegSettings.h"
+#include "core/registry/RegistryStore.h"
+#include "core/registry/cRegistry.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/VisitDatabase.h"
+#include "core/visits/VisitTables.h"
 #include "platform/fakes/FakeClock.h"
+#include "values/VbConversions.h"
 
 #include "tests/support/TempDir.h"
 

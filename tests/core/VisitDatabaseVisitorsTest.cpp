@@ -2,7 +2,7 @@
 // Visitors, referrers, friendly names and the host-name cache over real tables.
 #include "VisitDatabaseFixture.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -2,7 +2,7 @@
 // Visits, pages and downloads written from open visits into real tables.
 #include "VisitDatabaseFixture.h"
 
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <algorithm>
 #include <set>

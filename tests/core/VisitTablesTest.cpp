@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/VisitTables.h"
+#include "core/visits/VisitTables.h"
 
 #include <gtest/gtest.h>
 

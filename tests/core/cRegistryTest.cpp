@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/cRegistry.h"
+#include "core/registry/cRegistry.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The countries list the build makes from iso-codes, read back by the monitor's own reader.
-#include "core/CountryNames.h"
-#include "core/LookupLists.h"
 #include "core/ProgramLog.h"
+#include "core/settings/CountryNames.h"
+#include "core/settings/LookupLists.h"
 #include "platform/fakes/FakeClock.h"
 
 #include "tests/support/TempDir.h"

@@ -2,10 +2,10 @@
 // The IPCC table as the builder writes it, read back through the monitor's country look-up.
 #include "data/IpccBuilder.h"
 
-#include "core/RegistryStore.h"
-#include "core/VisitDatabase.h"
-#include "core/cRegistry.h"
 #include "core/fakes/RecordingDatabaseSeams.h"
+#include "core/registry/RegistryStore.h"
+#include "core/registry/cRegistry.h"
+#include "core/visits/VisitDatabase.h"
 #include "platform/fakes/FakeClock.h"
 
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VisitorFixtures.h"
 
-#include "core/GridPictures.h"
+#include "core/grid/GridPictures.h"
 #include "engine/LiveGrids.h"
 #include "engine/fakes/RecordingCaptions.h"
 #include "engine/fakes/RecordingGridSeams.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/MailMessage.h"
+#include "engine/notify/MailMessage.h"
 
 #include <gtest/gtest.h>
 

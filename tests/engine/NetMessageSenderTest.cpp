@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/NetMessageSender.h"
+#include "engine/notify/NetMessageSender.h"
 #include "tests/support/PeerProcess.h"
 
 #include <QNetworkDatagram>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/NotifyFraming.h"
-#include "engine/SmtpTraceMask.h"
+#include "engine/notify/NotifyFraming.h"
+#include "engine/notify/SmtpTraceMask.h"
 
 #include <gtest/gtest.h>
 

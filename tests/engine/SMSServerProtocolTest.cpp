@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/SMSServerProtocol.h"
+#include "engine/notify/SMSServerProtocol.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmtpPeer.h"
-#include "engine/MailMessage.h"
-#include "engine/SmtpSender.h"
+#include "engine/notify/MailMessage.h"
+#include "engine/notify/SmtpSender.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

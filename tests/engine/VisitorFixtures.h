@@ -4,8 +4,8 @@
 // a possible hacker, an error status, a query, a short and an unknown browser code.
 #pragma once
 
-#include "core/CurrentVisitor.h"
-#include "core/SiteTable.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitor.h"
 
 #include <vector>
 

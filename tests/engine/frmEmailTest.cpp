@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmtpPeer.h"
-#include "engine/frmEmail.h"
+#include "engine/notify/frmEmail.h"
 
 #include "core/fakes/RecordingConsole.h"
 #include "platform/fakes/FakeClock.h"

@@ -2,7 +2,7 @@
 // TBDBF: field values by dBASE type, stored and read back through the table file.
 #include "TableFixture.h"
 
-#include "core/values/Date.h"
+#include "values/Date.h"
 
 using namespace ostrel::test;
 using ostrel::values::Date;

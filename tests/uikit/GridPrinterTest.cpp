@@ -2,7 +2,7 @@
 
 #include "tests/support/TempDir.h"
 
-#include "core/MainGrids.h"
+#include "core/grid/MainGrids.h"
 #include "uikit/GridPrinter.h"
 #include "uikit/ImageList.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/MainGrids.h"
+#include "core/grid/MainGrids.h"
 #include "uikit/GridView.h"
 #include "uikit/ImageList.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/values/Date.h"
-#include "core/values/VbConversions.h"
+#include "values/Date.h"
+#include "values/VbConversions.h"
 
 #include <gtest/gtest.h>
 

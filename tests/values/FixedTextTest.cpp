@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/values/FixedText.h"
+#include "values/FixedText.h"
 
 #include <gtest/gtest.h>
 

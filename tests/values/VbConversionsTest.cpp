@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/values/VbConversions.h"
+#include "values/VbConversions.h"
 
 #include <gtest/gtest.h>
 
