@@ -28,7 +28,7 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 build=build
 [ "$sanitize" = ON ] && build=build-asan
-jobs=$(nproc)
+jobs=${OSTREL_JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOSTREL_SANITIZE="$sanitize" -DOSTREL_WERROR="$werror" >/dev/null
