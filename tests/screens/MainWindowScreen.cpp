@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows the main window with fixture sites, visitors, alerts, spiders, exceptions, visited pages
+// and trace rows in one of its four views, so the look can be checked on a screenshot.
+//   main_window_screen VIEW [seconds] [popup]
+// VIEW is 1 visitors, 2 alerts (site 1 chosen, its second rule selected), 3 spiders or
+// 4 exceptions; "popup" opens the visitor pop-up over the first row.
+#include "ConsoleFixtures.h"
+
+#include "uikit/GridView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+
+using namespace ostrel;
+
+namespace {
+
+void addPagesAndTrace(core::MainGrids& grids)
+{
+    const char* pages[][2] = {
+        {"/index.htm", "10:01:44"}, {"/products/list.htm", "10:02:05"}, {"/cart.asp", "10:03:30"}};
+    int n = 0;
+    for (const auto& page : pages) {
+        const int row = grids.pageGrid.addRow();
+        grids.pageGrid.setText(row, 0, std::to_string(++n));
+        grids.pageGrid.setText(row, 1, page[0]);
+        grids.pageGrid.setText(row, 2, page[1]);
+    }
+    const char* lines[] = {"2024-05-06 10:01:44 192.0.2.10 GET /index.htm 200",
+        "2024-05-06 10:02:05 198.51.100.7 GET /products/list.htm page=2 200",
+        "2024-05-06 10:03:21 192.0.2.33 GET /missing.htm 404"};
+    int pos = 10'240;
+    for (const char* line : lines) {
+        const int row = grids.TraceGrid.addRow();
+        grids.TraceGrid.setText(row, 0, "www.example.com");
+        grids.TraceGrid.setText(row, 1, std::to_string(pos += 96));
+        grids.TraceGrid.setText(row, 2, line);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int view = argc > 1 ? std::atoi(argv[1]) : 1;
+    QTemporaryDir folder;
+
+    test::ConsoleFixture fixture(folder.path().toStdString());
+    fixture.fillGrids();
+    addPagesAndTrace(fixture.seams.grids);
+    core::MainWindowState& state = fixture.seams.state;
+    state.CurrentView = int16_t(view);
+    state.ShowTraceView = true;
+    state.ShowVisitedPages = view == core::VIEW_VISITORS;
+    if (view == core::VIEW_ALERTS) {
+        state.CurrentSite = 1;
+        fixture.seams.sites.site(1).AlertFilter = 2;
+    }
+    fixture.seams.sites.site(1).CurrentVisitors = 7;
+
+    console::frmLog& window = fixture.makeWindow();
+    window.load();
+    window.ShowScanStatus("");
+    window.bands().setCaption("miStatDNS", "Pending DNS: 2", "BandStat");
+    fixture.seams.grids.VsGrid.selectRow(1);
+    window.resize(1360, 720);
+    window.move(0, 0);
+    window.show();
+
+    if (argc > 3 && std::string(argv[3]) == "popup")
+        QTimer::singleShot(700, &window, [&window] {
+            uikit::GridView& grid = window.gridView(0);
+            const QPoint at(grid.columnViewportPosition(4) + 40, grid.rowViewportPosition(0) + 8);
+            window.bands().popup("Popup", grid.viewport()->mapToGlobal(at));
+        });
+    if (argc > 2)
+        QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
