@@ -4,7 +4,9 @@
 #include "Date.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace ostrel::values {
@@ -51,6 +53,39 @@ int daysInMonth(int y, int m)
 {
     static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && isLeap(y) ? 29 : DAYS[m - 1];
+}
+
+// The last `count` decimal digits of v written at `at`.
+void putDigits(char* at, int v, int count)
+{
+    for (int i = count - 1; i >= 0; --i, v /= 10)
+        at[i] = char('0' + v % 10);
+}
+
+/// Local wall-clock seconds minus UTC seconds at the start of `hour` (counted from the zero
+/// date). mktime reads the zone's rules on every call (with TZ unset glibc stats /etc/localtime
+/// each time), so the offset is kept for the two hours last asked for, per thread, and asked
+/// again when TZ changes. Clocks change on an hour boundary in every zone in use.
+int64_t utcOffsetOfHour(int64_t hour)
+{
+    struct Slot {
+        int64_t hour = INT64_MIN;
+        int64_t offset = 0;
+        std::string tz;
+        bool tzSet = false;
+    };
+    thread_local Slot slots[2];
+    const char* tz = std::getenv("TZ");
+    Slot& slot = slots[hour & 1];
+    if (slot.hour == hour && slot.tzSet == (tz != nullptr) && (!tz || slot.tz == tz))
+        return slot.offset;
+    const Date start = Date::fromSeconds(hour * 3600);
+    const int64_t unix = std::chrono::system_clock::to_time_t(start.toTimePoint());
+    slot.hour = hour;
+    slot.offset = start.seconds() + EPOCH_SHIFT_DAYS * Date::SECONDS_PER_DAY - unix;
+    slot.tzSet = tz != nullptr;
+    slot.tz = tz ? tz : "";
+    return slot.offset;
 }
 
 bool readDigits(std::string_view text, size_t pos, size_t count, int& out)
@@ -121,7 +156,9 @@ std::chrono::system_clock::time_point Date::toTimePoint() const
 
 int64_t Date::elapsedSeconds(Date earlier, Date later)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(later.toTimePoint() - earlier.toTimePoint()).count();
+    const int64_t laterHour = floorDiv(later.m_seconds, 3600), earlierHour = floorDiv(earlier.m_seconds, 3600);
+    const int64_t shift = laterHour == earlierHour ? 0 : utcOffsetOfHour(laterHour) - utcOffsetOfHour(earlierHour);
+    return later.m_seconds - earlier.m_seconds - shift;
 }
 
 int Date::year() const { return civilOf(*this).year; }
@@ -141,6 +178,25 @@ std::string Date::toIsoString() const
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, hour(), minute(), second());
     return buf;
+}
+
+std::string Date::toDigits() const
+{
+    const Civil c = civilOf(*this);
+    std::string out(8, '0');
+    putDigits(out.data(), c.year, 4);
+    putDigits(out.data() + 4, c.month, 2);
+    putDigits(out.data() + 6, c.day, 2);
+    return out;
+}
+
+std::string Date::toTimeText() const
+{
+    std::string out = "00:00:00";
+    putDigits(out.data(), hour(), 2);
+    putDigits(out.data() + 3, minute(), 2);
+    putDigits(out.data() + 6, second(), 2);
+    return out;
 }
 
 std::optional<Date> Date::parseIso(std::string_view text)

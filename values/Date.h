@@ -74,6 +74,10 @@ public:
 
     /// "yyyy-mm-dd hh:mm:ss": the fixed, locale-free form the system writes into its own files.
     std::string toIsoString() const;
+    /// "yyyymmdd", as dBASE's DTOS() and the date fields of the tables hold it.
+    std::string toDigits() const;
+    /// "hh:mm:ss", as the tables hold a time of day.
+    std::string toTimeText() const;
     /// Reads toIsoString's form, "yyyy-mm-dd" alone, "yyyymmdd" and "yyyymmdd hh:mm:ss".
     static std::optional<Date> parseIso(std::string_view text);
     /// A time of day "h:mm", "h:mm:ss", optionally followed by AM/PM; nullopt when not a time.

@@ -2,6 +2,8 @@
 // Byte-counted text helpers; see FixedText.h.
 #include "FixedText.h"
 
+#include <algorithm>
+
 namespace ostrel::values {
 namespace {
 
@@ -34,6 +36,25 @@ std::string padLeft(std::string_view text, size_t width)
 {
     std::string_view cut = cutBytes(text, width);
     return std::string(width - cut.size(), ' ') + std::string(cut);
+}
+
+std::string zeroPadded(int64_t value, size_t digits)
+{
+    char buf[24];
+    const bool negative = value < 0;
+    uint64_t v = negative ? 0 - uint64_t(value) : uint64_t(value);
+    char* at = buf + sizeof buf;
+    do
+        *--at = char('0' + v % 10);
+    while ((v /= 10) != 0);
+    const size_t written = size_t(buf + sizeof buf - at);
+    std::string out;
+    out.reserve(std::max(written, digits) + 1);
+    if (negative)
+        out += '-';
+    out.append(digits > written ? digits - written : 0, '0');
+    out.append(at, written);
+    return out;
 }
 
 std::string_view trimLeft(std::string_view text)

@@ -3,6 +3,7 @@
 // count bytes, and cuts never split a multi-byte character.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ std::string_view cutBytes(std::string_view text, size_t width);
 std::string padRight(std::string_view text, size_t width);
 /// Exactly `width` bytes, right-aligned (blanks on the left); cut as cutBytes when longer.
 std::string padLeft(std::string_view text, size_t width);
+
+/// The number in decimal with at least `digits` digits, zeros in front, as Format(n, "000"): a
+/// negative number's sign stands before its zeros, a longer number keeps all its digits.
+std::string zeroPadded(int64_t value, size_t digits);
 
 /// Trim removes blanks only (not tabs), as the runtime's Trim.
 std::string_view trim(std::string_view text);

@@ -4,7 +4,6 @@
 #include "VisitTables.h"
 
 #include "values/FixedText.h"
-#include "values/VbConversions.h"
 
 #include <algorithm>
 
@@ -107,7 +106,7 @@ std::string visitorRecordKey(std::string_view ip, std::string_view site) { retur
 
 std::string visitRecordKey(std::string_view ip, std::string_view site, values::Date start, int32_t visitNo)
 {
-    return visitorRecordKey(ip, site) + values::Format(start, "yyyymmdd") + visitNoText(visitNo);
+    return visitorRecordKey(ip, site) + start.toDigits() + visitNoText(visitNo);
 }
 
 std::string pageRecordKey(std::string_view ip, std::string_view site, int32_t visitNo, int32_t pageNo)
@@ -126,15 +125,15 @@ std::string referrerRecordKey(std::string_view referrer, std::string_view site)
 }
 
 std::string yesNo(bool value) { return value ? "Y" : "N"; }
-std::string timeText(values::Date time) { return values::Format(time, "hh:mm:ss"); }
-std::string visitNoText(int32_t visitNo) { return values::Format(double(visitNo), "00000"); }
-std::string pageNoText(int32_t pageNo) { return values::Format(double(pageNo), "0000"); }
+std::string timeText(values::Date time) { return time.toTimeText(); }
+std::string visitNoText(int32_t visitNo) { return values::zeroPadded(visitNo, 5); }
+std::string pageNoText(int32_t pageNo) { return values::zeroPadded(pageNo, 4); }
 
 std::string minsOnText(int64_t seconds)
 {
     // Log lines out of order can end a visit before it began; that is no time at all.
     seconds = std::max<int64_t>(seconds, 0);
-    return std::to_string(seconds / 60) + ":" + values::Format(double(seconds % 60), "00");
+    return std::to_string(seconds / 60) + ":" + values::zeroPadded(seconds % 60, 2);
 }
 
 std::string shortReferrer(std::string_view referrer)

@@ -133,9 +133,13 @@ TEST(Date, ElapsedSecondsCountAbsoluteTimeAcrossAClockChange)
 {
     // Berlin's clocks went from 02:00 to 03:00 on 31 March 2024 and back on 27 October.
     const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    const Date spring = *Date::fromParts(2024, 3, 31, 1, 30, 0);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(Date::elapsedSeconds(spring, *Date::fromParts(2024, 3, 31, 3, 30, 0)), 7200);
+    // A change of zone is seen at once, though the same hours were asked for just before.
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
-    const Date spring = *Date::fromParts(2024, 3, 31, 1, 30, 0);
     const Date autumn = *Date::fromParts(2024, 10, 27, 1, 30, 0);
     EXPECT_EQ(Date::elapsedSeconds(spring, *Date::fromParts(2024, 3, 31, 3, 30, 0)), 3600);
     EXPECT_EQ(Date::elapsedSeconds(autumn, *Date::fromParts(2024, 10, 27, 3, 30, 0)), 3 * 3600);
@@ -143,4 +147,13 @@ TEST(Date, ElapsedSecondsCountAbsoluteTimeAcrossAClockChange)
     EXPECT_EQ(Date::elapsedSeconds(spring.addSeconds(59), spring), -59);
     setenv("TZ", saved.c_str(), 1);
     tzset();
+}
+
+TEST(Date, DigitFormsMatchTheirFormatPatterns)
+{
+    for (const Date d : {*Date::fromParts(2024, 3, 5, 7, 8, 9), *Date::fromParts(1999, 12, 31, 23, 59, 59),
+             *Date::fromParts(2100, 1, 1), Date()}) {
+        EXPECT_EQ(d.toDigits(), ostrel::values::Format(d, "yyyymmdd"));
+        EXPECT_EQ(d.toTimeText(), ostrel::values::Format(d, "hh:mm:ss"));
+    }
 }

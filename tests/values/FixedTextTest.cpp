@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "values/FixedText.h"
+#include "values/VbConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,13 @@ TEST(FixedText, SplitKeepsEveryPartBetweenSeparators)
     EXPECT_EQ(split("a;b,,c;", ";,"), (Parts{"a", "b", "", "c", ""}));
     EXPECT_EQ(split("", ";"), (Parts{""}));
     EXPECT_EQ(split("no separator", ";"), (Parts{"no separator"}));
+}
+
+TEST(FixedText, ZeroPaddedWritesWhatFormatWrites)
+{
+    const char* const patterns[] = {"0", "00", "0000", "00000"};
+    for (const int64_t n : {0L, 7L, 42L, 999L, 12345L, 123456L, -3L, -12345L})
+        for (const char* pattern : patterns)
+            EXPECT_EQ(zeroPadded(n, std::string_view(pattern).size()), Format(double(n), pattern))
+                << n << " " << pattern;
 }
