@@ -15,6 +15,7 @@ constexpr int FORMAT_VERSION = 1;
 
 std::string fieldColumn(size_t i) { return "f" + std::to_string(i + 1); }
 std::string keyColumnName(size_t i) { return "k" + std::to_string(i + 1); }
+std::string indexName(size_t i) { return "tag" + std::to_string(i + 1); }
 
 std::string rowColumns(const TableDefinition& def)
 {
@@ -74,6 +75,14 @@ std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery ki
     }
 }
 
+std::string DbfSchema::createIndex(const TableDefinition& def, size_t tag)
+{
+    return std::string("CREATE ") + (def.tags()[tag].unique ? "UNIQUE " : "") + "INDEX " + indexName(tag) +
+        " ON records(" + keyColumnName(tag) + ") WHERE deleted = 0";
+}
+
+std::string DbfSchema::dropIndex(size_t tag) { return "DROP INDEX " + indexName(tag); }
+
 std::string DbfSchema::insertRecord(const TableDefinition& def)
 {
     std::string columns = "recno, deleted", values = "?1, 0";
@@ -85,13 +94,17 @@ std::string DbfSchema::insertRecord(const TableDefinition& def)
     return "INSERT INTO records(" + columns + ") VALUES (" + values + ")";
 }
 
-std::string DbfSchema::updateRecord(const TableDefinition& def)
+std::string DbfSchema::updateRecord(const TableDefinition& def, const std::vector<size_t>& columns)
 {
+    if (columns.empty())
+        return "SELECT recno FROM records WHERE recno = ?1";
     std::string sql = "UPDATE records SET ";
-    const size_t n = def.fields().size(), m = def.tags().size();
-    for (size_t i = 0; i < n + m; ++i)
-        sql += (i ? ", " : "") + (i < n ? fieldColumn(i) : keyColumnName(i - n)) + " = ?" + std::to_string(i + 1);
-    return sql + " WHERE recno = ?" + std::to_string(n + m + 1);
+    const size_t n = def.fields().size();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const size_t c = columns[i];
+        sql += (i ? ", " : "") + (c < n ? fieldColumn(c) : keyColumnName(c - n)) + " = ?" + std::to_string(i + 1);
+    }
+    return sql + " WHERE recno = ?" + std::to_string(columns.size() + 1);
 }
 
 EngineFailure DbfSchema::writeNewFile(const std::string& path, const TableDefinition& def)
@@ -114,8 +127,7 @@ EngineFailure DbfSchema::writeNewFile(const std::string& path, const TableDefini
         ddl += ", " + keyColumnName(i) + " TEXT";
     ddl += ");";
     for (size_t i = 0; i < def.tags().size(); ++i)
-        ddl += std::string(" CREATE ") + (def.tags()[i].unique ? "UNIQUE " : "") + "INDEX tag" + std::to_string(i + 1) +
-            " ON records(" + keyColumnName(i) + ") WHERE deleted = 0;";
+        ddl += " " + createIndex(def, i) + ";";
     if (auto f = db.exec(ddl, E4_CREATE); f.code)
         return f;
     EngineFailure failure;

@@ -17,6 +17,7 @@
 #include "TableDefinition.h"
 
 #include <string>
+#include <vector>
 
 namespace ostrel::tablestore {
 
@@ -31,12 +32,17 @@ struct DbfSchema {
     /// Reads and checks the definitions of an opened table file (E4_DATA when it is not one).
     static values::Result<TableDefinition> load(SqliteDb& db, const std::string& path);
 
+    /// The index of tag `tag` (from 0), as a new file has it.
+    static std::string createIndex(const TableDefinition& def, size_t tag);
+    static std::string dropIndex(size_t tag);
+
     /// Every query returns recno, the fields in order, then the keys in order.
     static std::string rowQuery(const TableDefinition& def, int tag, RowQuery kind);
     /// ?1 recno, then fields and keys in order.
     static std::string insertRecord(const TableDefinition& def);
-    /// Fields and keys in order, then recno.
-    static std::string updateRecord(const TableDefinition& def);
+    /// Writes the given columns (numbered as fields then keys, in order) as ?1, ?2, ..., then
+    /// recno; no columns gives a query of recno.
+    static std::string updateRecord(const TableDefinition& def, const std::vector<size_t>& columns);
 };
 
 }  // namespace ostrel::tablestore

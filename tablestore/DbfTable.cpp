@@ -19,10 +19,14 @@ using values::Result;
 constexpr int BUSY_TIMEOUT_MS = 5000;
 // Pages of a writer's cache (negative: KiB), enough for the working set of a busy table's tags.
 constexpr int CACHE_KIB = 16000;
-// WAL pages (4 KiB each) after which the flusher copies the WAL back into the table file.
-constexpr int CHECKPOINT_FRAMES = 4000;
+// WAL pages (4 KiB each) after which the commit that passes them copies the WAL back into the
+// table file (SQLite's own auto-checkpoint, on the writing connection: a connection that never
+// read the file would copy nothing). About 4 MB, so the WAL stays small all day.
+constexpr int CHECKPOINT_FRAMES = 1000;
+// A writer's cache in bulk mode (KiB): a first scan's tables stay in memory while they load.
+constexpr int BULK_CACHE_KIB = 512 * 1024;
 // A WAL file is cut back to this size once it has been copied back and starts again.
-constexpr int WAL_SIZE_LIMIT = 64 * 1024 * 1024;
+constexpr int WAL_SIZE_LIMIT = 4 * 1024 * 1024;
 
 std::string_view storedText(std::string_view raw) { return values::trimRight(raw); }
 
@@ -91,29 +95,37 @@ EngineFailure DbfTable::prepareStatements()
     if (!m_readOnly) {
         // Durable against a killed program in WAL mode; only a power loss may drop the newest
         // commits, and the file stays whole either way.
-        const std::string pragmas = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" + std::to_string(CACHE_KIB) +
-            "; PRAGMA journal_size_limit = " + std::to_string(WAL_SIZE_LIMIT);
+        const std::string pragmas =
+            "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(WAL_SIZE_LIMIT);
         if (auto f = m_db.exec(pragmas, E4_OPEN); f.code)
             return f;
-        // Replaces SQLite's own checkpoint after a commit: the flusher checkpoints instead.
-        sqlite3_wal_hook(m_db.handle(), &DbfTable::onWalCommit, this);
+        applyCacheAndCheckpoints(false);
     }
     const size_t m = m_def.tags().size();
     EngineFailure failure;
     m_insert = m_db.prepare(DbfSchema::insertRecord(m_def), failure);
-    m_update = m_db.prepare(DbfSchema::updateRecord(m_def), failure);
     m_delete = m_db.prepare("UPDATE records SET deleted = 1 WHERE recno = ?1", failure);
     m_maxRecno = m_db.prepare("SELECT ifnull(max(recno), 0) FROM records", failure);
     m_begin = m_db.prepare("BEGIN IMMEDIATE", failure);
     m_commit = m_db.prepare("COMMIT", failure);
     m_queries.resize((m + 1) * size_t(Query::Count_));
-    if (!m_insert || !m_update || !m_delete || !m_maxRecno || !m_begin || !m_commit)
+    if (!m_insert || !m_delete || !m_maxRecno || !m_begin || !m_commit)
         return {E4_DATA, m_path + ": " + failure.detail};
     return {};
 }
 
+void DbfTable::applyCacheAndCheckpoints(bool bulk)
+{
+    (void)m_db.exec("PRAGMA cache_size = -" + std::to_string(bulk ? BULK_CACHE_KIB : CACHE_KIB), E4_OPEN);
+    sqlite3_wal_autocheckpoint(m_db.handle(), bulk ? 0 : CHECKPOINT_FRAMES);
+}
+
 SqliteStatement* DbfTable::query(int tag, Query kind, EngineFailure& failure)
 {
+    if (tag >= 0 && m_bulk && m_unindexed[size_t(tag)]) {
+        if (failure = restoreIndex(size_t(tag)); failure.code)
+            return nullptr;
+    }
     auto& slot = m_queries[size_t(tag + 1) * size_t(Query::Count_) + size_t(kind)];
     if (!slot) {
         const std::string sql = DbfSchema::rowQuery(m_def, tag, kind);
@@ -131,6 +143,7 @@ int64_t DbfTable::loadRow(const SqliteStatement& stmt, int tag, std::string& key
     const size_t n = m_def.fields().size();
     for (size_t i = 0; i < n; ++i)
         m_buffer.setRaw(m_def, int(i), stmt.columnText(int(i + 1)));
+    m_buffer.markSaved();
     key.assign(tag < 0 ? std::string_view() : keyColumn(stmt, tag));
     return stmt.columnInt(0);
 }
@@ -158,15 +171,42 @@ void DbfTable::computeKeys()
         m_def.key(int(t)).build(m_buffer.data, m_keys[t]);
 }
 
-void DbfTable::bindRecord(SqliteStatement& stmt, int first)
+void DbfTable::bindColumn(SqliteStatement& stmt, int index, size_t column)
 {
     const size_t n = m_def.fields().size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::string_view raw = m_buffer.raw(m_def, int(i));
-        stmt.bindText(first + int(i), m_def.slot(int(i)).memoIndex >= 0 ? raw : storedText(raw));
+    if (column >= n) {
+        stmt.bindText(index, m_keys[column - n]);
+        return;
     }
+    const std::string_view raw = m_buffer.raw(m_def, int(column));
+    stmt.bindText(index, m_def.slot(int(column)).memoIndex >= 0 ? raw : storedText(raw));
+}
+
+void DbfTable::bindRecord(SqliteStatement& stmt, int first)
+{
+    for (size_t c = 0; c < m_def.fields().size() + m_keys.size(); ++c)
+        bindColumn(stmt, first + int(c), c);
+}
+
+SqliteStatement* DbfTable::changedColumnsUpdate(EngineFailure& failure)
+{
+    const size_t n = m_def.fields().size();
+    m_columns.clear();
+    m_columnSet.assign(n + m_keys.size(), '0');
+    for (size_t i = 0; i < n; ++i)
+        if (m_buffer.changed[i]) {
+            m_columns.push_back(i);
+            m_columnSet[i] = '1';
+        }
     for (size_t t = 0; t < m_keys.size(); ++t)
-        stmt.bindText(first + int(n + t), m_keys[t]);
+        if (m_def.key(int(t)).usesAny(m_buffer.changed)) {
+            m_columns.push_back(n + t);
+            m_columnSet[n + t] = '1';
+        }
+    auto& slot = m_updates[m_columnSet];
+    if (!slot)
+        slot = m_db.prepare(DbfSchema::updateRecord(m_def, m_columns), failure);
+    return slot.get();
 }
 
 int DbfTable::writeResult(int rc, int failCode, EngineFailure& failure)
@@ -227,6 +267,7 @@ int DbfTable::append(EngineFailure& failure)
     }
     if (r == R4_SUCCESS) {
         m_writeCount = count + 1;
+        m_buffer.markSaved();
         m_cursor->placeOn(count + 1);
     } else {
         // The record was not added: stand on no record, so a following Update cannot write the
@@ -247,19 +288,31 @@ int DbfTable::update(EngineFailure& failure)
         return failure.code;
     computeKeys();
     const int64_t recno = m_cursor->recno();
+    SqliteStatement* stmt = changedColumnsUpdate(failure);
+    if (!stmt)
+        return failure.code;
     int r;
+    bool found;
     {
-        StatementScope scope(*m_update);
-        bindRecord(*m_update, 1);
-        m_update->bindInt(int(m_def.fields().size() + m_keys.size()) + 1, recno);
-        r = writeResult(m_update->step(), E4_WRITE, failure);
+        StatementScope scope(*stmt);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            bindColumn(*stmt, int(i + 1), m_columns[i]);
+        stmt->bindInt(int(m_columns.size()) + 1, recno);
+        int rc = stmt->step();
+        // With nothing changed the statement only asks whether the record is still there.
+        found = m_columns.empty() ? rc == SQLITE_ROW : sqlite3_changes(m_db.handle()) > 0;
+        if (m_columns.empty() && rc == SQLITE_ROW)
+            rc = SQLITE_DONE;
+        r = writeResult(rc, E4_WRITE, failure);
     }
-    if (r == R4_SUCCESS && sqlite3_changes(m_db.handle()) == 0) {
+    if (r == R4_SUCCESS && !found) {
         failure = {E4_WRITE, m_path + ": record " + std::to_string(recno) + " no longer exists"};
         r = failure.code;
     }
-    if (r == R4_SUCCESS)
+    if (r == R4_SUCCESS) {
+        m_buffer.markSaved();
         m_cursor->placeOn(recno);
+    }
     commitIfStale();
     return r;
 }
@@ -280,7 +333,9 @@ EngineFailure DbfTable::markDeleted()
     return failure;
 }
 
-EngineFailure DbfTable::commit()
+EngineFailure DbfTable::commit() { return m_bulk ? EngineFailure{} : commitNow(); }
+
+EngineFailure DbfTable::commitNow()
 {
     if (!m_inWrite)
         return {};
@@ -305,32 +360,67 @@ void DbfTable::commitIfDue(Clock::time_point now)
         m_deferred = f;
 }
 
-int DbfTable::onWalCommit(void* self, sqlite3*, const char*, int frames)
+void DbfTable::rollback()
 {
-    static_cast<DbfTable*>(self)->m_walFrames.store(frames, std::memory_order_relaxed);
-    return SQLITE_OK;
+    (void)m_db.exec("ROLLBACK", E4_WRITE);
+    m_inWrite = false;
+    m_writeCount = -1;
 }
 
-void DbfTable::checkpointIfDue()
+EngineFailure DbfTable::beginBulk()
 {
-    const int frames = m_walFrames.load(std::memory_order_relaxed);
-    std::lock_guard lock(m_checkpointMutex);
-    if (m_closed)
-        return;
-    if (frames < m_checkpointed)
-        m_checkpointed = 0;  // the WAL started again from its beginning
-    if (frames - m_checkpointed < CHECKPOINT_FRAMES)
-        return;
-    if (!m_checkpointer.isOpen()) {
-        if (m_checkpointer.open(m_path, false).code)
-            return;  // the owner's commits still reach the WAL; the table is checkpointed at close
-        sqlite3_busy_timeout(m_checkpointer.handle(), BUSY_TIMEOUT_MS);
+    if (m_bulk)
+        return {};
+    if (auto f = commit(); f.code)
+        return f;
+    if (auto f = beginWrite(); f.code)
+        return f;
+    m_bulk = true;
+    applyCacheAndCheckpoints(true);
+    // A unique tag's index is what refuses a repeated key, so only the others can wait.
+    m_unindexed.assign(m_def.tags().size(), 0);
+    for (size_t t = 0; t < m_def.tags().size(); ++t) {
+        if (m_def.tags()[t].unique)
+            continue;
+        if (auto f = m_db.exec(DbfSchema::dropIndex(t), E4_WRITE); f.code) {
+            (void)endBulk();
+            return f;
+        }
+        m_unindexed[t] = 1;
     }
-    int logFrames = 0, copied = 0;
-    // PASSIVE: copies what no reader still needs, never waits for the writer or the readers.
-    if (sqlite3_wal_checkpoint_v2(m_checkpointer.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) ==
-        SQLITE_OK)
-        m_checkpointed = copied;
+    return {};
+}
+
+EngineFailure DbfTable::restoreIndex(size_t tag)
+{
+    if (auto f = m_db.exec(DbfSchema::createIndex(m_def, tag), E4_WRITE); f.code)
+        return {f.code, m_path + ": " + f.detail};
+    m_unindexed[tag] = 0;
+    return {};
+}
+
+EngineFailure DbfTable::endBulk()
+{
+    if (!m_bulk)
+        return {};
+    EngineFailure failure;
+    for (size_t t = 0; t < m_unindexed.size() && !failure.code; ++t)
+        if (m_unindexed[t])
+            failure = restoreIndex(t);
+    m_bulk = false;
+    m_unindexed.clear();
+    if (!failure.code)
+        failure = commitNow();
+    if (failure.code) {
+        rollback();
+        m_cursor->reset();
+    }
+    applyCacheAndCheckpoints(false);
+    // The whole load went into the WAL: copy it back now and cut the file short, where no reader
+    // holds it (otherwise the next commits do).
+    if (!failure.code)
+        (void)sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return failure;
 }
 
 EngineFailure DbfTable::takeDeferredFailure() { return std::exchange(m_deferred, EngineFailure{}); }
@@ -338,15 +428,15 @@ EngineFailure DbfTable::takeDeferredFailure() { return std::exchange(m_deferred,
 EngineFailure DbfTable::pack()
 {
     // Earlier writes are committed first, so a failed pack can be rolled back on its own.
+    if (auto f = endBulk(); f.code)
+        return f;
     if (auto f = commit(); f.code)
         return f;
     if (auto f = beginWrite(); f.code)
         return f;
     EngineFailure failure = renumberLive();
     if (failure.code) {
-        (void)m_db.exec("ROLLBACK", E4_WRITE);
-        m_inWrite = false;
-        m_writeCount = -1;
+        rollback();
         return failure;
     }
     if (auto f = commit(); f.code)
@@ -388,18 +478,15 @@ EngineFailure DbfTable::renumberLive()
 
 EngineFailure DbfTable::close()
 {
-    {
-        std::lock_guard lock(m_checkpointMutex);
-        m_closed = true;
-        (void)m_checkpointer.close();
-    }
-    EngineFailure failure = commit();
+    EngineFailure failure = endBulk();
+    if (!failure.code)
+        failure = commit();
     if (failure.code)
-        (void)m_db.exec("ROLLBACK", E4_WRITE);
+        rollback();
     m_inWrite = false;
     m_queries.clear();
     m_insert.reset();
-    m_update.reset();
+    m_updates.clear();
     m_delete.reset();
     m_maxRecno.reset();
     m_begin.reset();

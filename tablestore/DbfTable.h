@@ -5,7 +5,8 @@
 // C++ and indexed (unique and filtered on the deleted flag as the tag says). Writes go into one
 // transaction that is committed at Commit, at close, and once it is a second old (by the next
 // write or by the engine's flusher thread), so other programs see them promptly and a crash
-// loses at most that second; WAL keeps the file whole whatever happens.
+// loses at most that second; WAL keeps the file whole whatever happens, and the commit that
+// fills it past a few MB copies it back into the table file.
 //
 // Threads: the owning program's thread uses the table; the engine's flusher thread only commits.
 // Both hold mutex() while they touch it.
@@ -19,11 +20,11 @@
 #include "TableDefinition.h"
 #include "TableLock.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel::tablestore {
@@ -57,16 +58,25 @@ public:
     EngineFailure beginWrite();
     /// Appends the buffer as a new record and stands on it. R4_UNIQUE when a unique tag refuses.
     int append(EngineFailure& failure);
-    /// Writes the buffer over the current record. R4_UNIQUE when a unique tag refuses.
+    /// Writes the buffer's changed fields (and the keys made from them) over the current record.
+    /// R4_UNIQUE when a unique tag refuses.
     int update(EngineFailure& failure);
     /// Marks the current record deleted.
     EngineFailure markDeleted();
-    /// Commits the write transaction, if one is open.
+    /// Commits the write transaction, if one is open (in bulk mode: nothing, endBulk commits).
     EngineFailure commit();
+    /// Bulk mode, for a table one program fills alone (a first scan, a rebuild): every write up
+    /// to endBulk goes into one transaction, with a large cache, no copying back of the WAL, and
+    /// without the indexes of the tags that need not be unique (built again at endBulk, or at the
+    /// first move in such a tag's order). Unique tags still refuse repeated keys. A crash before
+    /// endBulk leaves the table as it was at beginBulk; other programs see the writes at endBulk.
+    EngineFailure beginBulk();
+    /// Builds the dropped indexes and commits. On failure everything since beginBulk is rolled
+    /// back, the table stands as before it, and the failure is returned.
+    EngineFailure endBulk();
+    bool inBulk() const { return m_bulk; }
     /// Commits when the write transaction is older than COMMIT_INTERVAL (the flusher's call).
     void commitIfDue(Clock::time_point now);
-    /// Checkpoints once enough has been committed to the WAL (the flusher's call, without mutex()).
-    void checkpointIfDue();
     /// Removes deleted records, numbers the others from 1 again and gives the space back.
     EngineFailure pack();
     /// Commits and closes the file and gives the table's share up.
@@ -100,9 +110,16 @@ private:
     EngineFailure prepareStatements();
     void computeKeys();
     void bindRecord(SqliteStatement& stmt, int first);
+    /// The statement that writes the changed fields and keys, which it lists in m_columns.
+    SqliteStatement* changedColumnsUpdate(EngineFailure& failure);
+    void bindColumn(SqliteStatement& stmt, int index, size_t column);
     int writeResult(int rc, int failCode, EngineFailure& failure);
     void commitIfStale();
-    static int onWalCommit(void* self, sqlite3* db, const char* name, int frames);
+    EngineFailure commitNow();
+    void rollback();
+    /// Builds the index of a tag dropped for bulk mode.
+    EngineFailure restoreIndex(size_t tag);
+    void applyCacheAndCheckpoints(bool bulk);
     EngineFailure renumberLive();
 
     std::mutex m_mutex;
@@ -115,20 +132,19 @@ private:
     std::unique_ptr<TableCursor> m_cursor;
     std::vector<std::string> m_keys;  // keys of the buffer, one per tag, as last computed
 
-    std::unique_ptr<SqliteStatement> m_insert, m_update, m_delete, m_maxRecno, m_begin, m_commit;
+    std::unique_ptr<SqliteStatement> m_insert, m_delete, m_maxRecno, m_begin, m_commit;
+    // Updates by the columns they write ('1' for each written field, then key).
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> m_updates;
+    std::vector<size_t> m_columns;  // the columns of the update being written
+    std::string m_columnSet;
     std::vector<std::unique_ptr<SqliteStatement>> m_queries;  // (tag + 1) * Count_ + kind
 
     bool m_inWrite = false;
+    bool m_bulk = false;
+    std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;
     int64_t m_writeCount = -1;  // record count while our write transaction holds the file
     EngineFailure m_deferred;
-
-    // Background checkpoints: frames in the WAL after the last commit, frames already copied.
-    std::atomic<int> m_walFrames{0};
-    int m_checkpointed = 0;
-    std::mutex m_checkpointMutex;
-    SqliteDb m_checkpointer;
-    bool m_closed = false;  // under m_checkpointMutex
 };
 
 }  // namespace ostrel::tablestore

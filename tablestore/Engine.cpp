@@ -147,13 +147,10 @@ void Engine::flushLoop()
         lock.unlock();
         const auto now = DbfTable::Clock::now();
         for (const auto& table : tables) {
-            {
-                // A table busy on the program's thread is committed by that thread's next write.
-                std::unique_lock tableLock(table->mutex(), std::try_to_lock);
-                if (tableLock.owns_lock() && table->isOpen())
-                    table->commitIfDue(now);
-            }
-            table->checkpointIfDue();
+            // A table busy on the program's thread is committed by that thread's next write.
+            std::unique_lock tableLock(table->mutex(), std::try_to_lock);
+            if (tableLock.owns_lock() && table->isOpen())
+                table->commitIfDue(now);
         }
         tables.clear();
         lock.lock();

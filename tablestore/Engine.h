@@ -3,8 +3,7 @@
 // it: the options that the next open uses (read-only, sharing mode), the pending error that the
 // error log takes and clears, and the open tables, which it closes when it ends. A flusher thread
 // commits each table's writes once they are a second old, so they reach the file (and other
-// programs) even while the program is idle, and copies each table's WAL back into its file; it
-// only commits (under the table's mutex) and checkpoints (on a connection of its own).
+// programs) even while the program is idle; it only commits, under the table's mutex.
 //
 // Handles are plain numbers because callers copy them between instances; the engine behind a
 // handle is found in a process-wide table of live engines. Engine and table handles are never 0

@@ -24,12 +24,23 @@ constexpr int INTEGER_FIELD_LIMIT = 5;
 // Currency keeps four decimals.
 constexpr int CURRENCY_DECIMALS = 4;
 
-void put(RecordBuffer& record, const FieldSlot& slot, std::string_view text)
+// `cut` fits the slot already (values::cutBytes).
+void put(RecordBuffer& record, const FieldSlot& slot, std::string_view cut)
 {
-    const std::string_view cut = values::cutBytes(text, slot.width);
     char* at = record.data.data() + slot.offset;
     std::memcpy(at, cut.data(), cut.size());
     std::memset(at + cut.size(), ' ', slot.width - cut.size());
+}
+
+/// Stores a written value's characters and marks the field when they changed.
+void store(RecordBuffer& record, int field, const FieldSlot& slot, std::string_view text)
+{
+    const std::string_view cut = values::cutBytes(text, slot.width);
+    const std::string_view now(record.data.data() + slot.offset, slot.width);
+    if (now.substr(0, cut.size()) == cut && now.find_first_not_of(' ', cut.size()) == std::string_view::npos)
+        return;
+    put(record, slot, cut);
+    record.changed[size_t(field)] = 1;
 }
 
 int digitsAt(std::string_view raw, size_t at, size_t count) { return int(values::Val(raw.substr(at, count))); }
@@ -55,31 +66,6 @@ Result<Date> toDate(const Variant& value)
         return value.toDate();
     // The value's text form read as a date, as the runtime's CDate does.
     return Variant(value.toString()).toDate();
-}
-
-// Digits of v, the last `count` of them, written at `at`.
-void digits(char* at, int v, int count)
-{
-    for (int i = count - 1; i >= 0; --i, v /= 10)
-        at[i] = char('0' + v % 10);
-}
-
-std::string dateDigits(Date d)
-{
-    std::string out(8, '0');
-    digits(out.data(), d.year(), 4);
-    digits(out.data() + 4, d.month(), 2);
-    digits(out.data() + 6, d.day(), 2);
-    return out;
-}
-
-std::string timeText(Date d)
-{
-    std::string out = "00:00:00";
-    digits(out.data(), d.hour(), 2);
-    digits(out.data() + 3, d.minute(), 2);
-    digits(out.data() + 6, d.second(), 2);
-    return out;
 }
 
 Result<std::string> numberText(const FieldDef& f, const Variant& value)
@@ -132,7 +118,7 @@ void RecordBuffer::setRaw(const TableDefinition& def, int field, std::string_vie
     if (s.memoIndex >= 0)
         memos[size_t(s.memoIndex)].assign(text);
     else
-        put(*this, s, text);
+        put(*this, s, values::cutBytes(text, s.width));
 }
 
 Variant readField(const TableDefinition& def, const RecordBuffer& record, int field, values::Error* failure)
@@ -173,7 +159,7 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
         auto text = numberText(f, value);
         if (!text)
             return text.error();
-        put(record, slot, *text);
+        store(record, field, slot, *text);
         return {};
     }
     case 'D':
@@ -183,7 +169,7 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
             return date.error();
         if (date->year() < 1 || date->year() > 9999)
             return values::overflowError();
-        put(record, slot, f.type == 'D' ? dateDigits(*date) : dateDigits(*date) + timeText(*date));
+        store(record, field, slot, f.type == 'D' ? date->toDigits() : date->toDigits() + date->toTimeText());
         return {};
     }
     case 'Y':
@@ -192,22 +178,28 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
         if (!d)
             return d.error();
         if (f.type == 'Y') {
-            put(record, slot, formatNumber(*d, int(slot.width), CURRENCY_DECIMALS));
+            store(record, field, slot, formatNumber(*d, int(slot.width), CURRENCY_DECIMALS));
         } else {
             char buf[32];
             const auto end = std::to_chars(buf, buf + sizeof buf, *d).ptr;
-            put(record, slot, std::string_view(buf, size_t(end - buf)));
+            store(record, field, slot, std::string_view(buf, size_t(end - buf)));
         }
         return {};
     }
-    case 'M':
-        record.memos[size_t(slot.memoIndex)] = value.toString();
+    case 'M': {
+        std::string text = value.toString();
+        std::string& memo = record.memos[size_t(slot.memoIndex)];
+        if (memo != text) {
+            memo = std::move(text);
+            record.changed[size_t(field)] = 1;
+        }
         return {};
+    }
     case 'L':
-        put(record, slot, value.toString().substr(0, 1));
+        store(record, field, slot, value.toString().substr(0, 1));
         return {};
     default:
-        put(record, slot, value.toString());
+        store(record, field, slot, value.toString());
         return {};
     }
 }

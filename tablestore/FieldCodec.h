@@ -8,6 +8,7 @@
 #include "values/Result.h"
 #include "values/Variant.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +16,21 @@
 namespace ostrel::tablestore {
 
 /// One record as the engine keeps it: every fixed-width field's characters side by side, memo
-/// texts apart. A blank record is all blanks.
+/// texts apart. A blank record is all blanks. `changed` marks the fields whose characters
+/// writeField changed since the record was read or written, so an update writes only those.
 struct RecordBuffer {
     std::string data;
     std::vector<std::string> memos;
+    std::vector<char> changed;  // by field number
 
     void blank(const TableDefinition& def)
     {
         data.assign(def.recordWidth(), ' ');
         memos.assign(size_t(def.memoCount()), std::string());
+        changed.assign(def.fields().size(), 0);
     }
+    /// The buffer now holds what the table file holds.
+    void markSaved() { std::fill(changed.begin(), changed.end(), 0); }
     std::string_view raw(const TableDefinition& def, int field) const
     {
         const FieldSlot& s = def.slot(field);

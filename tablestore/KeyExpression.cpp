@@ -101,6 +101,7 @@ Result<KeyExpression> KeyExpression::parse(std::string_view expression, const Ta
         const FieldDef& def = table.fields()[size_t(field)];
         const FieldSlot& slot = table.slot(field);
         Term term;
+        term.field = field;
         term.offset = slot.offset;
         term.fieldWidth = slot.width;
         if (!isCall) {
@@ -133,6 +134,14 @@ Result<KeyExpression> KeyExpression::parse(std::string_view expression, const Ta
     if (!in.atEnd())
         return exprError(E4_EXPRESSION, expression, "Unexpected text");
     return key;
+}
+
+bool KeyExpression::usesAny(const std::vector<char>& fields) const
+{
+    for (const Term& term : m_terms)
+        if (fields[size_t(term.field)])
+            return true;
+    return false;
 }
 
 Result<bool> KeyExpression::parseFilter(std::string_view filter)

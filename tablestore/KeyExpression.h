@@ -27,10 +27,13 @@ public:
     size_t width() const { return m_width; }
     /// The key of the record whose fixed-width characters are `record`, written over `out`.
     void build(std::string_view record, std::string& out) const;
+    /// True when the key is made from one of the fields marked in `fields` (by field number).
+    bool usesAny(const std::vector<char>& fields) const;
 
 private:
     struct Term {
         enum class Kind { Text, Number } kind = Kind::Text;
+        int field = 0;
         size_t offset = 0;
         size_t fieldWidth = 0;
         int width = 0;     // STR: characters of the result

@@ -33,6 +33,10 @@ SqliteDb::~SqliteDb()
 
 EngineFailure SqliteDb::open(const std::string& path, bool readOnly, bool create)
 {
+    // SQLite's memory statistics put one process-wide mutex around every allocation, for figures
+    // nothing here reads. They can only be turned off before SQLite starts (later it is a no-op).
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
     // The table store serialises every use of a connection itself (one mutex per table).
     int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (create)

@@ -104,6 +104,12 @@ public:
     values::Variant FieldValue(std::string_view fieldName);
     void setFieldValue(std::string_view fieldName, const values::Variant& value);
     std::string FieldName(int16_t fieldNumber);
+    /// The number of a field (from 1, as FieldName counts), for a caller that reads or writes the
+    /// field many times: fieldValueAt and setFieldValueAt skip the search by name. 0 (logged as
+    /// FieldValue logs it) when the table has no such field.
+    int16_t fieldNumber(std::string_view fieldName);
+    values::Variant fieldValueAt(int16_t fieldNumber);
+    void setFieldValueAt(int16_t fieldNumber, const values::Variant& value);
     values::Variant FieldType(std::string_view fieldName);
     int32_t FieldSize(std::string_view fieldName);
     int32_t TotalRecords();
@@ -123,6 +129,16 @@ public:
     int32_t Update();
     int32_t Delete();
     int32_t Commit();
+    /// Bulk mode, for a table this program fills alone (the first scan, a rebuild): until
+    /// endBulk, all writes form one transaction (Commit and the once-a-second commit wait for
+    /// endBulk) with a large cache, and the indexes of tags that need not be unique are built
+    /// after the load (or at the first move in such a tag's order). Searches, unique tags and
+    /// statuses work as always. A crash before endBulk leaves the table as it was at beginBulk.
+    /// 0 or the engine's failure (logged).
+    int32_t beginBulk();
+    /// Builds the indexes and commits the load; the table is whole and searchable by every tag.
+    /// On failure the table stands as before beginBulk and the failure is returned (logged).
+    int32_t endBulk();
 
     // Tables. Every element of both lists is used, and each is written back normalised.
     int16_t Create(std::vector<std::string>& FieldsList, std::vector<std::string>& KeyList, bool Overrite = false);
@@ -160,6 +176,10 @@ private:
     int16_t createTable(std::vector<std::string>& fieldsList, std::vector<std::string>& keyList);
     void reportDeferred(DbfTable& table);
     int32_t seek(std::string_view text, bool next, bool logFailure);
+    /// The table and the field counted from 0, or nullptr (logged) when either is missing.
+    std::shared_ptr<DbfTable> fieldOf(int16_t fieldNumber, int& field);
+    values::Variant readValue(DbfTable& table, int field);
+    void writeValue(DbfTable& table, int field, const values::Variant& value);
     int32_t moveToEdge(bool first);
     /// Records a definition entry Create cannot use and returns Create's status for it.
     int16_t badDefinition(std::string_view what, const std::string& entry, const values::Error& error);

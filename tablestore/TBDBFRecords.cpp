@@ -146,6 +146,21 @@ int32_t TBDBF::GetNext(const Variant& searchString) { return seek(searchString.t
 
 // --- fields ---------------------------------------------------------------------------------
 
+Variant TBDBF::readValue(DbfTable& t, int field)
+{
+    values::Error failure;
+    Variant value = readField(t.definition(), t.buffer(), field, &failure);
+    if (failure.code)
+        (void)runtimeFailed(failure);
+    return value;
+}
+
+void TBDBF::writeValue(DbfTable& t, int field, const Variant& value)
+{
+    if (auto stored = writeField(t.definition(), t.buffer(), field, value); !stored)
+        (void)runtimeFailed(stored.error());
+}
+
 Variant TBDBF::FieldValue(std::string_view fieldName)
 {
     auto t = table();
@@ -158,11 +173,7 @@ Variant TBDBF::FieldValue(std::string_view fieldName)
         (void)engineFailed(unknownField(fieldName));
         return Variant("#invalid fieldname:" + std::string(fieldName) + "!");
     }
-    values::Error failure;
-    Variant value = readField(t->definition(), t->buffer(), field, &failure);
-    if (failure.code)
-        (void)runtimeFailed(failure);
-    return value;
+    return readValue(*t, field);
 }
 
 void TBDBF::setFieldValue(std::string_view fieldName, const Variant& value)
@@ -177,8 +188,49 @@ void TBDBF::setFieldValue(std::string_view fieldName, const Variant& value)
         (void)engineFailed(unknownField(fieldName));
         return;
     }
-    if (auto stored = writeField(t->definition(), t->buffer(), field, value); !stored)
-        (void)runtimeFailed(stored.error());
+    writeValue(*t, field, value);
+}
+
+int16_t TBDBF::fieldNumber(std::string_view fieldName)
+{
+    auto t = table();
+    if (!t) {
+        (void)notOpen();
+        return 0;
+    }
+    const int field = t->definition().findField(fieldName);
+    if (field < 0)
+        (void)engineFailed(unknownField(fieldName));
+    return int16_t(field + 1);
+}
+
+std::shared_ptr<DbfTable> TBDBF::fieldOf(int16_t fieldNumber, int& field)
+{
+    auto t = table();
+    if (!t) {
+        (void)notOpen();
+        return nullptr;
+    }
+    field = fieldNumber - 1;
+    if (field < 0 || size_t(field) >= t->definition().fields().size()) {
+        (void)engineFailed({E4_FIELD_NAME, "Field number " + std::to_string(fieldNumber) + " not found"});
+        return nullptr;
+    }
+    return t;
+}
+
+Variant TBDBF::fieldValueAt(int16_t fieldNumber)
+{
+    int field = 0;
+    auto t = fieldOf(fieldNumber, field);
+    return t ? readValue(*t, field) : Variant();
+}
+
+void TBDBF::setFieldValueAt(int16_t fieldNumber, const Variant& value)
+{
+    int field = 0;
+    if (auto t = fieldOf(fieldNumber, field))
+        writeValue(*t, field, value);
 }
 
 std::string TBDBF::FieldName(int16_t fieldNumber)
@@ -321,6 +373,27 @@ int32_t TBDBF::Commit()
     if (auto f = t->takeDeferredFailure(); f.code)
         return f.code;
     return t->commit().code;
+}
+
+int32_t TBDBF::beginBulk()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    reportDeferred(*t);
+    const EngineFailure f = t->beginBulk();
+    return f.code ? engineFailed(f) : 0;
+}
+
+int32_t TBDBF::endBulk()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    const EngineFailure f = t->endBulk();
+    return f.code ? engineFailed(f) : 0;
 }
 
 }  // namespace ostrel::tablestore

@@ -12,6 +12,23 @@ using namespace ostrel::test;
 
 namespace {
 
+/// Number of indexes the table file has.
+int indexCount(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 std::string integrityCheck(const std::string& file)
 {
     sqlite3* db = nullptr;
@@ -63,4 +80,34 @@ TEST_F(TableTest, AKilledWriterLosesNoCommittedRecord)
     // The table takes new records after the crash as before it.
     addPage("10.2.0.1", "site", 1, 1);
     EXPECT_EQ(table.recordNumber(), total + 1);
+}
+
+TEST_F(TableTest, AKilledBulkLoadLeavesTheTableAsItWasBefore)
+{
+    std::vector<std::string> keys = pagesKeys();
+    keys.push_back("key1|Site + PageNo");
+    create("Pages", pagesFields(), keys);
+    for (int n = 1; n <= 50; ++n)
+        addPage("10.1." + std::to_string(n), "site", 1, 1);
+    table.CloseRecordSet();
+    const std::string file = (dir / "Pages.DBF").string();
+    const int indexes = indexCount(file);
+    {
+        Peer writer;
+        ASSERT_EQ(writer.ask("use " + dir.folder() + " Pages"), "ok");
+        ASSERT_EQ(writer.ask("open 0 0"), "0");
+        ASSERT_EQ(writer.ask("bulk 10.9. 1 3000"), "0");
+        writer.kill9();  // in bulk mode, its load not yet ended
+    }
+    EXPECT_EQ(integrityCheck(file), "ok");
+    EXPECT_EQ(indexCount(file), indexes);
+
+    ASSERT_EQ(table.OpenRecordSet(), 0);
+    EXPECT_EQ(table.TotalRecords(), 50);
+    EXPECT_EQ(table.GetEqual(pad("10.1.50", 15)), 0);
+    EXPECT_NE(table.GetEqual(pad("10.9.1", 15)), 0);
+    ASSERT_TRUE(table.SetCurrentIndex("key1"));
+    EXPECT_EQ(table.GetEqual(pad("site", 20) + "0001"), 0);
+    addPage("10.2.0.1", "site", 1, 1);
+    EXPECT_EQ(table.recordNumber(), 51);
 }

@@ -8,6 +8,8 @@
 //   commit | count | close           Commit, TotalRecords, CloseRecordSet         -> number
 //   find <ip>                        GetEqual on the padded address               -> status
 //   kill                             KillDatabase                                 -> 1 or 0
+//   bulk <prefix> <from> <count>     beginBulk, then insert as above              -> last status
+//   endbulk                          endBulk                                      -> status
 //   stream <prefix> <every>          insert for ever, committing every <every>
 //                                    records and answering "committed <total>" each time
 //   quit
@@ -78,6 +80,16 @@ int main()
             for (int i = from; i < from + count; ++i)
                 r = insertPage(t, prefix + std::to_string(i));
             std::cout << r << std::endl;
+        } else if (cmd == "bulk") {
+            std::string prefix;
+            int from = 0, count = 0;
+            in >> prefix >> from >> count;
+            int r = t.beginBulk();
+            for (int i = from; i < from + count && r == 0; ++i)
+                r = insertPage(t, prefix + std::to_string(i));
+            std::cout << r << std::endl;
+        } else if (cmd == "endbulk") {
+            std::cout << t.endBulk() << std::endl;
         } else if (cmd == "commit") {
             std::cout << t.Commit() << std::endl;
         } else if (cmd == "count") {
