@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Table store against raw SQLite: N inserts into a table shaped like Pages (fields and the unique
-// key0 tag "IP + Site + VisitNo + PageNo") through TBDBF, then N GetEqual searches; and the same
-// work with hand-written SQLite prepared statements in one transaction (a table with the same
-// columns and a unique index on the four key columns; WAL, synchronous NORMAL and a 16 MB page
-// cache, as the table store uses) as the peer. The table store commits once a second as it
-// always does, and checkpoints on its flusher thread.
-// Prints each time and the ratio TBDBF / raw.
-// Usage: tablestore_bench [records [folder [raw|tbdbf]]]; the last argument runs one side only
+// Table store against SQLite at its best, on the visit database's own table shapes.
+//   pages: N inserts into Pages, then N GetEqual searches on its key0 in random order.
+//   mix:   the monitor's table work for N log lines of V visitors: GetEqual on Visitor, a new
+//          visitor's Visitor and Visits records, GetEqual on Visits, a Pages insert and an update
+//          of the visit's page count, last page and time on.
+// The TBDBF side works as the monitor does (Clear, fields, Insert, Update; commits once a second;
+// WAL). The peer is SQLite as fast as it goes for the same records and keys: a new file without
+// journal, synchronous OFF, 64 KiB pages, a cache as large as the tables, memory statistics off,
+// each key as the primary key of a WITHOUT ROWID table (other tags as indexes), all writes in one
+// transaction and all searches in one read transaction, hand-written prepared statements.
+// Each side runs three times; the medians and their ratios are printed with the goals.
+// Usage: tablestore_bench [lines [folder [raw|tbdbf]]]; the last argument runs one side only
 // (for profiling).
+#include "core/visits/VisitTables.h"
 #include "tablestore/TBDBF.h"
 
 #include "values/Date.h"
@@ -23,54 +28,19 @@
 #include <string>
 #include <vector>
 
+using ostrel::core::VisitTableDef;
 using ostrel::tablestore::TBDBF;
 using ostrel::values::Date;
 using ostrel::values::Variant;
+namespace VisitTables = ostrel::core::VisitTables;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Page {
-    std::string ip, site, visitNo, page, pageTime, pageNo, recordNo;
-    int16_t status;
-};
-
-std::string pad(const std::string& s, size_t width)
-{
-    std::string out = s.substr(0, width);
-    out.resize(width, ' ');
-    return out;
-}
-
-// Ten pages for each of N/10 visitors with addresses spread over the whole range, inserted in
-// arrival order (addresses out of key order, as real traffic is).
-std::vector<Page> makePages(size_t n)
-{
-    static const char* sites[] = {"www.example.com", "shop.example.com", "blog.example.org", "intranet", "docs"};
-    std::vector<Page> pages(n);
-    char buf[64];
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t a = uint32_t(i / 10) * 2654435761u;  // a bijection: every visitor its own address
-        std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
-        Page& p = pages[i];
-        p.ip = buf;
-        p.site = sites[(i / 10) % 5];
-        std::snprintf(buf, sizeof buf, "%05zu", (i / 10) % 99999 + 1);
-        p.visitNo = buf;
-        p.page = "/articles/" + std::to_string(i % 977) + "/index.html";
-        std::snprintf(buf, sizeof buf, "%02zu:%02zu:%02zu", (i / 3600) % 24, (i / 60) % 60, i % 60);
-        p.pageTime = buf;
-        std::snprintf(buf, sizeof buf, "%04zu", i % 10 + 1);
-        p.pageNo = buf;
-        std::snprintf(buf, sizeof buf, "%09zu", i + 1);
-        p.recordNo = buf;
-        p.status = int16_t(i % 7 == 0 ? 404 : 200);
-    }
-    return pages;
-}
-
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+// Visitors in the mix: a busy site's day.
+constexpr int VISITORS = 20000;
+constexpr int RUNS = 3;
 
 void check(bool ok, const char* what)
 {
@@ -80,123 +50,387 @@ void check(bool ok, const char* what)
     }
 }
 
-struct Timings {
-    double insert = 0, search = 0;
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string digits(long n, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*ld", width, n);
+    return buf;
+}
+
+std::string address(uint32_t visitor)
+{
+    const uint32_t a = visitor * 2654435761u;  // a bijection: every visitor its own address
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
+    return buf;
+}
+
+const char* const SITES[] = {"www.example.com", "shop.example.com", "blog.example.org", "intranet", "docs"};
+
+struct Page {
+    std::string ip, site, visitNo, page, pageTime, pageNo, pageKey;
 };
 
-Timings runTbdbf(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+// Ten pages for each of N/10 visitors, inserted in arrival order (addresses out of key order, as
+// real traffic is).
+std::vector<Page> makePages(size_t n)
+{
+    std::vector<Page> pages(n);
+    for (size_t i = 0; i < n; ++i) {
+        Page& p = pages[i];
+        p.ip = address(uint32_t(i / 10));
+        p.site = SITES[(i / 10) % 5];
+        p.visitNo = digits(long((i / 10) % 99999 + 1), 5);
+        p.page = "/articles/" + std::to_string(i % 977) + "/index.html";
+        p.pageTime =
+            digits(long(i / 3600 % 24), 2) + ":" + digits(long(i / 60 % 60), 2) + ":" + digits(long(i % 60), 2);
+        p.pageNo = digits(long(i % 10 + 1), 4);
+        p.pageKey = VisitTables::pageRecordKey(p.ip, p.site, std::stoi(p.visitNo), std::stoi(p.pageNo));
+    }
+    return pages;
+}
+
+// One log line of the mix: its visitor and the page's number in that visitor's visit.
+struct Line {
+    uint32_t visitor;
+    int pageNo;
+    std::string page, time;
+};
+
+struct Visitor {
+    std::string ip, site, visitorKey, visitKey;
+};
+
+std::vector<Line> makeLines(size_t n, std::vector<Visitor>& visitors)
+{
+    visitors.resize(VISITORS);
+    for (uint32_t v = 0; v < VISITORS; ++v) {
+        Visitor& vis = visitors[v];
+        vis.ip = address(v);
+        vis.site = SITES[v % 5];
+        vis.visitorKey = VisitTables::visitorRecordKey(vis.ip, vis.site);
+        vis.visitKey = VisitTables::visitRecordKey(vis.ip, vis.site, *Date::fromParts(2024, 3, 5), 1);
+    }
+    std::vector<int> seen(VISITORS, 0);
+    std::mt19937 random(7);
+    std::vector<Line> lines(n);
+    for (size_t i = 0; i < n; ++i) {
+        Line& l = lines[i];
+        l.visitor = uint32_t(random() % VISITORS);
+        l.pageNo = ++seen[l.visitor];
+        l.page = "/articles/" + std::to_string(random() % 977) + "/index.html";
+        l.time = digits(long(i / 3600 % 24), 2) + ":" + digits(long(i / 60 % 60), 2) + ":" + digits(long(i % 60), 2);
+    }
+    return lines;
+}
+
+struct Timings {
+    double insert = 0, search = 0, mix = 0;
+};
+
+// --- TBDBF ------------------------------------------------------------------------------------
+
+struct TbTable {
+    TBDBF t;
+
+    TbTable(int32_t engine, const std::string& folder, const VisitTableDef& def)
+    {
+        t.CBHandle = engine;
+        t.setDDFPath(folder);
+        t.setTableName(def.TableName);
+        t.ContainsRecordNoField = def.ContainsRecordNoField;
+        auto fields = def.FieldsList();
+        auto keys = def.KeyList();
+        check(t.Create(fields, keys, true) == 0, "Create");
+    }
+    ~TbTable() { t.CloseRecordSet(); }
+};
+
+Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
 {
     const Date day = *Date::fromParts(2024, 3, 5);
-    std::vector<std::string> keys;
-    keys.reserve(pages.size());
-    for (const Page& p : pages)
-        keys.push_back(pad(p.ip, 15) + pad(p.site, 20) + p.visitNo + p.pageNo);
-
-    TBDBF t;
-    check(t.Init() != 0, "Init");
-    t.setDDFPath(folder);
-    t.setTableName("Pages");
-    t.ContainsRecordNoField = true;
-    std::vector<std::string> fields = {"RecordNo|C|9", "IP|C|15", "Site|C|20", "VisitNo|C|5", "Page|C|40",
-        "PageDate|D|8", "PageTime|C|8", "PageNo|C|4", "Status|N|3"};
-    std::vector<std::string> tags = {"key0|IP + Site + VisitNo + PageNo||U|"};
-    check(t.Create(fields, tags, true) == 0, "Create");
-
+    TBDBF engine;
+    const int32_t handle = engine.Init();
+    check(handle != 0, "Init");
     Timings out;
-    auto start = Clock::now();
-    for (const Page& p : pages) {
-        t.Clear();
-        t.setFieldValue("IP", p.ip);
-        t.setFieldValue("Site", p.site);
-        t.setFieldValue("VisitNo", p.visitNo);
-        t.setFieldValue("Page", p.page);
-        t.setFieldValue("PageDate", day);
-        t.setFieldValue("PageTime", p.pageTime);
-        t.setFieldValue("PageNo", p.pageNo);
-        t.setFieldValue("Status", p.status);
-        if (t.Insert() != 0)
-            check(false, "Insert");
-    }
-    check(t.Commit() == 0, "Commit");
-    out.insert = seconds(start);
-
-    start = Clock::now();
-    for (size_t i : order)
-        if (const int r = t.GetEqual(keys[i]); r != 0) {
-            std::fprintf(stderr, "GetEqual(\"%s\") of record %zu gave %d\n", keys[i].c_str(), i + 1, r);
-            check(false, "GetEqual");
+    {
+        TbTable pg(handle, folder, VisitTables::Pages);
+        TBDBF& t = pg.t;
+        auto start = Clock::now();
+        for (const Page& p : pages) {
+            t.Clear();
+            t.setFieldValue("IP", p.ip);
+            t.setFieldValue("Site", p.site);
+            t.setFieldValue("VisitNo", p.visitNo);
+            t.setFieldValue("Page", p.page);
+            t.setFieldValue("PageDate", day);
+            t.setFieldValue("PageTime", p.pageTime);
+            t.setFieldValue("PageNo", p.pageNo);
+            t.setFieldValue("Status", int16_t(200));
+            if (t.Insert() != 0)
+                check(false, "Insert");
         }
-    out.search = seconds(start);
-    check(t.TotalRecords() == int32_t(pages.size()), "TotalRecords");
-    t.CloseRecordSet();
-    t.Shutdown();
+        check(t.Commit() == 0, "Commit");
+        out.insert = seconds(start);
+
+        start = Clock::now();
+        for (size_t i : order)
+            if (t.GetEqual(pages[i].pageKey) != 0)
+                check(false, "GetEqual");
+        out.search = seconds(start);
+        check(t.TotalRecords() == int32_t(pages.size()), "TotalRecords");
+    }
+    engine.Shutdown();
     return out;
 }
 
-Timings runRaw(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder)
 {
-    const std::string path = folder + "raw.db";
-    std::filesystem::remove(path);
+    const Date day = *Date::fromParts(2024, 3, 5);
+    TBDBF engine;
+    const int32_t handle = engine.Init();
+    check(handle != 0, "Init");
+    double out;
+    {
+        TbTable vr(handle, folder, VisitTables::Visitor), vs(handle, folder, VisitTables::Visits),
+            pg(handle, folder, VisitTables::Pages);
+        const auto start = Clock::now();
+        for (const Line& l : lines) {
+            const Visitor& v = visitors[l.visitor];
+            if (vr.t.GetEqual(v.visitorKey) != 0) {
+                vr.t.Clear();
+                vr.t.setFieldValue("IP", v.ip);
+                vr.t.setFieldValue("Site", v.site);
+                vr.t.setFieldValue("Visits", int32_t(1));
+                vr.t.setFieldValue("FirstVDate", day);
+                vr.t.setFieldValue("FirstVTime", l.time);
+                vr.t.setFieldValue("LastVDate", day);
+                vr.t.setFieldValue("LastVTime", l.time);
+                check(vr.t.Insert() == 0, "Visitor insert");
+                vs.t.Clear();
+                vs.t.setFieldValue("IP", v.ip);
+                vs.t.setFieldValue("Site", v.site);
+                vs.t.setFieldValue("Active", "Y");
+                vs.t.setFieldValue("VisitNo", VisitTables::visitNoText(1));
+                vs.t.setFieldValue("VisitDate", day);
+                vs.t.setFieldValue("VisitTime", l.time);
+                vs.t.setFieldValue("FirstPage", l.page);
+                check(vs.t.Insert() == 0, "Visits insert");
+            }
+            check(vs.t.GetEqual(v.visitKey) == 0, "Visits GetEqual");
+            pg.t.Clear();
+            pg.t.setFieldValue("IP", v.ip);
+            pg.t.setFieldValue("Site", v.site);
+            pg.t.setFieldValue("VisitNo", VisitTables::visitNoText(1));
+            pg.t.setFieldValue("Page", l.page);
+            pg.t.setFieldValue("PageDate", day);
+            pg.t.setFieldValue("PageTime", l.time);
+            pg.t.setFieldValue("PageNo", VisitTables::pageNoText(l.pageNo));
+            pg.t.setFieldValue("Status", int16_t(200));
+            check(pg.t.Insert() == 0, "Pages insert");
+            vs.t.setFieldValue("LastPage", l.page);
+            vs.t.setFieldValue("PagesSeen", int32_t(l.pageNo));
+            vs.t.setFieldValue("MinsOn", VisitTables::minsOnText(l.pageNo * 7));
+            check(vs.t.Update() == 0, "Visits update");
+        }
+        check(pg.t.Commit() == 0 && vs.t.Commit() == 0 && vr.t.Commit() == 0, "Commit");
+        out = seconds(start);
+    }
+    engine.Shutdown();
+    return out;
+}
+
+// --- raw SQLite -------------------------------------------------------------------------------
+
+struct RawDb {
     sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite3_open");
-    check(sqlite3_exec(db,
-              "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16000;"
-              "CREATE TABLE pages(recordno TEXT, ip TEXT, site TEXT, visitno TEXT, page TEXT, pagedate TEXT,"
-              " pagetime TEXT, pageno TEXT, status INTEGER);"
-              "CREATE UNIQUE INDEX key0 ON pages(ip, site, visitno, pageno);",
-              nullptr, nullptr, nullptr) == SQLITE_OK,
-        "schema");
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(
-              db, "INSERT INTO pages VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", -1, &insert, nullptr) == SQLITE_OK,
-        "prepare insert");
-    const auto text = [](sqlite3_stmt* s, int i, const std::string& v) {
-        sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC);
-    };
+    std::vector<sqlite3_stmt*> statements;
+
+    explicit RawDb(const std::string& path)
+    {
+        std::filesystem::remove(path);
+        check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+        exec("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+             " PRAGMA cache_size = -1000000");
+    }
+    ~RawDb()
+    {
+        for (sqlite3_stmt* s : statements)
+            sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK, sql);
+        statements.push_back(s);
+        return s;
+    }
+};
+
+void text(sqlite3_stmt* s, int i, const std::string& v)
+{
+    sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC);
+}
+
+void run(sqlite3_stmt* s, const char* what)
+{
+    if (sqlite3_step(s) != SQLITE_DONE)
+        check(false, what);
+    sqlite3_reset(s);
+}
+
+// Steps to the row and reads every column, as a search hands the record to the caller.
+bool fetchRow(sqlite3_stmt* s, size_t& bytes)
+{
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    if (found)
+        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+            bytes += size_t(sqlite3_column_bytes(s, c)) + (sqlite3_column_text(s, c) != nullptr);
+    sqlite3_reset(s);
+    return found;
+}
+
+const char* const RAW_PAGES = "CREATE TABLE pages(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, visitno TEXT,"
+                              " page TEXT, pagedate TEXT, pagetime TEXT, pageno TEXT, status INTEGER) WITHOUT ROWID";
+const char* const RAW_PAGES_INSERT = "INSERT INTO pages VALUES (?1, ?2, ?3, ?4, ?5, ?6, '20240305', ?7, ?8, 200)";
+
+Timings rawPages(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+{
+    RawDb raw(folder + "raw.db");
+    raw.exec(RAW_PAGES);
+    sqlite3_stmt* insert = raw.prepare(RAW_PAGES_INSERT);
     Timings out;
     auto start = Clock::now();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    raw.exec("BEGIN");
+    long recordNo = 0;
     for (const Page& p : pages) {
-        text(insert, 1, p.recordNo);
-        text(insert, 2, p.ip);
-        text(insert, 3, p.site);
-        text(insert, 4, p.visitNo);
-        text(insert, 5, p.page);
-        sqlite3_bind_text(insert, 6, "20240305", 8, SQLITE_STATIC);
+        const std::string number = digits(++recordNo, 9);
+        text(insert, 1, p.pageKey);
+        text(insert, 2, number);
+        text(insert, 3, p.ip);
+        text(insert, 4, p.site);
+        text(insert, 5, p.visitNo);
+        text(insert, 6, p.page);
         text(insert, 7, p.pageTime);
         text(insert, 8, p.pageNo);
-        sqlite3_bind_int(insert, 9, p.status);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            check(false, "raw insert");
-        sqlite3_reset(insert);
+        run(insert, "raw insert");
     }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "raw commit");
+    raw.exec("COMMIT");
     out.insert = seconds(start);
 
-    sqlite3_stmt* select = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT * FROM pages WHERE ip = ?1 AND site = ?2 AND visitno = ?3 AND pageno = ?4", -1,
-              &select, nullptr) == SQLITE_OK,
-        "prepare select");
+    sqlite3_stmt* select = raw.prepare("SELECT * FROM pages WHERE k0 = ?1");
     size_t bytes = 0;
     start = Clock::now();
+    raw.exec("BEGIN");
     for (size_t i : order) {
-        const Page& p = pages[i];
-        text(select, 1, p.ip);
-        text(select, 2, p.site);
-        text(select, 3, p.visitNo);
-        text(select, 4, p.pageNo);
-        if (sqlite3_step(select) != SQLITE_ROW)
+        text(select, 1, pages[i].pageKey);
+        if (!fetchRow(select, bytes))
             check(false, "raw select");
-        for (int c = 0; c < 9; ++c)  // the record's values, as a search hands them to the caller
-            bytes += size_t(sqlite3_column_bytes(select, c)) + (sqlite3_column_text(select, c) != nullptr);
-        sqlite3_reset(select);
     }
+    raw.exec("COMMIT");
     out.search = seconds(start);
     check(bytes > 0, "raw columns");
-    sqlite3_finalize(insert);
-    sqlite3_finalize(select);
-    sqlite3_close(db);
     return out;
+}
+
+double rawMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder)
+{
+    RawDb raw(folder + "raw.db");
+    raw.exec(RAW_PAGES);
+    raw.exec("CREATE TABLE visitor(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, dns TEXT, name TEXT,"
+             " visits INTEGER, country TEXT, firstvdate TEXT, firstvtime TEXT, lastvdate TEXT, lastvtime TEXT,"
+             " browser TEXT, spider TEXT, spidert TEXT, hackcount INTEGER, flags TEXT) WITHOUT ROWID;"
+             "CREATE TABLE visits(k0 TEXT PRIMARY KEY, k1 TEXT, recordno TEXT, ip TEXT, site TEXT, active TEXT,"
+             " alert TEXT, alertno INTEGER, visitno TEXT, visitdate TEXT, visittime TEXT, firstpage TEXT,"
+             " lastpage TEXT, pagesseen INTEGER, minson TEXT, browser TEXT, spider TEXT, spidert TEXT,"
+             " referrer TEXT, hackraised TEXT, flags TEXT) WITHOUT ROWID;"
+             "CREATE INDEX visits_k1 ON visits(k1)");
+    sqlite3_stmt* findVisitor = raw.prepare("SELECT * FROM visitor WHERE k0 = ?1");
+    sqlite3_stmt* addVisitor =
+        raw.prepare("INSERT INTO visitor(k0, recordno, ip, site, visits, firstvdate, firstvtime, lastvdate, lastvtime)"
+                    " VALUES (?1, ?2, ?3, ?4, 1, '20240305', ?5, '20240305', ?5)");
+    sqlite3_stmt* addVisit =
+        raw.prepare("INSERT INTO visits(k0, k1, recordno, ip, site, active, visitno, visitdate, visittime, firstpage)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, 'Y', '00001', '20240305', ?6, ?7)");
+    sqlite3_stmt* findVisit = raw.prepare("SELECT * FROM visits WHERE k0 = ?1");
+    sqlite3_stmt* addPage = raw.prepare(RAW_PAGES_INSERT);
+    sqlite3_stmt* updateVisit =
+        raw.prepare("UPDATE visits SET lastpage = ?2, pagesseen = ?3, minson = ?4 WHERE k0 = ?1");
+    const std::string visitNo = VisitTables::visitNoText(1);
+    long visitorNo = 0, pageRecordNo = 0;
+    size_t bytes = 0;
+    const auto start = Clock::now();
+    raw.exec("BEGIN");
+    for (const Line& l : lines) {
+        const Visitor& v = visitors[l.visitor];
+        text(findVisitor, 1, v.visitorKey);
+        if (!fetchRow(findVisitor, bytes)) {
+            const std::string number = digits(++visitorNo, 9);
+            text(addVisitor, 1, v.visitorKey);
+            text(addVisitor, 2, number);
+            text(addVisitor, 3, v.ip);
+            text(addVisitor, 4, v.site);
+            text(addVisitor, 5, l.time);
+            run(addVisitor, "raw visitor insert");
+            const std::string byDate = VisitTables::siteKey(v.site) + "20240305" + visitNo;
+            text(addVisit, 1, v.visitKey);
+            text(addVisit, 2, byDate);
+            text(addVisit, 3, number);
+            text(addVisit, 4, v.ip);
+            text(addVisit, 5, v.site);
+            text(addVisit, 6, l.time);
+            text(addVisit, 7, l.page);
+            run(addVisit, "raw visit insert");
+        }
+        text(findVisit, 1, v.visitKey);
+        if (!fetchRow(findVisit, bytes))
+            check(false, "raw visit select");
+        const std::string number = digits(++pageRecordNo, 9), pageNo = VisitTables::pageNoText(l.pageNo);
+        const std::string key = VisitTables::pageRecordKey(v.ip, v.site, 1, l.pageNo);
+        text(addPage, 1, key);
+        text(addPage, 2, number);
+        text(addPage, 3, v.ip);
+        text(addPage, 4, v.site);
+        text(addPage, 5, visitNo);
+        text(addPage, 6, l.page);
+        text(addPage, 7, l.time);
+        text(addPage, 8, pageNo);
+        run(addPage, "raw page insert");
+        const std::string minsOn = VisitTables::minsOnText(l.pageNo * 7);
+        text(updateVisit, 1, v.visitKey);
+        text(updateVisit, 2, l.page);
+        sqlite3_bind_int(updateVisit, 3, l.pageNo);
+        text(updateVisit, 4, minsOn);
+        run(updateVisit, "raw visit update");
+    }
+    raw.exec("COMMIT");
+    check(bytes > 0, "raw columns");
+    return seconds(start);
+}
+
+// --- the runs -----------------------------------------------------------------------------------
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void printRow(const char* what, const std::vector<double>& raw, const std::vector<double>& tb, double goal)
+{
+    const double r = median(raw), t = median(tb);
+    if (raw.empty() || tb.empty()) {
+        std::printf("%-10s %11.3fs %11.3fs\n", what, r, t);
+        return;
+    }
+    std::printf("%-10s %11.3fs %11.3fs %7.2fx   (goal <= %.1fx)%s\n", what, r, t, t / r, goal,
+        t / r <= goal ? "" : "   MISSED");
 }
 
 }  // namespace
@@ -207,23 +441,42 @@ int main(int argc, char** argv)
     std::string folder = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "tablestore-bench").string();
     if (folder.back() != '/')
         folder += '/';
-    std::filesystem::create_directories(folder);
+    const std::string only = argc > 3 ? argv[3] : "";
+    // Before SQLite starts: no global mutex around every allocation for statistics nobody reads.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     const std::vector<Page> pages = makePages(n);
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
+    std::vector<Visitor> visitors;
+    const std::vector<Line> lines = makeLines(n, visitors);
 
-    const std::string only = argc > 3 ? argv[3] : "";
-    const Timings raw = only == "tbdbf" ? Timings{1, 1} : runRaw(pages, order, folder);
-    const Timings tb = only == "raw" ? Timings{1, 1} : runTbdbf(pages, order, folder);
-    std::printf("%zu records, Pages shape, folder %s\n", n, folder.c_str());
-    std::printf("%-10s %12s %12s %8s\n", "", "raw SQLite", "TBDBF", "ratio");
-    std::printf(
-        "%-10s %11.3fs %11.3fs %7.2fx   (goal <= 2x)\n", "insert", raw.insert, tb.insert, tb.insert / raw.insert);
-    std::printf(
-        "%-10s %11.3fs %11.3fs %7.2fx   (goal <= 3x)\n", "GetEqual", raw.search, tb.search, tb.search / raw.search);
+    std::vector<double> rawInsert, rawSearch, rawMixes, tbInsert, tbSearch, tbMixes;
+    for (int run = 0; run < RUNS; ++run) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (only != "tbdbf") {
+            const Timings raw = rawPages(pages, order, folder);
+            rawInsert.push_back(raw.insert);
+            rawSearch.push_back(raw.search);
+            rawMixes.push_back(rawMix(lines, visitors, folder));
+        }
+        if (only != "raw") {
+            const Timings tb = tbPages(pages, order, folder);
+            tbInsert.push_back(tb.insert);
+            tbSearch.push_back(tb.search);
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            tbMixes.push_back(tbMix(lines, visitors, folder));
+        }
+    }
     std::filesystem::remove_all(folder);
+    std::printf("%zu records and log lines (%d visitors), median of %d runs\n", n, VISITORS, RUNS);
+    std::printf("%-10s %12s %12s %8s\n", "", "SQLite best", "TBDBF", "ratio");
+    printRow("insert", rawInsert, tbInsert, 1.5);
+    printRow("GetEqual", rawSearch, tbSearch, 2.0);
+    printRow("mix", rawMixes, tbMixes, 1.5);
     return 0;
 }
