@@ -35,6 +35,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 /// can never add a line, a command or a field to a line- or byte-framed protocol or file.
 std::string replaceControlChars(std::string_view text, char replacement = ' ');
 
+/// Text for an HTML or XML page: "&", "<", ">", '"' and "'" written as character references.
+std::string escapeHtml(std::string_view text);
+
 /// All occurrences of `from` replaced by `to`; an empty `from` leaves the text unchanged.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -26,6 +26,15 @@ constexpr size_t QP_LINE = 75;
 constexpr size_t WORD_BYTES = 45;
 // Plain ASCII header text up to this length stays as it is; RFC 5322 2.1.1 allows 998 per line.
 constexpr size_t PLAIN_HEADER = 900;
+// A display name longer than this goes as encoded words, which fold; RFC 5322 2.1.1 asks for 78.
+constexpr size_t PLAIN_NAME = 64;
+// RFC 5321 4.5.3.1.3: a path is at most 256 bytes, so nothing longer is a deliverable address;
+// the header keeps that much of it and stays within its line.
+constexpr size_t MAX_ADDRESS = 254;
+// RFC 1035 2.3.4: the longest domain name.
+constexpr size_t MAX_DOMAIN = 253;
+// RFC 2231 3: a long parameter value goes in numbered sections; this many characters each.
+constexpr size_t PARAMETER_SECTION = 60;
 
 std::string hexByte(unsigned char c)
 {
@@ -81,36 +90,78 @@ void encodeQpLine(std::string_view line, std::string& out)
     out += current;
 }
 
-/// RFC 2231 parameter value for a file name: quoted ASCII, or the UTF-8 percent form.
+/// RFC 2047 encoded words of at most WORD_BYTES of text each, one per folded line.
+std::string encodeWords(std::string_view text)
+{
+    std::string out;
+    while (!text.empty()) {
+        std::string_view chunk = cutBytes(text, WORD_BYTES);
+        if (chunk.empty())  // a broken lead byte longer than the word; take it as it is
+            chunk = text.substr(0, 1);
+        if (!out.empty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + encodeBase64(chunk) + "?=";
+        text.remove_prefix(chunk.size());
+    }
+    return out;
+}
+
+/// RFC 2231 parameter value for a file name: quoted ASCII, or the UTF-8 percent form, in
+/// numbered sections on folded lines when it is long.
 std::string fileNameParameter(std::string_view name)
 {
     std::string clean = replaceControlChars(name, '_');
-    if (isPlainAscii(clean)) {
+    if (isPlainAscii(clean) && clean.size() <= PARAMETER_SECTION) {
         for (char& c : clean)
             if (c == '"' || c == '\\')
                 c = '_';
         return "filename=\"" + clean + "\"";
     }
-    std::string out = "filename*=UTF-8''";
+    std::vector<std::string> sections{""};
     for (char ch : clean) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-            c == '_')
-            out += ch;
-        else
-            out += '%' + hexByte(c).substr(1);
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+            c == '-' || c == '_';
+        const std::string token = plain ? std::string(1, ch) : "%" + hexByte(c).substr(1);
+        if (sections.back().size() + token.size() > PARAMETER_SECTION)
+            sections.emplace_back();
+        sections.back() += token;
+    }
+    if (sections.size() == 1)
+        return "filename*=UTF-8''" + sections[0];
+    std::string out;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0)
+            out += ";\r\n ";
+        out += "filename*" + std::to_string(i) + "*=" + (i == 0 ? "UTF-8''" : "") + sections[i];
     }
     return out;
 }
 
-std::string fromHeader(std::string_view from)
+/// A display name as RFC 5322 3.2.5 allows it: an atom phrase, a quoted string, or encoded words.
+std::string displayName(std::string_view name)
 {
-    const std::string clean = replaceControlChars(from);
-    const size_t open = clean.find('<');
-    if (isPlainAscii(clean) || open == std::string::npos)
-        return clean;
-    const std::string_view name = trim(std::string_view(clean).substr(0, open));
-    return encodeHeaderText(name) + " " + clean.substr(open);
+    std::string text(name);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        std::string unquoted;
+        for (size_t i = 1; i + 1 < text.size(); ++i) {
+            if (text[i] == '\\' && i + 2 < text.size())
+                ++i;
+            unquoted += text[i];
+        }
+        text = unquoted;
+    }
+    if (!isPlainAscii(text) || text.size() > PLAIN_NAME || text.find("=?") != std::string::npos)
+        return encodeWords(text);
+    if (text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 std::string joinAddresses(const std::vector<std::string>& to)
@@ -121,7 +172,7 @@ std::string joinAddresses(const std::vector<std::string>& to)
     for (const auto& address : to) {
         if (!out.empty())
             out += ",\r\n ";  // one address per line keeps long lists within the line limit
-        out += replaceControlChars(address);
+        out += addressHeader(address);
     }
     return out;
 }
@@ -138,9 +189,66 @@ std::vector<std::string> splitRecipients(std::string_view list)
 {
     std::vector<std::string> out;
     const std::string clean = replaceControlChars(list);
-    for (std::string_view item : values::split(clean, ";,"))
+    const auto add = [&out](std::string_view item) {
         if (item = trim(item); !item.empty())
             out.emplace_back(item);
+    };
+    // "Ops, Team" <ops@x> is one recipient: separators inside quotes or brackets do not count.
+    bool quoted = false;
+    bool bracket = false;
+    size_t start = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        const char c = clean[i];
+        if (c == '\\' && quoted)
+            ++i;
+        else if (c == '"' && !bracket)
+            quoted = !quoted;
+        else if (c == '<' && !quoted)
+            bracket = true;
+        else if (c == '>' && !quoted)
+            bracket = false;
+        else if ((c == ';' || c == ',') && !quoted && !bracket) {
+            add(std::string_view(clean).substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(std::string_view(clean).substr(std::min(start, clean.size())));
+    return out;
+}
+
+std::string addressHeader(std::string_view entry)
+{
+    const std::string clean = replaceControlChars(entry);
+    const std::string address(cutBytes(envelopeAddress(clean), MAX_ADDRESS));
+    const size_t open = clean.rfind('<');
+    const std::string_view name =
+        open == std::string::npos ? std::string_view() : trim(std::string_view(clean).substr(0, open));
+    if (name.empty())
+        return open == std::string::npos ? address : "<" + address + ">";
+    const std::string phrase = displayName(name);
+    // The address on a line of its own once the line would pass the recommended 78.
+    const size_t lastLine = phrase.size() - (phrase.rfind('\n') == std::string::npos ? 0 : phrase.rfind('\n') + 1);
+    return phrase + (lastLine + address.size() + 3 > 78 ? "\r\n <" : " <") + address + ">";
+}
+
+std::string htmlWithCaption(std::string_view caption, std::string_view page)
+{
+    if (caption.empty())
+        return std::string(page);
+    const std::string paragraph = "<p>" + values::escapeHtml(caption) + "</p>\r\n";
+    const std::string lower = values::toLower(page);
+    size_t at = 0;
+    for (size_t body = lower.find("<body"); body != std::string::npos; body = lower.find("<body", body + 1)) {
+        const char next = body + 5 < lower.size() ? lower[body + 5] : '>';
+        if (next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n')
+            continue;  // <bodyx> is another element
+        if (const size_t close = lower.find('>', body); close != std::string::npos)
+            at = close + 1;
+        break;
+    }
+    std::string out(page.substr(0, at));
+    out += paragraph;
+    out += page.substr(at);
     return out;
 }
 
@@ -207,18 +315,7 @@ std::string encodeHeaderText(std::string_view text)
     const std::string clean = replaceControlChars(text);
     if (clean.size() <= PLAIN_HEADER && isPlainAscii(clean) && clean.find("=?") == std::string::npos)
         return clean;
-    std::string out;
-    std::string_view rest = clean;
-    while (!rest.empty()) {
-        std::string_view chunk = cutBytes(rest, WORD_BYTES);
-        if (chunk.empty())  // a broken lead byte longer than the word; take it as it is
-            chunk = rest.substr(0, 1);
-        if (!out.empty())
-            out += "\r\n ";
-        out += "=?UTF-8?B?" + encodeBase64(chunk) + "?=";
-        rest.remove_prefix(chunk.size());
-    }
-    return out;
+    return encodeWords(clean);
 }
 
 std::string rfc5322Date(std::chrono::system_clock::time_point when)
@@ -261,7 +358,8 @@ std::string makeMessageId(std::string_view fromAddress, std::chrono::system_cloc
         const auto u = static_cast<unsigned char>(c);
         return u <= 0x20 || u >= 0x7F || c == '<' || c == '>' || c == '@';
     });
-    if (domain.empty()) {
+    // No real domain is longer; the host's name keeps the header within its line.
+    if (domain.empty() || domain.size() > MAX_DOMAIN) {
         char host[256] = {};
         gethostname(host, sizeof host - 1);
         domain = host[0] ? host : "localhost";
@@ -274,7 +372,7 @@ std::string MailMessage::build() const
 {
     std::string out;
     out += "Date: " + rfc5322Date(date) + CRLF;
-    out += "From: " + fromHeader(from) + CRLF;
+    out += "From: " + addressHeader(from) + CRLF;
     out += "To: " + joinAddresses(to) + CRLF;
     out += "Subject: " + encodeHeaderText(subject) + CRLF;
     out += "Message-ID: <" + replaceControlChars(messageId) + ">" + CRLF;
@@ -297,6 +395,8 @@ std::string MailMessage::build() const
     out += std::string("Content-Disposition: ") + (attachment->html ? "inline" : "attachment") + "; " +
         fileNameParameter(attachment->fileName) + CRLF + CRLF;
     out += encodeBase64Lines(attachment->bytes);
+    if (attachment->bytes.empty())
+        out += CRLF;  // RFC 2046 5.1.1: the line break before a boundary belongs to the boundary
     out += "--" + bound + "--" + CRLF;
     return out;
 }

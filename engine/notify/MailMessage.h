@@ -23,7 +23,7 @@ struct MailAttachment {
 
 struct MailMessage {
     std::string from;             // header From as the settings give it, "a@b" or "Name <a@b>"
-    std::vector<std::string> to;  // recipients, one address each
+    std::vector<std::string> to;  // recipients, one each, "a@b" or "Name <a@b>"
     std::string subject;
     std::string text;
     bool html = false;  // the text is HTML
@@ -36,11 +36,19 @@ struct MailMessage {
     std::string build() const;
 };
 
-/// The addresses of a list separated by ";" or ",", trimmed, empty ones dropped, control
-/// characters removed (an address must not carry a second SMTP command).
+/// The entries of a list separated by ";" or "," (not inside a quoted name or angle brackets),
+/// trimmed, empty ones dropped, control characters removed (an address must not carry a second
+/// SMTP command). Display names are kept: "Ops Team <ops@example.org>".
 std::vector<std::string> splitRecipients(std::string_view list);
 /// The bare address for the SMTP envelope: the part in angle brackets when there is one.
 std::string envelopeAddress(std::string_view address);
+/// An address for a From or To header: the display name kept (quoted, or as encoded words when
+/// it is not plain ASCII or long), the address in angle brackets, folded so no line passes 998.
+std::string addressHeader(std::string_view entry);
+
+/// An HTML page mailed as the message: `caption`, escaped, as a paragraph at the top of the
+/// body (before everything when the page has no body tag), the page's bytes otherwise unchanged.
+std::string htmlWithCaption(std::string_view caption, std::string_view page);
 
 /// RFC 2045 6.7 quoted-printable; every line break of the text (CR LF, CR or LF) becomes CR LF.
 /// A "." starting a line is encoded too, so no line can end the DATA phase.

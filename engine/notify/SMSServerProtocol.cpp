@@ -34,10 +34,14 @@ SMSServerProtocol::SMSServerProtocol(ProgramLog log, ErrorReport report, QObject
     });
 }
 
-void SMSServerProtocol::queueCommand(const std::string& command)
+void SMSServerProtocol::queueCommand(const std::string& command, TimePoint now) { m_queue.push(command, now); }
+
+std::string SMSServerProtocol::SMSQueue() const
 {
-    m_queue += command;
-    m_queue += ESC;
+    std::string text;
+    for (const auto& entry : m_queue.entries())
+        text.append(entry.item).push_back(ESC);
+    return text;
 }
 
 void SMSServerProtocol::ConnectSMSServer(const SmsGatewayTarget& target)
@@ -85,8 +89,8 @@ void SMSServerProtocol::sendIdentifyLine(const std::string& versionText)
 void SMSServerProtocol::onConnectFailed(const std::string& description)
 {
     m_connectTimer.stop();
+    // The queue stays for the next timer cycle: a gateway that is down for a while loses nothing.
     m_log("Error connecting to Textolan on " + values::replaceControlChars(m_target.serverName) + ": " + description);
-    m_queue.clear();
 }
 
 void SMSServerProtocol::onReadyRead()
@@ -111,15 +115,14 @@ void SMSServerProtocol::onLine(const std::string& reply)
 
 void SMSServerProtocol::SendNextSMS()
 {
-    const size_t end = m_queue.find(ESC);
-    if (end == std::string::npos)
+    if (m_queue.empty())
         return;
-    if (!write(m_queue.substr(0, end) + SOH)) {
+    // A command that could not be handed over stays queued for the next cycle.
+    if (!write(m_queue.front() + SOH)) {
         m_report({int(m_socket.error()), m_socket.errorString().toStdString()}, "frmEmail.SendNextSMS");
-        m_queue.clear();
         return;
     }
-    m_queue.erase(0, end + 1);
+    m_queue.take();
 }
 
 bool SMSServerProtocol::write(const std::string& bytes)

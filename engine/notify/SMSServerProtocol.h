@@ -3,18 +3,21 @@
 // commands waiting for it. Every line both ways ends with SOH; queued commands end with ESC.
 // Owned by the notification sender, runs on the UI thread's event loop through QTcpSocket and
 // never waits on the socket. What goes wrong is written to the program log through the sinks
-// given at construction; nothing is raised to callers.
+// given at construction; nothing is raised to callers. A command leaves the queue only once it
+// has been handed to the gateway: a refused connection or a failed write keeps it for the next
+// timer cycle, within the backlog's bound.
 //
 // Dialogue states (the socket's state is the state):
 //   unconnected --ConnectSMSServer (commands queued)--> connecting   [ConnectSMSServer]
 //   connecting  --connected--> sends "IDRCU." line                 [onConnected]
-//   connecting  --error or time-out--> unconnected, queue dropped    [onConnectFailed]
+//   connecting  --error or time-out--> unconnected, queue kept       [onConnectFailed]
 //   connected   --"OK"/"SENT"/other reply, commands left--> next command   [onLine, SendNextSMS]
 //   connected   --reply, queue empty--> closing                      [onLine]
 //   connected   --ConnectSMSServer--> sends "IDRCU." line again      [ConnectSMSServer]
 //   connected   --closed by Textolan--> unconnected, queue kept for the next cycle
 #pragma once
 
+#include "NotifyBacklog.h"
 #include "NotifyFraming.h"
 #include "values/Result.h"
 
@@ -44,9 +47,19 @@ public:
 
     SMSServerProtocol(ProgramLog log, ErrorReport report, QObject* parent = nullptr);
 
-    /// Appends one command (see smsCommand) and its ESC to the queue.
-    void queueCommand(const std::string& command);
-    const std::string& SMSQueue() const { return m_queue; }
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    /// Appends one command (see smsCommand), queued at `now`.
+    void queueCommand(const std::string& command, TimePoint now = std::chrono::system_clock::now());
+    /// The commands not yet sent, each followed by ESC.
+    std::string SMSQueue() const;
+    size_t queuedCommands() const { return m_queue.size(); }
+    /// Drops the commands queued a day or more before `now` (see NotifyBacklog).
+    void expire(TimePoint now) { m_queue.expire(now); }
+    /// Drops every queued command (counted like the bound's drops).
+    void dropQueue() { m_queue.clear(); }
+    /// Commands dropped by the backlog's bound since the last call.
+    size_t takeDropped() { return m_queue.takeDropped(); }
 
     /// Starts the dialogue, or re-opens it with the "IDRCU." line, when commands are queued.
     void ConnectSMSServer(const SmsGatewayTarget& target);
@@ -72,7 +85,7 @@ private:
     QTcpSocket m_socket;
     QTimer m_connectTimer;
     SohLineSplitter m_lines;
-    std::string m_queue;
+    NotifyBacklog<std::string> m_queue;
     SmsGatewayTarget m_target;
 };
 

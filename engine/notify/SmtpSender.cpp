@@ -2,6 +2,7 @@
 // SMTP through libcurl's multi interface; see SmtpSender.h.
 #include "SmtpSender.h"
 
+#include "MailMessage.h"
 #include "SmtpTraceMask.h"
 #include "engine/EngineLog.h"
 #include "values/FixedText.h"
@@ -28,6 +29,10 @@ struct SmtpSender::Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
     SmtpTraceMask mask;
     SmtpSender* owner = nullptr;
+    SmtpOutcome outcome;
+    std::string rcptAddress;   // the recipient of the RCPT command waiting for its reply
+    bool rcptPending = false;  // the last command sent was RCPT
+    bool quitting = false;     // QUIT sent: its reply says nothing about the message
 
     ~Transfer()
     {
@@ -49,14 +54,52 @@ std::string localHostName()
     return name.empty() ? "localhost" : name;
 }
 
-Error curlError(CURLcode code, const char* detail)
+/// The host of an smtp:// or smtps:// URL, for messages.
+std::string hostOf(std::string_view url)
+{
+    const size_t scheme = url.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    if (const size_t at = rest.rfind('@', rest.find('/')); at != std::string_view::npos)
+        rest.remove_prefix(at + 1);
+    if (rest.starts_with('['))
+        return std::string(rest.substr(1, rest.find(']') - 1));
+    return std::string(rest.substr(0, rest.find_first_of(":/")));
+}
+
+Error curlError(CURLcode code, const char* detail, std::string_view url)
 {
     if (code == CURLE_OPERATION_TIMEDOUT && !(detail && *detail))
         return {int(code), "Timed out waiting for the mail server"};
-    return {int(code), detail && *detail ? detail : curl_easy_strerror(code)};
+    std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+    // Said plainly, so an admin of an internal relay knows the fix is the trust store.
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        text = "certificate of " + hostOf(url) + " not trusted: " + text;
+    return {int(code), text};
+}
+
+/// RFC 5321 4.2: a reply line is three digits, then "-" (more lines follow) or a space.
+bool parseReplyLine(std::string_view line, int& code, bool& last)
+{
+    if (line.size() < 3 || !std::isdigit(uint8_t(line[0])) || !std::isdigit(uint8_t(line[1])) ||
+        !std::isdigit(uint8_t(line[2])))
+        return false;
+    code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    last = line.size() == 3 || line[3] != '-';
+    return true;
 }
 
 }  // namespace
+
+bool SmtpOutcome::permanent() const
+{
+    if (sent)
+        return false;
+    // libcurl ends with these codes when the server refused MAIL, RCPT, DATA or the message.
+    const int code = sent.error().code;
+    const bool refusal = code == int(CURLE_SEND_ERROR) || code == int(CURLE_WEIRD_SERVER_REPLY);
+    // RFC 4954 6: 530, 534, 535 and 538 are about the login.
+    return refusal && replyCode >= 500 && replyCode / 10 != 53;
+}
 
 Result<std::string> smtpUrl(std::string_view server)
 {
@@ -105,7 +148,7 @@ void SmtpSender::abortAll(const Error& reason)
         m_queue.pop_front();
     }
     for (auto& transfer : ended)
-        transfer->done(reason);
+        transfer->done(SmtpOutcome{reason, {}, 0});
     if (!ended.empty())
         emit idle();
 }
@@ -121,7 +164,7 @@ void SmtpSender::startNext(bool finishedOne)
             m_active = std::move(next);
             return;
         }
-        next->done(started);
+        next->done(SmtpOutcome{started, {}, 0});
         ended = true;
     }
     if (ended && !m_active && m_queue.empty())
@@ -163,15 +206,20 @@ Result<void> SmtpSender::begin(Transfer& t)
     }
     curl_easy_setopt(e, CURLOPT_MAIL_FROM, values::replaceControlChars(t.envelope.from).c_str());
     curl_easy_setopt(e, CURLOPT_MAIL_RCPT, t.recipients);
+    // One refused mailbox must not cost every other recipient the message.
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(e, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+#endif
     curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(t.message.size()));
     curl_easy_setopt(e, CURLOPT_READFUNCTION, &SmtpSender::onRead);
     curl_easy_setopt(e, CURLOPT_READDATA, &t);
-    if (m_trace || lcEngine().isDebugEnabled()) {
-        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &SmtpSender::onDebug);
-        curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
-    }
+    // The dialogue is always read: it is the only place libcurl shows which recipient it skipped.
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &SmtpSender::onDebug);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
     const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(t.server.replyTimeout);
     const auto done = [this](CURLcode code) { finish(code); };
     if (!m_multi.add(e, done, idle))
@@ -182,10 +230,10 @@ Result<void> SmtpSender::begin(Transfer& t)
 void SmtpSender::finish(CURLcode code)
 {
     auto finished = std::move(m_active);
-    if (code == CURLE_OK)
-        finished->done(Result<void>());
-    else
-        finished->done(curlError(code, finished->errorText));
+    SmtpOutcome& outcome = finished->outcome;
+    if (code != CURLE_OK)
+        outcome.sent = curlError(code, finished->errorText, smtpUrl(finished->server.server).valueOr({}));
+    finished->done(outcome);
     finished.reset();
     startNext(true);
 }
@@ -208,7 +256,11 @@ int SmtpSender::onDebug(CURL*, curl_infotype type, char* data, size_t size, void
     std::string_view text(data, size);
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (type != CURLINFO_TEXT)
+            noteDialogue(*t, line, client);
         t->owner->traceLine(*t, line,
             type == CURLINFO_TEXT ? TraceKind::Info
                 : client          ? TraceKind::Client
@@ -218,6 +270,25 @@ int SmtpSender::onDebug(CURL*, curl_infotype type, char* data, size_t size, void
         text.remove_prefix(end + 1);
     }
     return 0;
+}
+
+void SmtpSender::noteDialogue(Transfer& t, std::string_view line, bool client)
+{
+    if (client) {
+        t.quitting = t.quitting || values::equalsNoCase(line, "QUIT");
+        t.rcptPending = values::startsWithNoCase(line, "RCPT TO:");
+        if (t.rcptPending)
+            t.rcptAddress = envelopeAddress(line.substr(8));
+        return;
+    }
+    int code = 0;
+    bool last = false;
+    if (t.quitting || !parseReplyLine(line, code, last) || !last)
+        return;
+    t.outcome.replyCode = code;
+    if (t.rcptPending && code >= 400)
+        t.outcome.refused.push_back({t.rcptAddress, code, values::replaceControlChars(line)});
+    t.rcptPending = false;
 }
 
 void SmtpSender::traceLine(Transfer& transfer, std::string_view text, TraceKind kind)

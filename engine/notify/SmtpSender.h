@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SmtpSender: hands composed messages to an SMTP server through libcurl on the Qt event loop.
-// One message is on the wire at a time, the rest wait in order; every send ends in its callback,
-// success or failure, and nothing is retried. It knows no settings: the caller passes the server,
-// login and envelope with each message. Passwords go to libcurl only, never to a trace or log.
+// One message is on the wire at a time, the rest wait in order; every send ends in its callback
+// with its outcome (which recipients the server refused, and whether a retry could help), and
+// nothing is retried here. It knows no settings: the caller passes the server, login and
+// envelope with each message. Passwords go to libcurl only, never to a trace or log.
 #pragma once
 
 #include "engine/net/CurlMulti.h"
@@ -38,19 +39,40 @@ struct SmtpEnvelope {
     std::vector<std::string> recipients;  // RCPT TO, bare addresses
 };
 
+/// A recipient the server refused, with its reply ("550 5.1.1 No such user").
+struct RefusedRecipient {
+    std::string address;
+    int replyCode = 0;
+    std::string reply;
+};
+
+struct SmtpOutcome {
+    /// Ok once the server took the message for at least one recipient; otherwise the error's
+    /// code is the CURLcode and its message libcurl's description.
+    values::Result<void> sent;
+    /// Every refused recipient, also when the server took the message for the others.
+    std::vector<RefusedRecipient> refused;
+    int replyCode = 0;  // the server's last reply code; 0 when it never answered
+
+    /// The server refused the message itself or every recipient for good (a 5xx reply): sending
+    /// it again cannot help. Login refusals are not final: they end when the settings are fixed.
+    bool permanent() const;
+};
+
 /// The URL libcurl is given for a server text, or an error for a scheme other than smtp/smtps.
 values::Result<std::string> smtpUrl(std::string_view server);
 
 /**
  * Lives on the UI thread and is driven by its event loop. `send` queues; the callback runs on the
- * loop once the server accepted the message (ok) or the send failed (the error's message is
- * libcurl's description; its code is the CURLcode). Signal `idle` is emitted when the last queued
- * message has finished.
+ * loop once the server accepted the message for at least one recipient or the send failed.
+ * Signal `idle` is emitted when the last queued message has finished. A certificate the system's
+ * trust store (or `caFile`) does not vouch for fails the send with "certificate of <host> not
+ * trusted: " and libcurl's reason.
  */
 class SmtpSender : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(const values::Result<void>&)>;
+    using Done = std::function<void(const SmtpOutcome&)>;
     using Trace = std::function<void(const std::string&)>;
 
     explicit SmtpSender(QObject* parent = nullptr);
@@ -78,6 +100,7 @@ private:
     values::Result<void> begin(Transfer& transfer);
     void finish(CURLcode code);
     void traceLine(Transfer& transfer, std::string_view text, TraceKind kind);
+    static void noteDialogue(Transfer& transfer, std::string_view line, bool client);
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* userp);
     static size_t onRead(char* buffer, size_t size, size_t count, void* userp);
 

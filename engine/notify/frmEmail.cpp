@@ -94,6 +94,18 @@ void frmEmail::sndEmailTo(std::string_view to, std::string_view text, std::strin
 {
     if (m_mailUnavailable)
         return;
+    Result<OutgoingMail> mail = composeMail(to, text, file, html);
+    if (!mail) {
+        reportMailFailure(std::string(to), mail.error());
+        return;
+    }
+    m_outbox.push(std::move(mail).value(), m_clock.now().toTimePoint());
+    sendNextMail();
+}
+
+Result<frmEmail::OutgoingMail> frmEmail::composeMail(
+    std::string_view to, std::string_view text, std::string_view file, bool html) const
+{
     const std::string recipientsText = values::replaceAll(to, ";", ",");
     MailMessage message;
     message.from = m_settings.EmailFrom;
@@ -102,28 +114,71 @@ void frmEmail::sndEmailTo(std::string_view to, std::string_view text, std::strin
     message.text = std::string(text);
     message.date = m_clock.now().toTimePoint();
     message.messageId = makeMessageId(m_settings.EmailFrom, message.date);
-    // With a file, the HTML flag is the file's: it is shown as the message after the text.
-    message.html = html && file.empty();
+    message.html = html;
     if (!file.empty()) {
         Result<std::string> bytes = readWholeFile(std::string(file));
-        if (!bytes) {
-            reportMailFailure(std::string(to), bytes.error());
-            return;
+        if (!bytes)
+            return bytes.error();
+        // Mail readers show a single HTML body as the message; a text part and an inline
+        // attachment would show as a caption and a file to open.
+        if (html) {
+            message.text = htmlWithCaption(text, *bytes);
+        } else {
+            const std::string name = std::filesystem::path(std::string(file)).filename().string();
+            message.attachment = MailAttachment{name, std::move(bytes).value(), false};
         }
-        const std::string name = std::filesystem::path(std::string(file)).filename().string();
-        message.attachment = MailAttachment{name, std::move(bytes).value(), html};
     }
+    SmtpEnvelope envelope{envelopeAddress(m_settings.EmailFrom), {}};
+    for (const std::string& recipient : message.to)
+        envelope.recipients.push_back(envelopeAddress(recipient));
+    return OutgoingMail{std::string(to), std::move(envelope), message.build()};
+}
 
+SmtpServer frmEmail::mailServer() const
+{
     SmtpServer server = m_transport;
     server.server = m_settings.EmailServer;
     server.userName = m_settings.EmailUserName;
     server.password = m_settings.EmailUserName.empty() ? std::string() : m_settings.EmailPassword;
-    SmtpEnvelope envelope{envelopeAddress(m_settings.EmailFrom), message.to};
-    m_smtp.send(
-        server, std::move(envelope), message.build(), [this, recipients = std::string(to)](const Result<void>& result) {
-            if (!result)
-                reportMailFailure(recipients, result.error());
-        });
+    return server;
+}
+
+void frmEmail::sendNextMail()
+{
+    if (m_sending || m_mailHeld || m_outbox.empty())
+        return;
+    m_sending = m_outbox.take();
+    const OutgoingMail& mail = m_sending->item;
+    m_smtp.send(mailServer(), mail.envelope, mail.bytes, [this](const SmtpOutcome& outcome) { onMailSent(outcome); });
+}
+
+void frmEmail::onMailSent(const SmtpOutcome& outcome)
+{
+    Outbox::Entry entry = std::move(*m_sending);
+    m_sending.reset();
+    std::vector<std::string> again;  // refused for now (RFC 5321 4.2.1: 4yz), tried again later
+    for (const RefusedRecipient& refused : outcome.refused) {
+        m_programLog.WriteProgramLog("SMTP: recipient " + refused.address + " refused: " + refused.reply);
+        if (refused.replyCode < 500)
+            again.push_back(refused.address);
+    }
+    if (outcome.sent) {
+        if (!again.empty()) {
+            OutgoingMail rest = entry.item;
+            rest.envelope.recipients = std::move(again);
+            m_outbox.push(std::move(rest), entry.queuedAt);
+        }
+    } else {
+        m_programLog.WriteProgramLog("SMTP: " + outcome.sent.error().message);
+        reportMailFailure(entry.item.to, outcome.sent.error());
+        if (!outcome.permanent()) {
+            m_outbox.putBack(std::move(entry));
+            m_mailHeld = true;
+        }
+    }
+    sendNextMail();
+    if (!mailBusy())
+        emit mailSettled();
 }
 
 void frmEmail::reportMailFailure(const std::string& to, const Error& error)
@@ -131,8 +186,21 @@ void frmEmail::reportMailFailure(const std::string& to, const Error& error)
     m_errors.ReportError("*Email notification to: " + to + " failed.", false, error);
 }
 
+void frmEmail::logDropped()
+{
+    constexpr char BOUND[] = " unsent messages dropped, the oldest first (kept: 1000 at most, for 24 hours)";
+    static_assert(Outbox::MAX_MESSAGES == 1000 && Outbox::MAX_AGE == std::chrono::hours(24));
+    if (const size_t mail = m_outbox.takeDropped())
+        m_programLog.WriteProgramLog("SMTP: " + std::to_string(mail) + BOUND);
+    if (const size_t sms = m_sms.takeDropped())
+        m_programLog.WriteProgramLog("SMS queue: " + std::to_string(sms) + BOUND);
+}
+
 void frmEmail::Email_SendPending()
 {
+    // A new cycle: what failed at the last one is tried again first.
+    m_mailHeld = false;
+    m_outbox.expire(m_clock.now().toTimePoint());
     for (int32_t n = 1; n <= m_sites.SiteCount(); ++n) {
         core::SiteRecord& site = m_sites.site(n);
         if (site.PendingEmailText.empty())
@@ -144,6 +212,8 @@ void frmEmail::Email_SendPending()
         sndEmailTo(m_settings.EmailSendTo, m_defaultBatch, "", false);
     m_defaultBatch.clear();
     setPendingCount(0);
+    sendNextMail();
+    logDropped();
 }
 
 void frmEmail::setPendingCount(int32_t count)
@@ -159,6 +229,7 @@ void frmEmail::Email_SendTimer()
     if (m_tickCounter < m_settings.EmailEvery)
         return;
     m_tickCounter = 0;
+    m_sms.expire(m_clock.now().toTimePoint());
     Email_SendPending();
     ConnectSMSServer();
 }
@@ -174,7 +245,7 @@ std::string frmEmail::SendSMSMessage(std::string_view numbers, std::string_view 
                 return written.error().message;
             }
         } else if (!number.empty()) {
-            m_sms.queueCommand(smsCommand(number, text, m_clock.now()));
+            m_sms.queueCommand(smsCommand(number, text, m_clock.now()), m_clock.now().toTimePoint());
         }
         ConnectSMSServer();
     }
@@ -205,10 +276,10 @@ void frmEmail::SendNETMessage(std::string_view hosts, std::string_view text)
 void frmEmail::QueryUnload()
 {
     Email_SendPending();
-    if (m_smtp.pending() > 0) {
+    if (mailBusy()) {
         // Bounded, so a dead mail server cannot hold up the end of the program for long.
         QEventLoop loop;
-        connect(&m_smtp, &SmtpSender::idle, &loop, &QEventLoop::quit);
+        connect(this, &frmEmail::mailSettled, &loop, &QEventLoop::quit);
         QTimer::singleShot(m_flushLimit, &loop, &QEventLoop::quit);
         loop.exec();
     }
@@ -223,6 +294,9 @@ bool frmEmail::Unload()
     m_sms.close();
     m_net.close();
     m_smtp.abortAll({int(CURLE_ABORTED_BY_CALLBACK), "The notification sender was closed"});
+    m_outbox.clear();
+    m_sms.dropQueue();
+    logDropped();
     return true;
 }
 

@@ -4,10 +4,14 @@
 // sends every `EmailEvery` ticks; SMS requests go to the Textolan gateway (TCP or its poll file)
 // and network messages by UDP. It reads the settings and sites at each call, so the options
 // dialog's changes count at once, and touches no other state. No failure reaches a caller: each
-// is written to the program log or reported with its label.
+// is written to the program log or reported with its label. Mail leaves one message at a time
+// from a bounded backlog: a send that fails for a reason a retry can mend (server down, silent,
+// untrusted certificate, login refused) keeps the message, and everything queued behind it, for
+// the next timer cycle; a message the server took is never sent again.
 #pragma once
 
 #include "NetMessageSender.h"
+#include "NotifyBacklog.h"
 #include "SMSServerProtocol.h"
 #include "SmtpSender.h"
 
@@ -25,6 +29,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +40,8 @@ namespace ostrel::engine {
  * loop and nothing here waits on a socket (QueryUnload only runs the loop until the last mail has
  * gone). Signal `pendingEmailChanged` says how the status band's tool `miEmail` must look:
  * visible with the caption (" 3 Pending Messages") while notification mail waits, hidden after
- * the batches were sent.
+ * the batches were sent. Signal `mailSettled` says no mail is on the wire and none will leave
+ * before the next cycle (all sent, or the rest held back after a failure).
  */
 class frmEmail : public QObject, public core::NotificationSender {
     Q_OBJECT
@@ -53,7 +59,9 @@ public:
     /// is set.
     void SendEmail(std::string_view text, int32_t site, std::string_view address) override;
     /// One message to `to` (";" or "," between addresses) with `text`; `file`, when not empty, is
-    /// sent with it, shown as the message when `html` is set. Failures are reported, not retried.
+    /// sent with it: with `html` set the file is the message, `text` a paragraph at its top.
+    /// Failures are reported; the message is tried again at the next cycle unless the server
+    /// refused it for good.
     void sndEmailTo(std::string_view to, std::string_view text, std::string_view file, bool html);
     /// Queues (TCP) or writes (poll file) one request per number; empty, or the description of
     /// the failure that stopped it.
@@ -67,18 +75,20 @@ public:
     void Email_SendTimer();
 
     /// Before unloading: sends every batch and runs the event loop until the mail has gone (at
-    /// most `flushLimit`; what is still unsent then is reported as failed).
+    /// most `flushLimit`; a send still running then is reported as failed, and what is unsent
+    /// stays queued).
     void QueryUnload();
-    /// Closes the gateway connection and the UDP socket and drops unsent mail; refused (false,
-    /// nothing closed) while the monitor runs as a service.
+    /// Closes the gateway connection and the UDP socket and drops unsent mail and SMS requests,
+    /// with one program-log line for each queue; refused (false, nothing closed) while the
+    /// monitor runs as a service.
     bool Unload();
 
     int32_t pendingCount() const { return m_pendingCount; }
     const std::string& defaultBatch() const { return m_defaultBatch; }
-    const std::string& SMSQueue() const { return m_sms.SMSQueue(); }
+    std::string SMSQueue() const { return m_sms.SMSQueue(); }
     bool mailUnavailable() const { return m_mailUnavailable; }
-    /// Messages handed to the mail server that have not finished yet.
-    size_t mailInFlight() const { return m_smtp.pending(); }
+    /// Messages not yet taken by the mail server, the one on the wire included.
+    size_t unsentMail() const { return m_outbox.size() + (m_sending ? 1 : 0); }
 
     /// Transport details the settings do not hold: trusted certificates, time-outs.
     void setMailTransport(const SmtpServer& options) { m_transport = options; }
@@ -87,9 +97,24 @@ public:
 
 signals:
     void pendingEmailChanged(bool visible, const QString& caption);
+    void mailSettled();
 
 private:
+    struct OutgoingMail {
+        std::string to;  // the list as the caller gave it, for the failure's label
+        SmtpEnvelope envelope;
+        std::string bytes;  // composed once, so a retry sends the same message (same Message-ID)
+    };
+    using Outbox = NotifyBacklog<OutgoingMail>;
+
     void Email_SendPending();
+    values::Result<OutgoingMail> composeMail(
+        std::string_view to, std::string_view text, std::string_view file, bool html) const;
+    SmtpServer mailServer() const;
+    void sendNextMail();
+    void onMailSent(const SmtpOutcome& outcome);
+    bool mailBusy() const { return m_sending || (!m_mailHeld && !m_outbox.empty()); }
+    void logDropped();
     void ConnectSMSServer();
     void setPendingCount(int32_t count);
     values::Result<void> appendPollFile(const std::string& line) const;
@@ -108,6 +133,10 @@ private:
     QTimer m_sendTimer;
     SmtpServer m_transport;
     std::chrono::milliseconds m_flushLimit{std::chrono::seconds(30)};
+
+    Outbox m_outbox;
+    std::optional<Outbox::Entry> m_sending;
+    bool m_mailHeld = false;  // a send failed: the rest waits for the next cycle
 
     std::string m_defaultBatch;
     int32_t m_pendingCount = 0;

@@ -39,6 +39,9 @@ TEST(MailMessage, RecipientListsSplitAtSemicolonAndComma)
     EXPECT_TRUE(splitRecipients(" ; , ").empty());
     // A line break in an address cannot become a second SMTP command.
     EXPECT_EQ(splitRecipients("a@x\r\nRCPT TO:<evil@y>"), (std::vector<std::string>{"a@x  RCPT TO:<evil@y>"}));
+    // Separators inside a quoted name or angle brackets belong to the recipient.
+    EXPECT_EQ(splitRecipients("Ops Team <ops@x>; \"Boss, The\" <boss@y>,z@z"),
+        (std::vector<std::string>{"Ops Team <ops@x>", "\"Boss, The\" <boss@y>", "z@z"}));
     EXPECT_EQ(envelopeAddress("Monitor <m@example.org>"), "m@example.org");
     EXPECT_EQ(envelopeAddress(" m@example.org "), "m@example.org");
 }
@@ -148,4 +151,89 @@ TEST(MailMessage, FileNamesCannotBreakTheParameter)
     EXPECT_NE(m.build().find("Content-Disposition: attachment; filename=\"a_b__c.bin\"\r\n"), std::string::npos);
     m.attachment->fileName = "r\xC3\xA9sum\xC3\xA9.htm";
     EXPECT_NE(m.build().find("filename*=UTF-8''r%C3%A9sum%C3%A9.htm\r\n"), std::string::npos);
+}
+
+TEST(MailMessage, AddressHeadersKeepDisplayNamesInASafeForm)
+{
+    struct Case {
+        std::string entry;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"ops@example.org", "ops@example.org"},
+        {"Ops Team <ops@example.org>", "Ops Team <ops@example.org>"},
+        {"\"Boss, The\" <boss@example.org>", "\"Boss, The\" <boss@example.org>"},
+        {"J. Smith <j@example.org>", "\"J. Smith\" <j@example.org>"},
+        {"Say \"hi\" <h@example.org>", "\"Say \\\"hi\\\"\" <h@example.org>"},
+        {"Caf\xC3\xA9 <c@example.org>", "=?UTF-8?B?Q2Fmw6k=?= <c@example.org>"},
+        {"<bare@example.org>", "<bare@example.org>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(addressHeader(c.entry), c.header) << c.entry;
+}
+
+TEST(MailMessage, EveryHeaderLineStaysWithinTheLimitWhateverTheSettingsHold)
+{
+    // 2026-12-17 #16: From, To, Message-ID and a file name reached 1,500 bytes on one line.
+    const std::string longName(1500, 'n');
+    const std::string longDomain = std::string(1500, 'd') + ".org";
+    struct Case {
+        const char* what;
+        std::string from;
+        std::vector<std::string> to;
+        std::string fileName;
+    };
+    const Case cases[] = {
+        {"display name of the sender", longName + " <monitor@example.org>", {"a@example.org"}, ""},
+        {"address of the sender", "Monitor <m@" + longDomain + ">", {"a@example.org"}, ""},
+        {"display name of a recipient", "m@example.org", {longName + " <ops@example.org>", "b@example.org"}, ""},
+        {"bare recipient", "m@example.org", {"ops@" + longDomain}, ""},
+        {"file name", "m@example.org", {"a@example.org"}, longName + ".bin"},
+        {"non-ASCII file name", "m@example.org", {"a@example.org"}, std::string(700, 'e') + "\xC3\xA9.bin"},
+    };
+    for (const auto& c : cases) {
+        MailMessage m = sample();
+        m.from = c.from;
+        m.to = c.to;
+        m.messageId = makeMessageId(c.from, m.date);
+        if (!c.fileName.empty())
+            m.attachment = MailAttachment{c.fileName, "x", false};
+        const std::string built = m.build();
+        EXPECT_TRUE(everyLineFits(built)) << c.what;
+        EXPECT_LT(built.find("Message-ID: "), built.find("MIME-Version")) << c.what;
+        EXPECT_LT(built.find("\r\nMIME-Version") - built.find("Message-ID: "), 300u) << c.what << ": a real domain";
+    }
+
+    MailMessage m = sample();
+    m.attachment = MailAttachment{longName + ".bin", "x", false};
+    m.boundary = "=_b";
+    const std::string built = m.build();
+    EXPECT_NE(built.find("attachment; filename*0*=UTF-8''nnnn"), std::string::npos);
+    EXPECT_NE(built.find(";\r\n filename*25*=.bin\r\n"), std::string::npos) << "RFC 2231 sections, one per line";
+}
+
+TEST(MailMessage, AnEmptyAttachmentKeepsTheLineBreakBeforeTheClosingBoundary)
+{
+    MailMessage m = sample();
+    m.attachment = MailAttachment{"empty.bin", "", false};
+    m.boundary = "=_b";
+    EXPECT_TRUE(m.build().ends_with("filename=\"empty.bin\"\r\n\r\n\r\n--=_b--\r\n"));
+}
+
+TEST(MailMessage, AReportCaptionIsAnEscapedParagraphAtTheTopOfTheBody)
+{
+    struct Case {
+        std::string caption;
+        std::string page;
+        std::string mailed;
+    };
+    const Case cases[] = {
+        {"Daily Report For Site:a&b", "<html><body>x</body></html>",
+            "<html><body><p>Daily Report For Site:a&amp;b</p>\r\nx</body></html>"},
+        {"<i>", "<HTML><Body class=\"r\">x", "<HTML><Body class=\"r\"><p>&lt;i&gt;</p>\r\nx"},
+        {"c", "<html><bodyx>no body tag</bodyx>", "<p>c</p>\r\n<html><bodyx>no body tag</bodyx>"},
+        {"", "<html><body>x", "<html><body>x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(htmlWithCaption(c.caption, c.page), c.mailed) << c.page;
 }

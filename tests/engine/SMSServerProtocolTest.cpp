@@ -67,7 +67,7 @@ TEST(SMSServerProtocol, CommandsQueuedWhileConnectedReopenWithTheIdentifyLine)
     g.protocol.ConnectSMSServer(g.target());
     ASSERT_TRUE(waitUntil([&] { return g.received().size() >= 28; }));
     EXPECT_EQ(g.received(), "IDRCU.2.0.001\x01IDRCU.2.0.001\x01");
-    EXPECT_EQ(std::count(g.protocol.SMSQueue().begin(), g.protocol.SMSQueue().end(), ESC), 2);
+    EXPECT_EQ(g.protocol.queuedCommands(), 2u);
 }
 
 TEST(SMSServerProtocol, AnErrorReplyIsLoggedAndTheNextCommandStillGoes)
@@ -82,7 +82,7 @@ TEST(SMSServerProtocol, AnErrorReplyIsLoggedAndTheNextCommandStillGoes)
     EXPECT_NE(g.received().find("SEND 222"), std::string::npos);
 }
 
-TEST(SMSServerProtocol, RefusedConnectionLogsTheServerAndDropsTheQueue)
+TEST(SMSServerProtocol, RefusedConnectionLogsTheServerAndKeepsTheQueue)
 {
     std::vector<std::string> log;
     SMSServerProtocol protocol(
@@ -92,7 +92,7 @@ TEST(SMSServerProtocol, RefusedConnectionLogsTheServerAndDropsTheQueue)
     ASSERT_TRUE(waitUntil([&] { return !log.empty(); }));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].starts_with("Error connecting to Textolan on 127.0.0.1: ")) << log[0];
-    EXPECT_TRUE(protocol.SMSQueue().empty());
+    EXPECT_EQ(protocol.queuedCommands(), 1u) << "kept for the next cycle";
 }
 
 TEST(SMSServerProtocol, AnEmptyQueueConnectsNowhere)
@@ -155,5 +155,5 @@ TEST(SMSServerProtocol, ConnectionThatNeverCompletesTimesOut)
     close(listener);
     ASSERT_TRUE(ended);
     EXPECT_EQ(log[0], "Error connecting to Textolan on 127.0.0.1: Connection timed out");
-    EXPECT_TRUE(protocol.SMSQueue().empty());
+    EXPECT_EQ(protocol.queuedCommands(), 1u);
 }

@@ -19,6 +19,7 @@ namespace {
 
 struct Outcome {
     std::optional<Result<void>> result;
+    SmtpOutcome full;
     bool done() const { return result.has_value(); }
 };
 
@@ -38,7 +39,10 @@ SmtpEnvelope envelope() { return {"monitor@example.org", {"ops@example.org", "bo
 
 void send(SmtpSender& sender, const SmtpServer& server, const std::string& message, Outcome& outcome)
 {
-    sender.send(server, envelope(), message, [&outcome](const Result<void>& r) { outcome.result = r; });
+    sender.send(server, envelope(), message, [&outcome](const SmtpOutcome& o) {
+        outcome.result = o.sent;
+        outcome.full = o;
+    });
 }
 
 }  // namespace
@@ -111,6 +115,9 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
     ASSERT_TRUE(waitUntil([&] { return untrusted.done(); }));
     ASSERT_FALSE(*untrusted.result) << "a certificate nobody vouches for is refused";
     EXPECT_EQ(untrusted.result->error().code, int(CURLE_PEER_FAILED_VERIFICATION)) << untrusted.result->error().message;
+    EXPECT_TRUE(untrusted.result->error().message.starts_with("certificate of 127.0.0.1 not trusted: "))
+        << untrusted.result->error().message;
+    EXPECT_FALSE(untrusted.full.permanent()) << "trusting the certificate mends it";
 
     SmtpServer trusted{peer.server(), "mailer", "pw", (certs / "cert.pem").string()};
     Outcome outcome;
@@ -119,6 +126,36 @@ TEST(SmtpSender, UsesStartTlsWhenOfferedAndChecksTheCertificate)
     ASSERT_TRUE(*outcome.result) << outcome.result->error().message;
     ASSERT_TRUE(peer.waitFor(1));
     EXPECT_EQ(peer.received().size(), 1u);
+}
+
+TEST(SmtpSender, RefusedRecipientsAreNamedAndTheOthersReceiveTheMessage)
+{
+    SmtpPeer peer({"--refuse", "boss@example.org"});
+    ASSERT_NE(peer.port(), 0) << peer.error();
+    SmtpSender sender;
+    Outcome outcome;
+    send(sender, {peer.server()}, sampleMessage("s", "t"), outcome);
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    ASSERT_TRUE(*outcome.result) << outcome.result->error().message;
+    ASSERT_EQ(outcome.full.refused.size(), 1u);
+    EXPECT_EQ(outcome.full.refused[0].address, "boss@example.org");
+    EXPECT_EQ(outcome.full.refused[0].replyCode, 550);
+    EXPECT_EQ(outcome.full.refused[0].reply, "550 5.1.1 No such user here");
+    ASSERT_TRUE(peer.waitFor(1));
+    EXPECT_EQ(
+        peer.received().at(0).envelope, (std::vector<std::string>{"FROM monitor@example.org", "RCPT ops@example.org"}));
+
+    // Every recipient refused: a failure no retry can mend.
+    Outcome none;
+    sender.send({peer.server()}, {"monitor@example.org", {"boss@example.org"}}, sampleMessage("s", "t"),
+        [&none](const SmtpOutcome& o) {
+            none.result = o.sent;
+            none.full = o;
+        });
+    ASSERT_TRUE(waitUntil([&] { return none.done(); }));
+    EXPECT_FALSE(*none.result);
+    EXPECT_TRUE(none.full.permanent());
+    EXPECT_EQ(none.full.refused.size(), 1u);
 }
 
 TEST(SmtpSender, RefusedConnectionAndBadServerTextsFail)
@@ -131,6 +168,7 @@ TEST(SmtpSender, RefusedConnectionAndBadServerTextsFail)
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); })) << server;
         ASSERT_FALSE(*outcome.result) << server;
         EXPECT_FALSE(outcome.result->error().message.empty());
+        EXPECT_FALSE(outcome.full.permanent()) << server;
     }
 }
 
@@ -205,7 +243,7 @@ TEST(SmtpSender, QueuedMessagesLeaveInOrderAndIdleFollowsTheLast)
     std::vector<int> order;
     for (int i = 1; i <= 3; ++i)
         sender.send({peer.server()}, envelope(), sampleMessage("n" + std::to_string(i), "t"),
-            [&order, i](const Result<void>& r) { order.push_back(r ? i : -i); });
+            [&order, i](const SmtpOutcome& o) { order.push_back(o.sent ? i : -i); });
     EXPECT_EQ(sender.pending(), 3u);
     ASSERT_TRUE(waitUntil([&] { return idle > 0; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));

@@ -1,10 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SmtpPeer.h"
-#include "engine/notify/frmEmail.h"
-
-#include "core/fakes/RecordingConsole.h"
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
+#include "NotifySenderFixture.h"
 
 #include <QJsonArray>
 #include <QNetworkDatagram>
@@ -22,44 +17,7 @@ namespace {
 constexpr char HOSTILE[] = "agent\r\nQUIT\x01SEND 999\tx\x1B" "end";
 // clang-format on
 
-/// The sender wired as the monitor wires it, over two sites and a data folder of its own.
-struct Sender {
-    Sender()
-    {
-        settings.EmailSubject = "Message From Ostrel";
-        settings.EmailFrom = "Ostrel <monitor@example.org>";
-        state.VersionText = "2.0.001";
-        for (const char* name : {"www", "shop"}) {
-            core::SiteRecord site;
-            site.Name = name;
-            sites.Sites.push_back(site);
-        }
-        sender.setSmsConnectTimeout(std::chrono::seconds(5));
-        QObject::connect(&sender, &frmEmail::pendingEmailChanged, [this](bool visible, const QString& caption) {
-            tool = {visible, caption.toStdString()};
-        });
-    }
-    std::string qvmLog() const { return TempDir::read(data / "QVM.LOG"); }
-
-    TempDir data;
-    core::GlobalSettings settings;
-    core::SiteTable sites;
-    core::MainWindowState state;
-    platform::FakeClock clock{*values::Date::fromParts(2025, 7, 1, 9, 5, 3)};
-    core::ProgramLog log{data.path(), clock};
-    platform::RecordingPrompter prompter;
-    core::RecordingConsole console;
-    core::ErrorReporter errors{log, prompter, console, [this] { return state.ServiceMode; }, "Ostrel"};
-    frmEmail sender{settings, sites, state, log, errors, clock};
-    std::pair<bool, std::string> tool{false, ""};
-};
-
-std::string bodyOf(const ReceivedMail& mail, int part = 0)
-{
-    return mail.parsed["parts"].toArray().at(part).toObject()["content"].toString().toStdString();
-}
-
-std::string subjectOf(const ReceivedMail& mail) { return mail.parsed["subject"].toString().toStdString(); }
+using Sender = NotifySender;
 
 }  // namespace
 
@@ -121,7 +79,7 @@ TEST(frmEmail, NoMailServerMeansNothingIsBatchedOrSent)
     s.sender.SendEmail("t", 0, "direct@x");
     EXPECT_EQ(s.sender.defaultBatch(), "");
     EXPECT_EQ(s.sender.pendingCount(), 0);
-    EXPECT_EQ(s.sender.mailInFlight(), 0u);
+    EXPECT_EQ(s.sender.unsentMail(), 0u);
 }
 
 TEST(frmEmail, BatchesLeaveAsOneMessagePerSiteOnTheTimersCycle)
@@ -178,44 +136,118 @@ TEST(frmEmail, AnExplicitAddressIsSentAtOnceAndNeverCounted)
         (std::vector<std::string>{"FROM monitor@example.org", "RCPT a@example.org", "RCPT b@example.org"}));
 }
 
-TEST(frmEmail, AReportFileIsShownAsTheMessageAfterItsCaption)
+TEST(frmEmail, AReportFileIsTheMessageWithItsCaptionOnTop)
 {
+    // 2026-12-17 #16: mail readers showed a text part and an attachment to open.
     SmtpPeer peer;
     ASSERT_NE(peer.port(), 0) << peer.error();
     Sender s;
     s.settings.EmailServer = peer.server();
-    const std::string page = "<html><body>" + std::string(2000, 'v') + "</body></html>\r\n";
+    const std::string page = "<html><head><title>r</title></head>\r\n<BODY bgcolor=\"white\">" +
+        std::string(2000, 'v') + "</BODY></html>\r\n";
     const auto file = s.data.write("www Daily Report.htm", page);
-    s.sender.sndEmailTo("ops@example.org", "Daily Report For Site:www", file.string(), true);
+    s.sender.sndEmailTo("ops@example.org", "Daily Report For Site:R&D <www>", file.string(), true);
     ASSERT_TRUE(peer.waitFor(1));
     const ReceivedMail mail = peer.received().at(0);
     const QJsonArray parts = mail.parsed["parts"].toArray();
-    ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts[0].toObject()["type"].toString(), "text/plain");
-    EXPECT_EQ(bodyOf(mail, 0), "Daily Report For Site:www");
-    EXPECT_EQ(parts[1].toObject()["type"].toString(), "text/html");
-    EXPECT_EQ(parts[1].toObject()["disposition"].toString(), "inline");
-    EXPECT_EQ(parts[1].toObject()["filename"].toString(), "www Daily Report.htm");
-    EXPECT_EQ(bodyOf(mail, 1), page) << "the file's bytes, unchanged";
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(mail.parsed["headers"].toObject()["Content-Type"].toString(), "text/html; charset=\"utf-8\"");
+    EXPECT_EQ(bodyOf(mail),
+        "<html><head><title>r</title></head>\n<BODY bgcolor=\"white\"><p>Daily Report For Site:R&amp;D "
+        "&lt;www&gt;</p>\n" +
+            std::string(2000, 'v') + "</BODY></html>\n\n");
+    EXPECT_TRUE(mail.parsed["defects"].toArray().isEmpty());
+
+    // The mailed view has no caption: the page alone.
+    s.sender.sndEmailTo("ops@example.org", "", file.string(), true);
+    ASSERT_TRUE(peer.waitFor(2));
+    EXPECT_EQ(bodyOf(peer.received().at(1)),
+        "<html><head><title>r</title></head>\n<BODY bgcolor=\"white\">" + std::string(2000, 'v') +
+            "</BODY></html>\n\n");
+}
+
+TEST(frmEmail, AMissingReportFileIsReportedWithTheRecipients)
+{
+    Sender s;
+    s.settings.EmailServer = "127.0.0.1:25";
+    s.sender.sndEmailTo("ops@example.org", "t", (s.data / "missing.htm").string(), true);
+    EXPECT_NE(s.qvmLog().find("File not found: " + (s.data / "missing.htm").string() +
+                  " From *Email notification to: ops@example.org failed.\n"),
+        std::string::npos)
+        << s.qvmLog();
+    EXPECT_EQ(s.sender.unsentMail(), 0u) << "nothing to send again";
+    EXPECT_TRUE(s.prompter.shown.empty());
+}
+
+TEST(frmEmail, DisplayNamesStayInTheHeaderAndTheEnvelopeGetsBareAddresses)
+{
+    // 2026-12-17 #16: "RCPT TO:<Ops Team <ops@example.org>>" was refused and the mail lost.
+    SmtpPeer peer;
+    ASSERT_NE(peer.port(), 0) << peer.error();
+    Sender s;
+    s.settings.EmailServer = peer.server();
+    s.sender.SendEmail("Alert", 0, "Ops Team <ops@example.org>; \"Boss, The\" <boss@example.org>,x@example.org");
+    ASSERT_TRUE(peer.waitFor(1));
+    const ReceivedMail mail = peer.received().at(0);
+    EXPECT_EQ(mail.envelope,
+        (std::vector<std::string>{
+            "FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org", "RCPT x@example.org"}));
+    EXPECT_EQ(mail.parsed["headers"].toObject()["To"].toString(),
+        "Ops Team <ops@example.org>, \"Boss, The\" <boss@example.org>, x@example.org");
     EXPECT_TRUE(mail.parsed["defects"].toArray().isEmpty());
 }
 
-TEST(frmEmail, FailuresAreReportedWithTheRecipientsAndDropped)
+TEST(frmEmail, ARefusedMailboxIsLoggedAndTheOthersReceiveTheMessage)
 {
+    // 2026-12-17 #16: one refused recipient used to sink the message for the whole list.
+    SmtpPeer peer({"--refuse", "gone@example.org"});
+    ASSERT_NE(peer.port(), 0) << peer.error();
     Sender s;
-    s.settings.EmailServer = "127.0.0.1:" + std::to_string(unusedTcpPort());
-    s.sender.sndEmailTo("ops@example.org", "t", "", false);
-    s.sender.sndEmailTo("ops@example.org", "t", (s.data / "missing.htm").string(), true);
-    ASSERT_TRUE(waitUntil([&] { return s.sender.mailInFlight() == 0 && s.qvmLog().size() > 0; }));
-    runLoopFor(std::chrono::milliseconds(100));
+    s.settings.EmailServer = peer.server();
+    s.settings.EmailEvery = 1;
+    s.sender.SendEmail("Alert", 0, "ops@example.org;gone@example.org;boss@example.org");
+    ASSERT_TRUE(peer.waitFor(1));
+    ASSERT_TRUE(s.waitSettled());
+    EXPECT_EQ(peer.received().at(0).envelope,
+        (std::vector<std::string>{"FROM monitor@example.org", "RCPT ops@example.org", "RCPT boss@example.org"}));
+    EXPECT_EQ(occurrences(s.qvmLog(), "SMTP: recipient gone@example.org refused: 550 5.1.1 No such user here\n"), 1u)
+        << s.qvmLog();
+
+    // A message nobody on its list may receive is refused for good: logged, not sent again.
+    s.sender.SendEmail("Alert", 0, "gone@example.org");
+    ASSERT_TRUE(s.waitSettled(2));
+    EXPECT_EQ(s.sender.unsentMail(), 0u);
+    s.sender.Email_SendTimer();
+    runLoopFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(peer.received().size(), 1u);
     const std::string log = s.qvmLog();
-    EXPECT_NE(log.find("File not found: " + (s.data / "missing.htm").string() +
-                  " From *Email notification to: ops@example.org failed.\n"),
-        std::string::npos)
-        << log;
-    EXPECT_NE(log.find(" From *Email notification to: ops@example.org failed.\n"), log.rfind(" From *Email"))
-        << "both failures are logged: " << log;
-    EXPECT_TRUE(s.prompter.shown.empty());
+    EXPECT_EQ(occurrences(log, "SMTP: recipient gone@example.org refused"), 2u) << log;
+    EXPECT_EQ(occurrences(log, "From *Email notification to: gone@example.org failed.\n"), 1u) << log;
+}
+
+TEST(frmEmail, AnUntrustedStartTlsRelayIsNamedPlainlyAndTheMailWaitsForTrust)
+{
+    TempDir certs;
+    ASSERT_TRUE(makeLoopbackCertificate(certs));
+    SmtpPeer peer({"--tls", QString::fromStdString((certs / "cert.pem").string()),
+        QString::fromStdString((certs / "key.pem").string())});
+    ASSERT_NE(peer.port(), 0) << peer.error();
+    Sender s;
+    s.settings.EmailServer = peer.server();
+    s.settings.EmailEvery = 1;
+    s.sender.SendEmail("Alert", 0, "ops@example.org");
+    ASSERT_TRUE(s.waitSettled());
+    EXPECT_NE(s.qvmLog().find("SMTP: certificate of 127.0.0.1 not trusted: "), std::string::npos) << s.qvmLog();
+    EXPECT_EQ(s.sender.unsentMail(), 1u);
+
+    // The admin trusts the relay's certificate; the next cycle delivers.
+    SmtpServer transport;
+    transport.caFile = (certs / "cert.pem").string();
+    s.sender.setMailTransport(transport);
+    s.sender.Email_SendTimer();
+    ASSERT_TRUE(peer.waitFor(1));
+    ASSERT_TRUE(s.waitSettled(2));
+    EXPECT_EQ(s.sender.unsentMail(), 0u);
 }
 
 TEST(frmEmail, LogsInWithTheSettingsAndNeverLogsThePassword)
@@ -248,7 +280,7 @@ TEST(frmEmail, ClosingSendsEveryBatchBeforeTheSenderGoes)
     s.sender.SendEmail("last words", 2, "");
     s.sender.SendEmail("last words", 0, "");
     s.sender.QueryUnload();
-    EXPECT_EQ(s.sender.mailInFlight(), 0u);
+    EXPECT_EQ(s.sender.unsentMail(), 0u);
     EXPECT_EQ(peer.received().size(), 2u) << "sent before QueryUnload returned";
     EXPECT_TRUE(s.sender.Unload());
 }
@@ -397,6 +429,6 @@ TEST(frmEmail, SendingNeverHoldsUpTheEventLoop)
     s.sender.Email_SendTimer();
 
     EXPECT_LT(singleShotDelay(std::chrono::milliseconds(100)), 1000);
-    EXPECT_EQ(s.sender.mailInFlight(), 1u) << "the mail still waits for the server's greeting";
+    EXPECT_EQ(s.sender.unsentMail(), 1u) << "the mail still waits for the server's greeting";
     EXPECT_FALSE(s.sender.SMSQueue().empty()) << "the request still waits for the gateway";
 }

@@ -7,6 +7,7 @@
 #   error   "OK" to "IDRCU.", "ERROR no credit" to "SEND "
 #   silent  accepts and reads, never answers (also serves as a silent SMTP server)
 #   close   closes the connection at the first line received
+# --port N listens on that port instead of a free one.
 import argparse
 import asyncio
 import os
@@ -17,6 +18,7 @@ SOH = b"\x01"
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--mode", default="ok", choices=["ok", "error", "silent", "close"])
     args = parser.parse_args()
     connections = 0
@@ -51,7 +53,7 @@ def main():
         writer.close()
 
     loop = asyncio.new_event_loop()
-    server = loop.run_until_complete(asyncio.start_server(serve, "127.0.0.1", 0))
+    server = loop.run_until_complete(asyncio.start_server(serve, "127.0.0.1", args.port))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()
 

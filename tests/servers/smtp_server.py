@@ -7,6 +7,8 @@
 # part with its type, disposition, file name and decoded content, and the parser's defects.
 #   --auth USER:PASSWORD   require AUTH (PLAIN or LOGIN) with these credentials
 #   --tls CERT KEY         offer STARTTLS and require it before any mail
+#   --refuse ADDRESS       answer RCPT for this mailbox with 550 (may be given more than once)
+#   --port N               listen on this port instead of a free one
 import argparse
 import asyncio
 import base64
@@ -43,9 +45,16 @@ def parse(data):
 
 
 class Store:
-    def __init__(self, folder):
+    def __init__(self, folder, refused):
         self.folder = folder
+        self.refused = set(a.lower() for a in refused)
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in self.refused:
+            return "550 5.1.1 No such user here"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
@@ -69,6 +78,8 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--auth")
     parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     authenticator = None
@@ -85,14 +96,14 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls[0], args.tls[1])
 
-    store = Store(args.dir)
+    store = Store(args.dir, args.refuse)
 
     def factory():
         return SMTP(store, hostname="peer.test", authenticator=authenticator, auth_required=bool(args.auth),
                     auth_require_tls=False, tls_context=context, require_starttls=bool(args.tls))
 
     loop = asyncio.new_event_loop()
-    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
+    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", args.port))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()
 

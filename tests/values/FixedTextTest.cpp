@@ -67,6 +67,12 @@ TEST(FixedText, ReplaceAll)
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
 }
 
+TEST(FixedText, EscapeHtmlLeavesNoMarkupOrQuote)
+{
+    EXPECT_EQ(escapeHtml("<b>\"Tom's\" & co</b>"), "&lt;b&gt;&quot;Tom&#39;s&quot; &amp; co&lt;/b&gt;");
+    EXPECT_EQ(escapeHtml("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
 TEST(FixedText, SplitKeepsEveryPartBetweenSeparators)
 {
     using Parts = std::vector<std::string_view>;
