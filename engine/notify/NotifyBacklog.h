@@ -2,11 +2,12 @@
 // NotifyBacklog: the notifications one peer (the mail server, the SMS gateway) has not taken yet,
 // oldest first. A send that fails leaves its message here for the next timer cycle, so a peer
 // that is down for a while loses nothing; a peer that stays down cannot make it grow without
-// end: beyond MAX_MESSAGES, or once older than MAX_AGE, the oldest go and are counted, so their
-// owner can write one program-log line for them. Plain C++, no clock of its own: callers pass
+// end: beyond MAX_MESSAGES or MAX_BYTES, or once older than MAX_AGE, the oldest go and are
+// counted, so their owner can write one program-log line for them. Plain C++, no clock of its own: callers pass
 // the time.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -23,51 +24,55 @@ public:
     static constexpr size_t MAX_MESSAGES = 1000;
     /// A notification older than a day tells nobody anything useful any more.
     static constexpr std::chrono::hours MAX_AGE{24};
+    /// Batches of a busy cycle can reach megabytes; a day of them must not take the machine's
+    /// memory. The newest entry is kept whatever its size.
+    static constexpr size_t MAX_BYTES = size_t(64) << 20;
 
     struct Entry {
         T item;
         TimePoint queuedAt;
+        size_t bytes = 0;
     };
 
-    /// Appends; the oldest beyond the bound are dropped and counted.
-    void push(T item, TimePoint now)
+    /// Appends an entry of `bytes` (its share of MAX_BYTES); the oldest beyond the bound are
+    /// dropped and counted.
+    void push(T item, TimePoint now, size_t bytes)
     {
-        m_entries.push_back({std::move(item), now});
-        while (m_entries.size() > MAX_MESSAGES) {
-            m_entries.pop_front();
-            ++m_dropped;
-        }
+        m_bytes += bytes;
+        m_entries.push_back({std::move(item), now, bytes});
+        while (m_entries.size() > 1 && (m_entries.size() > MAX_MESSAGES || m_bytes > MAX_BYTES))
+            dropOldest();
     }
-    /// Puts an entry taken with `take` back at the head (its send failed), unless the bound has
-    /// been reached meanwhile; then it is the oldest and is dropped.
-    void putBack(Entry entry)
+    /// Puts an entry taken with `take` back at `index` (its send failed); when the bound has
+    /// been reached meanwhile, the oldest entries make room.
+    void putBack(Entry entry, size_t index = 0)
     {
-        if (m_entries.size() >= MAX_MESSAGES) {
-            ++m_dropped;
-            return;
+        while (!m_entries.empty() && (m_entries.size() >= MAX_MESSAGES || m_bytes + entry.bytes > MAX_BYTES)) {
+            dropOldest();
+            index = index > 0 ? index - 1 : 0;
         }
-        m_entries.push_front(std::move(entry));
+        m_bytes += entry.bytes;
+        m_entries.insert(m_entries.begin() + std::ptrdiff_t(std::min(index, m_entries.size())), std::move(entry));
     }
-    /// Removes and returns the oldest entry; the backlog must not be empty.
-    Entry take()
+    /// Removes and returns the entry at `index` (the oldest by default), which must exist.
+    Entry take(size_t index = 0)
     {
-        Entry entry = std::move(m_entries.front());
-        m_entries.pop_front();
+        Entry entry = std::move(m_entries[index]);
+        m_entries.erase(m_entries.begin() + std::ptrdiff_t(index));
+        m_bytes -= entry.bytes;
         return entry;
     }
     /// Drops (and counts) every entry queued MAX_AGE or more before `now`.
     void expire(TimePoint now)
     {
-        while (!m_entries.empty() && now - m_entries.front().queuedAt >= MAX_AGE) {
-            m_entries.pop_front();
-            ++m_dropped;
-        }
+        while (!m_entries.empty() && now - m_entries.front().queuedAt >= MAX_AGE)
+            dropOldest();
     }
     /// Drops (and counts) everything.
     void clear()
     {
-        m_dropped += m_entries.size();
-        m_entries.clear();
+        while (!m_entries.empty())
+            dropOldest();
     }
     /// The number dropped since the last call.
     size_t takeDropped() { return std::exchange(m_dropped, 0); }
@@ -78,7 +83,15 @@ public:
     const std::deque<Entry>& entries() const { return m_entries; }
 
 private:
+    void dropOldest()
+    {
+        m_bytes -= m_entries.front().bytes;
+        m_entries.pop_front();
+        ++m_dropped;
+    }
+
     std::deque<Entry> m_entries;
+    size_t m_bytes = 0;
     size_t m_dropped = 0;
 };
 

@@ -34,7 +34,10 @@ SMSServerProtocol::SMSServerProtocol(ProgramLog log, ErrorReport report, QObject
     });
 }
 
-void SMSServerProtocol::queueCommand(const std::string& command, TimePoint now) { m_queue.push(command, now); }
+void SMSServerProtocol::queueCommand(const std::string& command, TimePoint now)
+{
+    m_queue.push(command, now, command.size());
+}
 
 std::string SMSServerProtocol::SMSQueue() const
 {

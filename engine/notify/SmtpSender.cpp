@@ -101,6 +101,16 @@ bool SmtpOutcome::permanent() const
     return refusal && replyCode >= 500 && replyCode / 10 != 53;
 }
 
+bool SmtpOutcome::deferred() const
+{
+    if (sent)
+        return false;
+    const int code = sent.error().code;
+    const bool refusal = code == int(CURLE_SEND_ERROR) || code == int(CURLE_WEIRD_SERVER_REPLY);
+    // RFC 5321 4.2.3: 421 closes the whole connection, every message alike.
+    return refusal && replyCode >= 400 && replyCode < 500 && replyCode != 421;
+}
+
 Result<std::string> smtpUrl(std::string_view server)
 {
     const std::string text = values::replaceControlChars(values::trim(server));

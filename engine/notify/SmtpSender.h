@@ -57,6 +57,9 @@ struct SmtpOutcome {
     /// The server refused the message itself or every recipient for good (a 5xx reply): sending
     /// it again cannot help. Login refusals are not final: they end when the settings are fixed.
     bool permanent() const;
+    /// The server answered this message's own commands with a 4xx reply (mailbox busy, try
+    /// later): the server works, so other messages can go now and this one at the next cycle.
+    bool deferred() const;
 };
 
 /// The URL libcurl is given for a server text, or an error for a scheme other than smtp/smtps.

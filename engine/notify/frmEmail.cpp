@@ -99,7 +99,8 @@ void frmEmail::sndEmailTo(std::string_view to, std::string_view text, std::strin
         reportMailFailure(std::string(to), mail.error());
         return;
     }
-    m_outbox.push(std::move(mail).value(), m_clock.now().toTimePoint());
+    const size_t bytes = mail->bytes.size();
+    m_outbox.push(std::move(mail).value(), m_clock.now().toTimePoint(), bytes);
     sendNextMail();
 }
 
@@ -143,11 +144,26 @@ SmtpServer frmEmail::mailServer() const
     return server;
 }
 
+size_t frmEmail::triedThisCycle() const
+{
+    size_t tried = 0;
+    for (const auto& entry : m_outbox.entries()) {
+        if (entry.item.triedInCycle != m_cycle)
+            break;
+        ++tried;
+    }
+    return tried;
+}
+
 void frmEmail::sendNextMail()
 {
-    if (m_sending || m_mailHeld || m_outbox.empty())
+    if (m_sending || m_mailHeld)
         return;
-    m_sending = m_outbox.take();
+    // Messages the server deferred in this cycle stay at the head, in order, for the next one.
+    const size_t next = triedThisCycle();
+    if (next == m_outbox.size())
+        return;
+    m_sending = m_outbox.take(next);
     const OutgoingMail& mail = m_sending->item;
     m_smtp.send(mailServer(), mail.envelope, mail.bytes, [this](const SmtpOutcome& outcome) { onMailSent(outcome); });
 }
@@ -164,16 +180,20 @@ void frmEmail::onMailSent(const SmtpOutcome& outcome)
     }
     if (outcome.sent) {
         if (!again.empty()) {
-            OutgoingMail rest = entry.item;
-            rest.envelope.recipients = std::move(again);
-            m_outbox.push(std::move(rest), entry.queuedAt);
+            Outbox::Entry rest = entry;
+            rest.item.envelope.recipients = std::move(again);
+            rest.item.triedInCycle = m_cycle;
+            m_outbox.putBack(std::move(rest), triedThisCycle());
         }
     } else {
         m_programLog.WriteProgramLog("SMTP: " + outcome.sent.error().message);
         reportMailFailure(entry.item.to, outcome.sent.error());
         if (!outcome.permanent()) {
-            m_outbox.putBack(std::move(entry));
-            m_mailHeld = true;
+            // A server that fails (down, silent, untrusted, login refused) would fail every
+            // message: the rest waits too. One it only deferred does not hold up the others.
+            m_mailHeld = !outcome.deferred();
+            entry.item.triedInCycle = m_cycle;
+            m_outbox.putBack(std::move(entry), triedThisCycle());
         }
     }
     sendNextMail();
@@ -188,8 +208,9 @@ void frmEmail::reportMailFailure(const std::string& to, const Error& error)
 
 void frmEmail::logDropped()
 {
-    constexpr char BOUND[] = " unsent messages dropped, the oldest first (kept: 1000 at most, for 24 hours)";
-    static_assert(Outbox::MAX_MESSAGES == 1000 && Outbox::MAX_AGE == std::chrono::hours(24));
+    constexpr char BOUND[] = " unsent messages dropped, the oldest first (kept: 1000 or 64 MB at most, for 24 hours)";
+    static_assert(
+        Outbox::MAX_MESSAGES == 1000 && Outbox::MAX_AGE == std::chrono::hours(24) && Outbox::MAX_BYTES == 64u << 20);
     if (const size_t mail = m_outbox.takeDropped())
         m_programLog.WriteProgramLog("SMTP: " + std::to_string(mail) + BOUND);
     if (const size_t sms = m_sms.takeDropped())
@@ -200,6 +221,7 @@ void frmEmail::Email_SendPending()
 {
     // A new cycle: what failed at the last one is tried again first.
     m_mailHeld = false;
+    ++m_cycle;
     m_outbox.expire(m_clock.now().toTimePoint());
     for (int32_t n = 1; n <= m_sites.SiteCount(); ++n) {
         core::SiteRecord& site = m_sites.site(n);

@@ -103,7 +103,8 @@ private:
     struct OutgoingMail {
         std::string to;  // the list as the caller gave it, for the failure's label
         SmtpEnvelope envelope;
-        std::string bytes;  // composed once, so a retry sends the same message (same Message-ID)
+        std::string bytes;          // composed once, so a retry sends the same message (same Message-ID)
+        uint64_t triedInCycle = 0;  // the cycle whose try the server deferred
     };
     using Outbox = NotifyBacklog<OutgoingMail>;
 
@@ -113,7 +114,9 @@ private:
     SmtpServer mailServer() const;
     void sendNextMail();
     void onMailSent(const SmtpOutcome& outcome);
-    bool mailBusy() const { return m_sending || (!m_mailHeld && !m_outbox.empty()); }
+    /// Entries at the head of the backlog already tried in this cycle.
+    size_t triedThisCycle() const;
+    bool mailBusy() const { return m_sending || (!m_mailHeld && triedThisCycle() < m_outbox.size()); }
     void logDropped();
     void ConnectSMSServer();
     void setPendingCount(int32_t count);
@@ -136,7 +139,8 @@ private:
 
     Outbox m_outbox;
     std::optional<Outbox::Entry> m_sending;
-    bool m_mailHeld = false;  // a send failed: the rest waits for the next cycle
+    bool m_mailHeld = false;  // the server failed: the rest waits for the next cycle
+    uint64_t m_cycle = 1;
 
     std::string m_defaultBatch;
     int32_t m_pendingCount = 0;

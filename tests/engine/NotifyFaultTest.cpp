@@ -39,6 +39,33 @@ TEST(NotifyFault, AServerDownForOneCycleReceivesTheBatchOnceAtTheNext)
     EXPECT_EQ(s.sender.unsentMail(), 0u);
 }
 
+TEST(NotifyFault, AMailboxThatSaysTryLaterHoldsUpNoOtherMail)
+{
+    SmtpPeer peer({"--defer", "busy@example.org"});
+    ASSERT_NE(peer.port(), 0) << peer.error();
+    NotifySender s;
+    s.settings.EmailServer = peer.server();
+    s.settings.EmailEvery = 1;
+    s.sender.SendEmail("Only for busy", 0, "busy@example.org");
+    s.sender.SendEmail("For both", 0, "busy@example.org;ops@example.org");
+    s.sender.SendEmail("For ops", 0, "ops@example.org");
+    ASSERT_TRUE(peer.waitFor(2));
+    ASSERT_TRUE(s.waitSettled());
+    auto mails = peer.received();
+    ASSERT_EQ(mails.size(), 2u) << "the deferred message does not hold up the others";
+    EXPECT_EQ(bodyOf(mails[0]), "For both\n");
+    EXPECT_EQ(mails[0].envelope.back(), "RCPT ops@example.org");
+    EXPECT_EQ(bodyOf(mails[1]), "For ops\n");
+    EXPECT_EQ(s.sender.unsentMail(), 2u) << "both tries for busy@ wait for the next cycle";
+    EXPECT_EQ(occurrences(s.qvmLog(), "SMTP: recipient busy@example.org refused: 451 4.2.1"), 2u) << s.qvmLog();
+
+    s.sender.Email_SendTimer();
+    ASSERT_TRUE(s.waitSettled(2));
+    EXPECT_EQ(peer.received().size(), 2u) << "nothing delivered twice";
+    EXPECT_EQ(s.sender.unsentMail(), 2u);
+    EXPECT_EQ(occurrences(s.qvmLog(), "SMTP: recipient busy@example.org refused: 451 4.2.1"), 4u);
+}
+
 TEST(NotifyFault, TheMailBacklogKeepsTheNewestThousandForADay)
 {
     NotifySender s;
@@ -51,7 +78,7 @@ TEST(NotifyFault, TheMailBacklogKeepsTheNewestThousandForADay)
     s.sender.Email_SendTimer();
     ASSERT_TRUE(s.waitSettled(2));
     const std::string dropped =
-        "SMTP: 5 unsent messages dropped, the oldest first (kept: 1000 at most, for 24 hours)\n";
+        "SMTP: 5 unsent messages dropped, the oldest first (kept: 1000 or 64 MB at most, for 24 hours)\n";
     EXPECT_EQ(occurrences(s.qvmLog(), dropped), 1u) << "one line for the five";
     EXPECT_EQ(occurrences(s.qvmLog(), "unsent messages dropped"), 1u);
 

@@ -8,6 +8,7 @@
 #   --auth USER:PASSWORD   require AUTH (PLAIN or LOGIN) with these credentials
 #   --tls CERT KEY         offer STARTTLS and require it before any mail
 #   --refuse ADDRESS       answer RCPT for this mailbox with 550 (may be given more than once)
+#   --defer ADDRESS        answer RCPT for this mailbox with 451, try again later (repeatable)
 #   --port N               listen on this port instead of a free one
 import argparse
 import asyncio
@@ -45,14 +46,17 @@ def parse(data):
 
 
 class Store:
-    def __init__(self, folder, refused):
+    def __init__(self, folder, refused, deferred):
         self.folder = folder
         self.refused = set(a.lower() for a in refused)
+        self.deferred = set(a.lower() for a in deferred)
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.refused:
             return "550 5.1.1 No such user here"
+        if address.lower() in self.deferred:
+            return "451 4.2.1 Mailbox busy, try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -79,6 +83,7 @@ def main():
     parser.add_argument("--auth")
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--defer", action="append", default=[])
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
@@ -96,7 +101,7 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls[0], args.tls[1])
 
-    store = Store(args.dir, args.refuse)
+    store = Store(args.dir, args.refuse, args.defer)
 
     def factory():
         return SMTP(store, hostname="peer.test", authenticator=authenticator, auth_required=bool(args.auth),
