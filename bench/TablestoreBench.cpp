@@ -4,14 +4,13 @@
 //   mix:   the monitor's table work for N log lines of V visitors: GetEqual on Visitor, a new
 //          visitor's Visitor and Visits records, GetEqual on Visits, a Pages insert and an update
 //          of the visit's page count, last page and time on.
-// The TBDBF side works as the monitor does (Clear, fields, Insert, Update; commits once a second;
-// WAL). The peer is SQLite as fast as it goes for the same records and keys: a new file without
-// journal, synchronous OFF, 64 KiB pages, a cache as large as the tables, memory statistics off,
-// each key as the primary key of a WITHOUT ROWID table (other tags as indexes), all writes in one
-// transaction and all searches in one read transaction, hand-written prepared statements.
-// Each side runs three times; the medians and their ratios are printed with the goals.
-// Usage: tablestore_bench [lines [folder [raw|tbdbf]]]; the last argument runs one side only
-// (for profiling).
+// The TBDBF side works as the monitor does (Clear, fields by number, Insert, Update; commits once a
+// second; WAL), and again in bulk mode, as a first scan or a rebuild fills its tables. The peer is SQLite as fast as it
+// goes for the same records and keys: a new file without journal, synchronous OFF, 64 KiB pages, a cache as large as
+// the tables, memory statistics off, each key as the primary key of a WITHOUT ROWID table (other tags as indexes), all
+// writes in one transaction and all searches in one read transaction, hand-written prepared statements. Each side runs
+// three times; the medians and their ratios are printed with the goals. Usage: tablestore_bench [lines [folder
+// [raw|tbdbf]]]; the last argument runs one side only (for profiling).
 #include "core/visits/VisitTables.h"
 #include "tablestore/TBDBF.h"
 
@@ -148,7 +147,7 @@ struct TbTable {
     ~TbTable() { t.CloseRecordSet(); }
 };
 
-Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder, bool bulk)
 {
     const Date day = *Date::fromParts(2024, 3, 5);
     TBDBF engine;
@@ -158,22 +157,31 @@ Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order
     {
         TbTable pg(handle, folder, VisitTables::Pages);
         TBDBF& t = pg.t;
+        const int16_t ip = t.fieldNumber("IP"), site = t.fieldNumber("Site"), visitNo = t.fieldNumber("VisitNo"),
+                      page = t.fieldNumber("Page"), pageDate = t.fieldNumber("PageDate"),
+                      pageTime = t.fieldNumber("PageTime"), pageNo = t.fieldNumber("PageNo"),
+                      status = t.fieldNumber("Status");
         auto start = Clock::now();
+        if (bulk)
+            check(t.beginBulk() == 0, "beginBulk");
         for (const Page& p : pages) {
             t.Clear();
-            t.setFieldValue("IP", p.ip);
-            t.setFieldValue("Site", p.site);
-            t.setFieldValue("VisitNo", p.visitNo);
-            t.setFieldValue("Page", p.page);
-            t.setFieldValue("PageDate", day);
-            t.setFieldValue("PageTime", p.pageTime);
-            t.setFieldValue("PageNo", p.pageNo);
-            t.setFieldValue("Status", int16_t(200));
+            t.setFieldValueAt(ip, p.ip);
+            t.setFieldValueAt(site, p.site);
+            t.setFieldValueAt(visitNo, p.visitNo);
+            t.setFieldValueAt(page, p.page);
+            t.setFieldValueAt(pageDate, day);
+            t.setFieldValueAt(pageTime, p.pageTime);
+            t.setFieldValueAt(pageNo, p.pageNo);
+            t.setFieldValueAt(status, int16_t(200));
             if (t.Insert() != 0)
                 check(false, "Insert");
         }
-        check(t.Commit() == 0, "Commit");
+        check((bulk ? t.endBulk() : t.Commit()) == 0, "Commit");
+        // Until the table file holds it all, as the peer's time lasts until its file does.
+        check(t.CloseRecordSet() == 0, "CloseRecordSet");
         out.insert = seconds(start);
+        check(t.OpenRecordSet() == 0, "OpenRecordSet");
 
         start = Clock::now();
         for (size_t i : order)
@@ -186,7 +194,7 @@ Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order
     return out;
 }
 
-double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder)
+double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder, bool bulk)
 {
     const Date day = *Date::fromParts(2024, 3, 5);
     TBDBF engine;
@@ -196,46 +204,65 @@ double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitor
     {
         TbTable vr(handle, folder, VisitTables::Visitor), vs(handle, folder, VisitTables::Visits),
             pg(handle, folder, VisitTables::Pages);
+        // Field numbers, as a caller that writes the same fields for every line keeps them.
+        const int16_t vrIp = vr.t.fieldNumber("IP"), vrSite = vr.t.fieldNumber("Site"),
+                      vrVisits = vr.t.fieldNumber("Visits"), vrFirstDate = vr.t.fieldNumber("FirstVDate"),
+                      vrFirstTime = vr.t.fieldNumber("FirstVTime"), vrLastDate = vr.t.fieldNumber("LastVDate"),
+                      vrLastTime = vr.t.fieldNumber("LastVTime");
+        const int16_t vsIp = vs.t.fieldNumber("IP"), vsSite = vs.t.fieldNumber("Site"),
+                      vsActive = vs.t.fieldNumber("Active"), vsVisitNo = vs.t.fieldNumber("VisitNo"),
+                      vsDate = vs.t.fieldNumber("VisitDate"), vsTime = vs.t.fieldNumber("VisitTime"),
+                      vsFirstPage = vs.t.fieldNumber("FirstPage"), vsLastPage = vs.t.fieldNumber("LastPage"),
+                      vsPagesSeen = vs.t.fieldNumber("PagesSeen"), vsMinsOn = vs.t.fieldNumber("MinsOn");
+        const int16_t pgIp = pg.t.fieldNumber("IP"), pgSite = pg.t.fieldNumber("Site"),
+                      pgVisitNo = pg.t.fieldNumber("VisitNo"), pgPage = pg.t.fieldNumber("Page"),
+                      pgDate = pg.t.fieldNumber("PageDate"), pgTime = pg.t.fieldNumber("PageTime"),
+                      pgPageNo = pg.t.fieldNumber("PageNo"), pgStatus = pg.t.fieldNumber("Status");
+        const std::string visitNo = VisitTables::visitNoText(1);
         const auto start = Clock::now();
+        if (bulk)
+            check(vr.t.beginBulk() == 0 && vs.t.beginBulk() == 0 && pg.t.beginBulk() == 0, "beginBulk");
         for (const Line& l : lines) {
             const Visitor& v = visitors[l.visitor];
             if (vr.t.GetEqual(v.visitorKey) != 0) {
                 vr.t.Clear();
-                vr.t.setFieldValue("IP", v.ip);
-                vr.t.setFieldValue("Site", v.site);
-                vr.t.setFieldValue("Visits", int32_t(1));
-                vr.t.setFieldValue("FirstVDate", day);
-                vr.t.setFieldValue("FirstVTime", l.time);
-                vr.t.setFieldValue("LastVDate", day);
-                vr.t.setFieldValue("LastVTime", l.time);
+                vr.t.setFieldValueAt(vrIp, v.ip);
+                vr.t.setFieldValueAt(vrSite, v.site);
+                vr.t.setFieldValueAt(vrVisits, int32_t(1));
+                vr.t.setFieldValueAt(vrFirstDate, day);
+                vr.t.setFieldValueAt(vrFirstTime, l.time);
+                vr.t.setFieldValueAt(vrLastDate, day);
+                vr.t.setFieldValueAt(vrLastTime, l.time);
                 check(vr.t.Insert() == 0, "Visitor insert");
                 vs.t.Clear();
-                vs.t.setFieldValue("IP", v.ip);
-                vs.t.setFieldValue("Site", v.site);
-                vs.t.setFieldValue("Active", "Y");
-                vs.t.setFieldValue("VisitNo", VisitTables::visitNoText(1));
-                vs.t.setFieldValue("VisitDate", day);
-                vs.t.setFieldValue("VisitTime", l.time);
-                vs.t.setFieldValue("FirstPage", l.page);
+                vs.t.setFieldValueAt(vsIp, v.ip);
+                vs.t.setFieldValueAt(vsSite, v.site);
+                vs.t.setFieldValueAt(vsActive, "Y");
+                vs.t.setFieldValueAt(vsVisitNo, visitNo);
+                vs.t.setFieldValueAt(vsDate, day);
+                vs.t.setFieldValueAt(vsTime, l.time);
+                vs.t.setFieldValueAt(vsFirstPage, l.page);
                 check(vs.t.Insert() == 0, "Visits insert");
             }
             check(vs.t.GetEqual(v.visitKey) == 0, "Visits GetEqual");
             pg.t.Clear();
-            pg.t.setFieldValue("IP", v.ip);
-            pg.t.setFieldValue("Site", v.site);
-            pg.t.setFieldValue("VisitNo", VisitTables::visitNoText(1));
-            pg.t.setFieldValue("Page", l.page);
-            pg.t.setFieldValue("PageDate", day);
-            pg.t.setFieldValue("PageTime", l.time);
-            pg.t.setFieldValue("PageNo", VisitTables::pageNoText(l.pageNo));
-            pg.t.setFieldValue("Status", int16_t(200));
+            pg.t.setFieldValueAt(pgIp, v.ip);
+            pg.t.setFieldValueAt(pgSite, v.site);
+            pg.t.setFieldValueAt(pgVisitNo, visitNo);
+            pg.t.setFieldValueAt(pgPage, l.page);
+            pg.t.setFieldValueAt(pgDate, day);
+            pg.t.setFieldValueAt(pgTime, l.time);
+            pg.t.setFieldValueAt(pgPageNo, VisitTables::pageNoText(l.pageNo));
+            pg.t.setFieldValueAt(pgStatus, int16_t(200));
             check(pg.t.Insert() == 0, "Pages insert");
-            vs.t.setFieldValue("LastPage", l.page);
-            vs.t.setFieldValue("PagesSeen", int32_t(l.pageNo));
-            vs.t.setFieldValue("MinsOn", VisitTables::minsOnText(l.pageNo * 7));
+            vs.t.setFieldValueAt(vsLastPage, l.page);
+            vs.t.setFieldValueAt(vsPagesSeen, int32_t(l.pageNo));
+            vs.t.setFieldValueAt(vsMinsOn, VisitTables::minsOnText(l.pageNo * 7));
             check(vs.t.Update() == 0, "Visits update");
         }
-        check(pg.t.Commit() == 0 && vs.t.Commit() == 0 && vr.t.Commit() == 0, "Commit");
+        if (bulk)
+            check(pg.t.endBulk() == 0 && vs.t.endBulk() == 0 && vr.t.endBulk() == 0, "endBulk");
+        check(pg.t.CloseRecordSet() == 0 && vs.t.CloseRecordSet() == 0 && vr.t.CloseRecordSet() == 0, "Close");
         out = seconds(start);
     }
     engine.Shutdown();
@@ -453,30 +480,40 @@ int main(int argc, char** argv)
     std::vector<Visitor> visitors;
     const std::vector<Line> lines = makeLines(n, visitors);
 
-    std::vector<double> rawInsert, rawSearch, rawMixes, tbInsert, tbSearch, tbMixes;
-    for (int run = 0; run < RUNS; ++run) {
+    std::vector<double> rawInsert, rawSearch, rawMixes, tbInsert, tbSearch, tbMixes, bulkInsert, bulkMixes;
+    const auto fresh = [&folder] {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+    };
+    for (int run = 0; run < RUNS; ++run) {
         if (only != "tbdbf") {
+            fresh();
             const Timings raw = rawPages(pages, order, folder);
             rawInsert.push_back(raw.insert);
             rawSearch.push_back(raw.search);
+            fresh();
             rawMixes.push_back(rawMix(lines, visitors, folder));
         }
         if (only != "raw") {
-            const Timings tb = tbPages(pages, order, folder);
+            fresh();
+            const Timings tb = tbPages(pages, order, folder, false);
             tbInsert.push_back(tb.insert);
             tbSearch.push_back(tb.search);
-            std::filesystem::remove_all(folder);
-            std::filesystem::create_directories(folder);
-            tbMixes.push_back(tbMix(lines, visitors, folder));
+            fresh();
+            bulkInsert.push_back(tbPages(pages, order, folder, true).insert);
+            fresh();
+            tbMixes.push_back(tbMix(lines, visitors, folder, false));
+            fresh();
+            bulkMixes.push_back(tbMix(lines, visitors, folder, true));
         }
     }
     std::filesystem::remove_all(folder);
     std::printf("%zu records and log lines (%d visitors), median of %d runs\n", n, VISITORS, RUNS);
     std::printf("%-10s %12s %12s %8s\n", "", "SQLite best", "TBDBF", "ratio");
     printRow("insert", rawInsert, tbInsert, 1.5);
+    printRow("  bulk", rawInsert, bulkInsert, 1.5);
     printRow("GetEqual", rawSearch, tbSearch, 2.0);
     printRow("mix", rawMixes, tbMixes, 1.5);
+    printRow("  bulk", rawMixes, bulkMixes, 1.5);
     return 0;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DbfSchema: the file layout of a table and the SQL that reads and writes it. A table is a
 // SQLite database of its own:
-//   (application_id "OSTB", user_version 1)
+//   (application_id "OSTB", user_version 1, 16 KiB pages in files made since 2026-12; older
+//   files keep their 4 KiB pages)
 //   dbf_fields(position, name, type, length, decimals)   the field definitions, in order
 //   dbf_tags(position, name, expression, filter, is_unique, descending)
 //   records(recno INTEGER PRIMARY KEY, deleted, f1..fN, k1..kM)
@@ -29,6 +30,8 @@ enum class RowQuery { Lowest, Highest, UpSame, UpKey, DownSame, DownKey, SeekUp,
 struct DbfSchema {
     /// Writes a new, empty table file (which must not be in use) with WAL journaling.
     static EngineFailure writeNewFile(const std::string& path, const TableDefinition& def);
+    /// Bytes per page of an open table file (4096 when it cannot be read).
+    static int pageSize(SqliteDb& db);
     /// Reads and checks the definitions of an opened table file (E4_DATA when it is not one).
     static values::Result<TableDefinition> load(SqliteDb& db, const std::string& path);
 

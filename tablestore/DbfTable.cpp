@@ -8,6 +8,7 @@
 
 #include "values/FixedText.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace ostrel::tablestore {
@@ -19,16 +20,19 @@ using values::Result;
 constexpr int BUSY_TIMEOUT_MS = 5000;
 // Pages of a writer's cache (negative: KiB), enough for the working set of a busy table's tags.
 constexpr int CACHE_KIB = 16000;
-// WAL pages (4 KiB each) after which the commit that passes them copies the WAL back into the
-// table file (SQLite's own auto-checkpoint, on the writing connection: a connection that never
-// read the file would copy nothing). About 4 MB, so the WAL stays small all day.
-constexpr int CHECKPOINT_FRAMES = 1000;
+// WAL bytes after which the commit that passes them copies the WAL back into the table file
+// (SQLite's own auto-checkpoint, on the writing connection: a connection that never read the
+// file would copy nothing). A few MB, so the WAL stays small all day.
+constexpr int CHECKPOINT_BYTES = 4 * 1024 * 1024;
 // A writer's cache in bulk mode (KiB): a first scan's tables stay in memory while they load.
-constexpr int BULK_CACHE_KIB = 512 * 1024;
+constexpr int BULK_CACHE_KIB = 128 * 1024;
 // A WAL file is cut back to this size once it has been copied back and starts again.
 constexpr int WAL_SIZE_LIMIT = 4 * 1024 * 1024;
 
 std::string_view storedText(std::string_view raw) { return values::trimRight(raw); }
+
+// Commits by every table of this program, so a read snapshot taken before one is not used after.
+std::atomic<uint64_t> g_commits{0};
 
 }  // namespace
 
@@ -99,6 +103,7 @@ EngineFailure DbfTable::prepareStatements()
             "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(WAL_SIZE_LIMIT);
         if (auto f = m_db.exec(pragmas, E4_OPEN); f.code)
             return f;
+        m_pageSize = DbfSchema::pageSize(m_db);
         applyCacheAndCheckpoints(false);
     }
     const size_t m = m_def.tags().size();
@@ -107,9 +112,10 @@ EngineFailure DbfTable::prepareStatements()
     m_delete = m_db.prepare("UPDATE records SET deleted = 1 WHERE recno = ?1", failure);
     m_maxRecno = m_db.prepare("SELECT ifnull(max(recno), 0) FROM records", failure);
     m_begin = m_db.prepare("BEGIN IMMEDIATE", failure);
+    m_beginRead = m_db.prepare("BEGIN", failure);
     m_commit = m_db.prepare("COMMIT", failure);
     m_queries.resize((m + 1) * size_t(Query::Count_));
-    if (!m_insert || !m_delete || !m_maxRecno || !m_begin || !m_commit)
+    if (!m_insert || !m_delete || !m_maxRecno || !m_begin || !m_beginRead || !m_commit)
         return {E4_DATA, m_path + ": " + failure.detail};
     return {};
 }
@@ -117,11 +123,41 @@ EngineFailure DbfTable::prepareStatements()
 void DbfTable::applyCacheAndCheckpoints(bool bulk)
 {
     (void)m_db.exec("PRAGMA cache_size = -" + std::to_string(bulk ? BULK_CACHE_KIB : CACHE_KIB), E4_OPEN);
-    sqlite3_wal_autocheckpoint(m_db.handle(), bulk ? 0 : CHECKPOINT_FRAMES);
+    sqlite3_wal_autocheckpoint(m_db.handle(), bulk ? 0 : CHECKPOINT_BYTES / m_pageSize);
+}
+
+void DbfTable::readSnapshot()
+{
+    if (m_inWrite)
+        return;
+    const auto now = Clock::now();
+    const uint64_t commits = g_commits.load(std::memory_order_acquire);
+    if (m_reading && (now - m_readStart >= SNAPSHOT_AGE || commits != m_readCommits))
+        endRead();
+    if (m_reading)
+        return;
+    // The snapshot is taken at the first read, after the commit count was read: a commit counted
+    // later ends it.
+    StatementScope scope(*m_beginRead);
+    if (m_beginRead->step() != SQLITE_DONE)
+        return;  // the reads run one by one, as without a snapshot
+    m_reading = true;
+    m_readStart = now;
+    m_readCommits = commits;
+}
+
+void DbfTable::endRead()
+{
+    if (!m_reading)
+        return;
+    m_reading = false;
+    StatementScope scope(*m_commit);
+    (void)m_commit->step();
 }
 
 SqliteStatement* DbfTable::query(int tag, Query kind, EngineFailure& failure)
 {
+    readSnapshot();
     if (tag >= 0 && m_bulk && m_unindexed[size_t(tag)]) {
         if (failure = restoreIndex(size_t(tag)); failure.code)
             return nullptr;
@@ -223,6 +259,7 @@ int64_t DbfTable::recordCount()
 {
     if (m_inWrite && m_writeCount >= 0)
         return m_writeCount;
+    readSnapshot();
     StatementScope scope(*m_maxRecno);
     if (m_maxRecno->step() != SQLITE_ROW)
         return E4_READ;
@@ -238,6 +275,7 @@ EngineFailure DbfTable::beginWrite()
         return {E4_PERMISSION, m_path + ": the table is open read-only"};
     if (m_inWrite)
         return {};
+    endRead();
     StatementScope scope(*m_begin);
     const int rc = m_begin->step();
     if (rc != SQLITE_DONE)
@@ -345,6 +383,8 @@ EngineFailure DbfTable::commitNow()
         m_inWrite = false;
         m_writeCount = -1;
     }
+    if (rc == SQLITE_DONE)
+        g_commits.fetch_add(1, std::memory_order_release);
     if (rc != SQLITE_DONE)
         return failureFor(rc, E4_WRITE);
     return {};
@@ -354,6 +394,8 @@ void DbfTable::commitIfStale() { commitIfDue(Clock::now()); }
 
 void DbfTable::commitIfDue(Clock::time_point now)
 {
+    if (m_reading && now - m_readStart >= SNAPSHOT_AGE)
+        endRead();  // an idle reader keeps no snapshot that holds the WAL back
     if (!m_inWrite || now - m_writeStart < COMMIT_INTERVAL)
         return;
     if (auto f = commit(); f.code && !m_deferred.code)
@@ -478,6 +520,7 @@ EngineFailure DbfTable::renumberLive()
 
 EngineFailure DbfTable::close()
 {
+    endRead();
     EngineFailure failure = endBulk();
     if (!failure.code)
         failure = commit();
@@ -490,6 +533,7 @@ EngineFailure DbfTable::close()
     m_delete.reset();
     m_maxRecno.reset();
     m_begin.reset();
+    m_beginRead.reset();
     m_commit.reset();
     if (auto f = m_db.close(); f.code && !failure.code)
         failure = f;

@@ -34,6 +34,11 @@ public:
     using Clock = std::chrono::steady_clock;
     /// Writes older than this are committed without waiting for Commit.
     static constexpr std::chrono::milliseconds COMMIT_INTERVAL{1000};
+    /// Reads in a row share one snapshot of the file for at most this long (taking the file's
+    /// read lock costs two system calls, more than the search itself). A commit by any table of
+    /// this program ends the snapshots at once; another program's commits are seen this much
+    /// later at most, well within the second its own writes may wait.
+    static constexpr std::chrono::milliseconds SNAPSHOT_AGE{100};
 
     /// Makes a new table file at `path` (which must not exist) and opens it. `gate` is the
     /// table's lock with the gate held; the new table takes its share from it.
@@ -75,7 +80,8 @@ public:
     /// back, the table stands as before it, and the failure is returned.
     EngineFailure endBulk();
     bool inBulk() const { return m_bulk; }
-    /// Commits when the write transaction is older than COMMIT_INTERVAL (the flusher's call).
+    /// Commits when the write transaction is older than COMMIT_INTERVAL, and gives up a read
+    /// snapshot older than SNAPSHOT_AGE (the flusher's call).
     void commitIfDue(Clock::time_point now);
     /// Removes deleted records, numbers the others from 1 again and gives the space back.
     EngineFailure pack();
@@ -116,6 +122,9 @@ private:
     int writeResult(int rc, int failCode, EngineFailure& failure);
     void commitIfStale();
     EngineFailure commitNow();
+    /// Makes the following reads share one snapshot (outside a write transaction).
+    void readSnapshot();
+    void endRead();
     void rollback();
     /// Builds the index of a tag dropped for bulk mode.
     EngineFailure restoreIndex(size_t tag);
@@ -132,14 +141,18 @@ private:
     std::unique_ptr<TableCursor> m_cursor;
     std::vector<std::string> m_keys;  // keys of the buffer, one per tag, as last computed
 
-    std::unique_ptr<SqliteStatement> m_insert, m_delete, m_maxRecno, m_begin, m_commit;
+    std::unique_ptr<SqliteStatement> m_insert, m_delete, m_maxRecno, m_begin, m_beginRead, m_commit;
     // Updates by the columns they write ('1' for each written field, then key).
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> m_updates;
     std::vector<size_t> m_columns;  // the columns of the update being written
     std::string m_columnSet;
     std::vector<std::unique_ptr<SqliteStatement>> m_queries;  // (tag + 1) * Count_ + kind
 
+    int m_pageSize = 4096;
     bool m_inWrite = false;
+    bool m_reading = false;  // a read transaction holds a snapshot
+    Clock::time_point m_readStart;
+    uint64_t m_readCommits = 0;  // the program's commit count when the snapshot was taken
     bool m_bulk = false;
     std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;

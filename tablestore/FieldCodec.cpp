@@ -199,7 +199,10 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
         store(record, field, slot, value.toString().substr(0, 1));
         return {};
     default:
-        store(record, field, slot, value.toString());
+        if (const std::string* text = value.text())
+            store(record, field, slot, *text);
+        else
+            store(record, field, slot, value.toString());
         return {};
     }
 }

@@ -8,7 +8,8 @@
 #include "DbfTable.h"
 #include "FieldCodec.h"
 
-#include <charconv>
+#include "values/FixedText.h"
+
 #include <mutex>
 
 namespace ostrel::tablestore {
@@ -19,13 +20,7 @@ using values::Variant;
 constexpr std::string_view RECORD_NO_FIELD = "RecordNo";
 
 // The running number as the tables store it: at least nine digits, leading zeros.
-std::string runningNumber(int64_t n)
-{
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    std::string out(buf, size_t(end - buf));
-    return out.size() < 9 ? std::string(9 - out.size(), '0') + out : out;
-}
+std::string runningNumber(int64_t n) { return values::zeroPadded(n, 9); }
 
 EngineFailure unknownField(std::string_view name)
 {

@@ -42,6 +42,8 @@ public:
 
     /// CStr: Empty and Null give "", Booleans "True"/"False", dates the general date form.
     std::string toString() const;
+    /// The text of a String value without a copy; nullptr for every other type.
+    const std::string* text() const { return std::get_if<std::string>(&m_value); }
     Result<double> toDouble() const;
     Result<int32_t> toLong() const;     // rounds half to even; Overflow outside 32 bits
     Result<int16_t> toInteger() const;  // rounds half to even; Overflow outside 16 bits

@@ -102,3 +102,23 @@ TEST_F(TableTest, UpdateWritesOnlyTheChangedFieldsAndKeys)
     EXPECT_NE(other.GetEqual(pad("10.0.0.1", 15) + pad("site", 20) + "000010001"), 0);
     other.CloseRecordSet();
 }
+
+// Reads in a row share one snapshot of the file; a commit of this program ends it at once.
+TEST_F(TableTest, AReaderSeesThisProgramsCommitAtOnce)
+{
+    create("Pages", pagesFields(), pagesKeys());
+    addPage("10.0.0.1", "site", 1, 1);
+    ASSERT_EQ(table.Commit(), 0);
+    TBDBF reader;
+    bind(reader, "Pages");
+    ASSERT_EQ(reader.OpenRecordSet(), 0);
+    ASSERT_EQ(reader.TotalRecords(), 1);
+    EXPECT_NE(reader.GetEqual(pad("10.0.0.2", 15)), 0);
+
+    addPage("10.0.0.2", "site", 1, 1);
+    EXPECT_NE(reader.GetEqual(pad("10.0.0.2", 15)), 0) << "not committed yet";
+    ASSERT_EQ(table.Commit(), 0);
+    EXPECT_EQ(reader.GetEqual(pad("10.0.0.2", 15)), 0);
+    EXPECT_EQ(reader.TotalRecords(), 2);
+    reader.CloseRecordSet();
+}
