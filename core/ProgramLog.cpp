@@ -7,8 +7,8 @@
 
 namespace ostrel::core {
 
-ProgramLog::ProgramLog(std::filesystem::path dataFolder, const platform::Clock& clock)
-    : m_dataFolder(std::move(dataFolder)), m_clock(clock)
+ProgramLog::ProgramLog(std::filesystem::path dataFolder, const platform::Clock& clock, std::string fileName)
+    : m_dataFolder(std::move(dataFolder)), m_clock(clock), m_fileName(std::move(fileName))
 {}
 
 std::string ProgramLog::lineFor(std::string_view text, bool raw) const

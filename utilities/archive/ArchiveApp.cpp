@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See ArchiveApp.h.
+#include "ArchiveApp.h"
+
+#include "ArchiveSettings.h"
+#include "ArchiveWizard.h"
+#include "frmOTZIP.h"
+
+#include "core/CompanionStart.h"
+#include "core/ErrorsLog.h"
+#include "core/registry/cRegistry.h"
+#include "core/settings/SitesFile.h"
+#include "platform/PasswordProtection.h"
+#include "uikit/MessageBoxPrompter.h"
+
+#include <QCoreApplication>
+
+namespace ostrel::archive {
+
+ArchiveApp::ArchiveApp(platform::Paths paths, const std::vector<std::string>& arguments)
+    : m_paths(std::move(paths)), m_automatic(isAutomatic(arguments))
+{}
+
+int ArchiveApp::run()
+{
+    core::RegistryStore store(m_paths);
+    core::cRegistry registry(store);
+    const core::CompanionFolders folders = core::readCompanionFolders(registry, m_paths);
+    auto single = core::holdSingleCopy(folders.dataFolder, "OTArchive");
+    if (!single)
+        return 0;
+
+    platform::SystemClock clock;
+    uikit::MessageBoxPrompter prompter;
+    platform::HeadlessPrompter unattended;
+    platform::Prompter& boxes = m_automatic ? static_cast<platform::Prompter&>(unattended) : prompter;
+    core::ProgramLog programLog(folders.dataFolder, clock);
+    platform::PasswordProtection passwords(m_paths.machineStore);
+    core::SettingsFiles files(folders.programFolder, folders.branding.AppTitle, passwords, programLog);
+
+    ArchiveSettings settings{folders.dataFolder, 0};
+    ReadSettingsINI(files, settings);
+    programLog.setDataFolder(settings.dataFolder);
+    core::SiteTable sites;
+    if (auto read = core::ReadINI(files, sites); !read)
+        programLog.WriteProgramLog("OTArchive: " + read.error().message);
+
+    core::ErrorsLog errors(settings.dataFolder, clock, boxes, "ZIPWIZARD:", folders.branding.AppTitle);
+    errors.setShowBox(!m_automatic);
+    core::ProgramLog archiveLog(settings.dataFolder, clock, ArchiveWizard::LOG_FILE);
+    frmOTZIP* window = nullptr;
+    ArchiveWizard wizard(
+        {folders.branding, sites, settings.minimumAge, m_automatic, archiveLog, errors, boxes, clock, [&window] {
+             if (window)
+                 window->refresh();
+             QCoreApplication::processEvents();
+         }});
+    frmOTZIP view(wizard);
+    window = &view;
+    prompter.setParent(&view);
+    view.exec();
+    return 0;
+}
+
+}  // namespace ostrel::archive
