@@ -158,8 +158,9 @@ TEST(MainWindowModel, SitePictureByLogTypeThenFolders)
         bool cluster;
         int picture;
     };
-    for (const Case& c :
-        {Case{0, false, 14}, Case{0, true, 24}, Case{3, false, 23}, Case{5, true, 23}, Case{4, true, 24}}) {
+    // Type 3 is a proxy log, 5 an ISA Server log, 4 a firewall log (which keeps the site's picture).
+    for (const Case& c : {Case{0, false, 14}, Case{0, true, 24}, Case{3, false, 23}, Case{5, true, 23},
+             Case{4, false, 14}, Case{4, true, 24}}) {
         core::SiteRecord site;
         site.Type = c.type;
         site.Cluster = c.cluster;

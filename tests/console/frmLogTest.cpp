@@ -311,3 +311,33 @@ TEST(frmLog, ABadLayoutFileIsLoggedAndTheDesignKept)
         EXPECT_EQ(log.find("Toolbar layout ignored", first + 1), std::string::npos) << "logged once";
     }
 }
+
+TEST(frmLog, RightClicksOpenTheTreeAndVisitorPopups)
+{
+    Window w;
+    w.fixture.fillGrids();
+    console::frmLog& window = w.load();
+    window.show();
+    uikit::BandControl& bands = window.bands();
+    QTreeWidget& tree = window.tree();
+    const auto rightClick = [&](QTreeWidgetItem* item) {
+        emit tree.customContextMenuRequested(tree.visualItemRect(item).center());
+    };
+
+    rightClick(tree.topLevelItem(0));
+    EXPECT_TRUE(bands.menu("SettingsPopup")->isVisible()) << "the root";
+    bands.menu("SettingsPopup")->close();
+    rightClick(tree.topLevelItem(0)->child(0)->child(0));
+    EXPECT_TRUE(bands.menu("TreePopup")->isVisible()) << "a site";
+    bands.menu("TreePopup")->close();
+
+    uikit::GridView& visitors = window.gridView(0);
+    emit visitors.customContextMenuRequested({20, 20});
+    EXPECT_TRUE(bands.menu("Popup")->isVisible());
+    bands.menu("Popup")->close();
+
+    w.state.CurrentView = core::VIEW_EXCEPTIONS;
+    window.SwitchView();
+    emit visitors.customContextMenuRequested({20, 20});
+    EXPECT_FALSE(bands.menu("Popup")->isVisible()) << "no pop-up in the exceptions view";
+}
