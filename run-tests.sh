@@ -4,7 +4,9 @@
 #   ./run-tests.sh                 the whole suite (build/)
 #   OSTREL_SANITIZE=ON ./run-tests.sh   the same under ASan + UBSan (build-asan/)
 #   ./run-tests.sh -R Date         extra arguments go to ctest
-#   CI=1 ./run-tests.sh            also -Werror, and fails on files clang-format would change
+#   CI=1 ./run-tests.sh            also -Werror, and fails on files clang-format would change; then
+#                                  the suite again (fault tests aside) under another time zone and
+#                                  locale, and the fuzz targets (scripts/run-fuzz, build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,3 +40,11 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+
+if [ -n "${CI:-}" ]; then
+  # Nothing may depend on the machine's zone or language: a zone with a half-hour offset and a
+  # locale with a decimal comma.
+  echo "run-tests: again under TZ=Asia/Kolkata LC_ALL=de_DE.UTF-8"
+  TZ=Asia/Kolkata LC_ALL=de_DE.UTF-8 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE fault "$@"
+  OSTREL_JOBS=$jobs ./scripts/run-fuzz
+fi

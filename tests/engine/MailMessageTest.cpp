@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/notify/MailMessage.h"
 
+#include "tests/support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 using namespace ostrel::engine;
@@ -99,7 +101,13 @@ TEST(MailMessage, HeaderTextIsOneSafeLineOrEncodedWords)
 
 TEST(MailMessage, DateFollowsRfc5322InTheMachinesZone)
 {
-    EXPECT_EQ(rfc5322Date(std::chrono::system_clock::from_time_t(1751364000)), "Tue, 01 Jul 2025 10:00:00 +0000");
+    const auto when = std::chrono::system_clock::from_time_t(1751364000);
+    {
+        ostrel::test::ScopedTimeZone zone("UTC");
+        EXPECT_EQ(rfc5322Date(when), "Tue, 01 Jul 2025 10:00:00 +0000");
+    }
+    ostrel::test::ScopedTimeZone zone("Asia/Kolkata");
+    EXPECT_EQ(rfc5322Date(when), "Tue, 01 Jul 2025 15:30:00 +0530");
 }
 
 TEST(MailMessage, MessageIdsAreUniqueAndUseTheSendersDomain)
@@ -113,6 +121,7 @@ TEST(MailMessage, MessageIdsAreUniqueAndUseTheSendersDomain)
 
 TEST(MailMessage, PlainMessageHasTheHeadersAndAnEncodedBody)
 {
+    ostrel::test::ScopedTimeZone zone("UTC");
     MailMessage m = sample();
     m.text = "line one\r\n\r\nline two";
     const std::string built = m.build();

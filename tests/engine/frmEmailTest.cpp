@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotifySenderFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <QJsonArray>
 #include <QNetworkDatagram>
@@ -84,6 +85,7 @@ TEST(frmEmail, NoMailServerMeansNothingIsBatchedOrSent)
 
 TEST(frmEmail, BatchesLeaveAsOneMessagePerSiteOnTheTimersCycle)
 {
+    ScopedTimeZone zone("UTC");  // the Date header is checked as text
     SmtpPeer peer;
     ASSERT_NE(peer.port(), 0) << peer.error();
     Sender s;

@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# libFuzzer targets (OSTREL_FUZZ=ON, clang only). Everything in such a build is compiled with
+# coverage for libFuzzer and with ASan + UBSan, so a finding in any library stops the run. Each
+# target is also a CTest test with the label "fuzz" that runs it for OSTREL_FUZZ_SECONDS from its
+# seed corpus; the seeds stay untouched, new inputs go to a corpus folder in the build tree.
+set(OSTREL_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz target runs under CTest")
+
+if(OSTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "OSTREL_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzz)
+endif()
+
+# ostrel_fuzz_target(<name> SOURCES <files...> LIBS <libs...> CORPUS <seed folder>)
+# Builds the executable fuzz_<name> (part of the target "fuzz") and the test fuzz.<name>. A crash,
+# a sanitizer report, a leak or an input that runs longer than 10 s fails the test; the input is
+# kept as build-dir/fuzz-findings/<name>-crash-<hash> for replay (run the executable on it).
+function(ostrel_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT OSTREL_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_CORPUS OR NOT IS_DIRECTORY ${ARG_CORPUS})
+    message(FATAL_ERROR "ostrel_fuzz_target(${name}): CORPUS must name a folder of seed inputs")
+  endif()
+  set(exe fuzz_${name})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  ostrel_target_defaults(${exe})
+  add_dependencies(fuzz ${exe})
+
+  set(work ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
+  set(findings ${PROJECT_BINARY_DIR}/fuzz-findings)
+  file(MAKE_DIRECTORY ${work} ${findings})
+  add_test(NAME fuzz.${name}
+    COMMAND ${exe} -max_total_time=${OSTREL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -print_final_stats=1 -artifact_prefix=${findings}/${name}- ${work} ${ARG_CORPUS})
+  set_tests_properties(fuzz.${name} PROPERTIES
+    LABELS fuzz
+    TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
