@@ -71,6 +71,12 @@ public:
     /// Whole seconds from one local time to another, measured in absolute time, so that a change
     /// of the clocks for daylight saving neither adds nor takes away an hour.
     static int64_t elapsedSeconds(Date earlier, Date later);
+    /// Minute boundaries between two local times, counted in absolute time (as minutesBetween
+    /// across a daylight-saving change): the rule for waits, limits and inactivity.
+    static int64_t elapsedMinutes(Date earlier, Date later)
+    {
+        return minutesBetween(earlier, earlier.addSeconds(elapsedSeconds(earlier, later)));
+    }
 
     /// "yyyy-mm-dd hh:mm:ss": the fixed, locale-free form the system writes into its own files.
     std::string toIsoString() const;

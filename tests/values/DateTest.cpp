@@ -145,6 +145,10 @@ TEST(Date, ElapsedSecondsCountAbsoluteTimeAcrossAClockChange)
     EXPECT_EQ(Date::elapsedSeconds(autumn, *Date::fromParts(2024, 10, 27, 3, 30, 0)), 3 * 3600);
     EXPECT_EQ(Date::elapsedSeconds(spring, spring.addSeconds(59)), 59);
     EXPECT_EQ(Date::elapsedSeconds(spring.addSeconds(59), spring), -59);
+    // Minutes count boundaries in absolute time: 01:59:30 to 03:00:10 is one minute and a bit.
+    EXPECT_EQ(
+        Date::elapsedMinutes(*Date::fromParts(2024, 3, 31, 1, 59, 30), *Date::fromParts(2024, 3, 31, 3, 0, 10)), 1);
+    EXPECT_EQ(Date::elapsedMinutes(spring.addSeconds(59), spring.addSeconds(60)), 1);
     setenv("TZ", saved.c_str(), 1);
     tzset();
 }

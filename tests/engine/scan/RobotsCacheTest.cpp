@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/scan/RobotsCache.h"
+
+#include "ScanFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ostrel;
+using namespace ostrel::engine;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const RobotsCache& cache)
+{
+    Entries out;
+    for (const auto& e : cache.entries())
+        out.emplace_back(e.Key, e.Name);
+    return out;
+}
+
+}  // namespace
+
+TEST(RobotsCache, AMissingFileIsAnEmptyCache)
+{
+    test::ScanFixture f;
+    RobotsCache cache;
+    cache.add("1.2.3.4", "SomeBot");
+    cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    EXPECT_EQ(cache.RobotsCacheCount(), 0);
+    EXPECT_FALSE(cache.RobotsCacheChanged());
+    EXPECT_EQ(f.qvmLog(), "");
+}
+
+TEST(RobotsCache, ReadKeepsWellFormedLinesAndLogsTheOthers)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Entries entries;
+        int loggedLines;
+    };
+    const Case cases[] = {
+        {"CR LF", "1.2.3.4 SomeBot/1.0\r\n5.6.7.8 Other Bot 2\r\n",
+            {{"1.2.3.4", "SomeBot/1.0"}, {"5.6.7.8", "Other Bot 2"}}, 0},
+        {"LF, no final break", "1.2.3.4 SomeBot/1.0\n5.6.7.8 Other", {{"1.2.3.4", "SomeBot/1.0"}, {"5.6.7.8", "Other"}},
+            0},
+        {"CR alone", "1.2.3.4 SomeBot\r5.6.7.8 Other\r", {{"1.2.3.4", "SomeBot"}, {"5.6.7.8", "Other"}}, 0},
+        {"byte-order mark",
+            "\xEF\xBB\xBF"
+            "1.2.3.4 SomeBot\r\n",
+            {{"1.2.3.4", "SomeBot"}}, 0},
+        {"blank lines", "\r\n   \r\n1.2.3.4 SomeBot\r\n\r\n", {{"1.2.3.4", "SomeBot"}}, 0},
+        {"address only", "1.2.3.4\r\n5.6.7.8 Other\r\n", {{"5.6.7.8", "Other"}}, 1},
+        {"one-character name", "1.2.3.4 x\r\n1.2.3.5  y \r\n5.6.7.8 ab\r\n", {{"5.6.7.8", "ab"}}, 2},
+        {"name keeps its blanks", "  1.2.3.4   Bot  with blanks  \r\n", {{"1.2.3.4", "  Bot  with blanks"}}, 0},
+        {"IPv6", "2001:db8::1 SomeBot\n", {{"2001:db8::1", "SomeBot"}}, 0},
+        {"NUL and bytes", std::string("1.2.3.4 Bot\0\xFF", 13) + "\n", {{"1.2.3.4", std::string("Bot\0\xFF", 5)}}, 0},
+    };
+    for (const auto& c : cases) {
+        test::ScanFixture f;
+        f.data.write("robots.dat", c.bytes);
+        RobotsCache cache;
+        cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+        EXPECT_EQ(entriesOf(cache), c.entries) << c.name;
+        EXPECT_FALSE(cache.RobotsCacheChanged()) << c.name;
+        const std::string log = f.qvmLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.loggedLines) << c.name << ": " << log;
+    }
+}
+
+TEST(RobotsCache, WriteThenReadGivesTheSameEntries)
+{
+    test::ScanFixture f;
+    RobotsCache cache;
+    cache.add("1.2.3.4", "SomeBot/1.0 (+http://example.com/bot)");
+    cache.add("2001:db8::7", "Other Bot");
+    cache.add("5.6.7.8", "ab");  // two characters: kept in memory, not written
+    cache.add("9.9.9.9", std::string(100'000, 'z'));
+    ASSERT_TRUE(cache.RobotsCacheChanged());
+    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+    EXPECT_TRUE(cache.RobotsCacheChanged());
+
+    RobotsCache reread;
+    reread.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    EXPECT_EQ(entriesOf(reread),
+        (Entries{{"1.2.3.4", "SomeBot/1.0 (+http://example.com/bot)"}, {"2001:db8::7", "Other Bot"},
+            {"9.9.9.9", std::string(100'000, 'z')}}));
+    EXPECT_TRUE(reread.hasKey("2001:db8::7"));
+    EXPECT_FALSE(reread.hasKey("5.6.7.8"));
+}
+
+TEST(RobotsCache, AnAgentCannotAddALineToTheFile)
+{
+    test::ScanFixture f;
+    RobotsCache cache;
+    cache.add("1.2.3.4", "Bot\r\n6.6.6.6 Injected");
+    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+    EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "1.2.3.4 Bot??6.6.6.6 Injected\r\n");
+}
+
+TEST(RobotsCache, AnUnchangedCacheLeavesTheFileAlone)
+{
+    test::ScanFixture f;
+    f.data.write("robots.dat", "1.2.3.4 x\r\n5.6.7.8 SomeBot\r\n");
+    RobotsCache cache;
+    cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+    EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "1.2.3.4 x\r\n5.6.7.8 SomeBot\r\n");
+
+    cache.add("9.9.9.9", "NewBot");
+    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+    EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "5.6.7.8 SomeBot\r\n9.9.9.9 NewBot\r\n");
+}
