@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,12 +45,17 @@ protected:
     core::ErrorsLog errors{data.path(), clock, prompter, "ZIPWIZARD:", "Ostrel"};
     core::SiteTable sites;
     int pumps = 0;
+    std::function<void()> onPump;  // runs where the window would let events run
 
     std::unique_ptr<ArchiveWizard> wizard(bool automatic = false, int32_t minimumAge = 30)
     {
         errors.setShowBox(!automatic);
         auto w = std::make_unique<ArchiveWizard>(ArchiveWizard::Parts{
-            core::Branding{}, sites, minimumAge, automatic, archiveLog, errors, prompter, clock, [this] { ++pumps; }});
+            core::Branding{}, sites, minimumAge, automatic, archiveLog, errors, prompter, clock, [this] {
+                ++pumps;
+                if (onPump)
+                    onPump();
+            }});
         w->Load();
         return w;
     }

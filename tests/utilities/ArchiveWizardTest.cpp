@@ -126,6 +126,45 @@ TEST_F(ArchiveRun, InteractivePagesAskFirstAndAutomaticRunsOnceAndCloses)
     EXPECT_EQ(automatic->archivedCount(), 1) << "one run only";
 }
 
+TEST_F(ArchiveRun, CancelBeforeTheZipKeepsEveryFileAndEndsTheRun)
+{
+    addSite("Shop", logs1.folder(), "*.log");
+    addSite("Later", logs2.folder(), "*.log");
+    writeLog(logs1, "old.log", "old", 45);
+    writeLog(logs2, "old.log", "later", 45);
+    auto w = wizard();
+    prompter.answers = {platform::PromptAnswer::Yes, platform::PromptAnswer::Yes};
+    onPump = [&] {
+        if (w->busy() && w->lblProc.rfind("Archiving: ", 0) == 0 && !w->closed())
+            w->btnCancel_Click();
+    };
+    w->btnNext_Click();
+    EXPECT_TRUE(w->closed());
+    EXPECT_EQ(prompter.shown.back().text, "the Wizard is currently processing. Are you sure you want to cancel?");
+    EXPECT_TRUE(fs::exists(logs1 / "old.log"));
+    EXPECT_TRUE(fs::exists(logs2 / "old.log"));
+    EXPECT_FALSE(fs::exists(logs1 / "ARCHIVE.ZIP"));
+    EXPECT_NE(log().find(" Archiving cancelled by the user.\n"), std::string::npos);
+    EXPECT_EQ(log().find("Site: Later - "), std::string::npos);
+}
+
+TEST_F(ArchiveRun, AnAbortedZipSessionLeavesTheArchiveAsItWas)
+{
+    const fs::path zip = logs1 / "ARCHIVE.ZIP";
+    std::vector<ZipMember> first{{logs1.write("a.log", "first"), {}}};
+    ASSERT_TRUE(addToArchive(zip, first));
+    std::string big(2000000, '\0');
+    for (size_t n = 0; n < big.size(); ++n)
+        big[n] = char((n * 2654435761u) >> 13);
+    std::vector<ZipMember> second{{logs1.write("b.log", big), {}}};
+    int reports = 0;
+    auto aborted = addToArchive(zip, second, [&](int) { return ++reports < 2; });
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(aborted.error().code, ERR_ZIP_ABORTED);
+    EXPECT_EQ(entryNames(zip), std::vector<std::string>{"a.log"});
+    EXPECT_TRUE(unzipTestPasses(zip));
+}
+
 TEST(ArchiveText, FileSizesAndTimesTaken)
 {
     struct Size {

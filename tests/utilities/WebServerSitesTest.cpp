@@ -81,6 +81,25 @@ TEST(WebServerSites, NoConfigurationGivesNoSites)
     EXPECT_TRUE(sites.empty());
 }
 
+TEST(WebServerSites, ByteOrderMarkAndAnyLineEndAreRead)
+{
+    test::TempDir root;
+    root.write("etc/apache2/apache2.conf",
+        "\xEF\xBB\xBF<VirtualHost *:80>\rServerName cr.example.com\rCustomLog /var/log/cr.log "
+        "common\r</VirtualHost>\r");
+    root.write("etc/nginx/nginx.conf",
+        "http {\r\n  server {\r\n    server_name crlf.example.com;\r\n    access_log /var/log/crlf.log;\r\n  "
+        "}\r\n}\r\n");
+    std::vector<IISSite> sites;
+    ReadIISSites(root.path(), sites);
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].ServerComment, "cr.example.com");
+    EXPECT_EQ(sites[0].LogFileMask, "cr.log*");
+    EXPECT_TRUE(sites[0].LogFormatKnown);
+    EXPECT_EQ(sites[1].ServerComment, "crlf.example.com");
+    EXPECT_EQ(sites[1].LogFileMask, "crlf.log*");
+}
+
 TEST(WebServerSites, LogPathsWithVariablesBecomeMasks)
 {
     struct Case {

@@ -282,6 +282,8 @@ int ArchiveWizard::ZipAndDelete(int site, const fs::path& archive, const std::ve
         values::Format(first.LastWrite, "Short Date");
     progress = 0;
     pump();
+    if (m_cancelled)
+        return 0;
     auto added = addToArchive(archive, members, [this](int percent) {
         progress = percent;
         pump();

@@ -85,7 +85,11 @@ std::optional<std::string> ConfigFiles::read(const fs::path& local, int depth)
         note(name + ": " + (bytes ? std::string("gone") : bytes.error().message));
         return std::nullopt;
     }
-    return std::move(bytes.value().value());
+    // One line form for the readers: a byte-order mark dropped, CR LF and CR alone read as LF.
+    std::string text = std::move(bytes.value().value());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    return values::replaceAll(values::replaceAll(text, "\r\n", "\n"), "\r", "\n");
 }
 
 bool ConfigFiles::wasRead(const fs::path& local) const

@@ -44,7 +44,7 @@ public:
     /// folder the files directly in it.
     std::vector<std::filesystem::path> expand(std::string_view serverPattern) const;
 
-    /// The file's bytes, unless it was read before in this scan (an include loop or a repeated
+    /// The file's text with LF line ends, unless it was read before in this scan (an include loop or a repeated
     /// include), is too deep, too large or unreadable, or the scan has read its share of files;
     /// each refusal is noted.
     std::optional<std::string> read(const std::filesystem::path& local, int depth);
