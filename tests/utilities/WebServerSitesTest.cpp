@@ -69,6 +69,11 @@ TEST(WebServerSites, ReadsTheHostsOfApacheAndNginxWithTheirLogsAndState)
         EXPECT_EQ(s.DefaultDoc, e.docs);
         EXPECT_EQ(s.LogFormat, 2);
     }
+    // logrotate: daily for Apache's folder, monthly for nginx's, nothing for a folder it does not know.
+    EXPECT_EQ(sites[0].LogFilePeriod, "1");
+    EXPECT_EQ(sites[3].LogFilePeriod, "");
+    EXPECT_EQ(sites[4].LogFilePeriod, "") << "no log file";
+    EXPECT_EQ(sites[6].LogFilePeriod, "3");
     EXPECT_TRUE(contains(notes, "/etc/apache2/conf-enabled/loop.conf: read before"));
     EXPECT_TRUE(contains(notes, "/etc/apache2/sites-available/shop.conf: read before"));
 }

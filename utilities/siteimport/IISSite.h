@@ -17,7 +17,7 @@ struct IISSite {
     std::string LogFileDirectory;  // the access log's folder, ending in "/"
     std::string LogFileMask;       // the access log's file name and "*", so rotated files match too
     bool LogEnabled = false;       // the host writes an access log to a file
-    std::string LogFilePeriod;     // rotation period number as text; empty: the web server does not rotate
+    std::string LogFilePeriod;     // logrotate's period number as text ("1" daily ... "4" hourly); empty: not known
     int16_t LogFormat = 2;         // the sites file's Type for the log: 2, NCSA common or combined
     bool LogFormatKnown = false;   // the access log is in a format the monitor reads
     std::string HostHeader;        // the first server name, "localhost" when the host has none

@@ -2,6 +2,8 @@
 // See WebServerSites.h.
 #include "WebServerSites.h"
 
+#include "LogRotation.h"
+
 #include <cstdlib>
 #include <unordered_set>
 
@@ -19,12 +21,19 @@ void ReadIISSites(const std::filesystem::path& root, std::vector<IISSite>& sites
     readApacheSites(root, scan);
     readNginxSites(root, scan);
     sites.clear();
+    const LogRotation rotation(root);
     std::unordered_set<std::string> seen;
     for (IISSite& site : scan.sites) {
         const std::string key =
             site.Server + '\n' + site.ServerComment + '\n' + site.LogFileDirectory + '\n' + site.LogFileMask;
-        if (seen.insert(key).second)
-            sites.push_back(std::move(site));
+        if (!seen.insert(key).second)
+            continue;
+        if (site.LogEnabled) {
+            std::string file = site.LogFileDirectory + site.LogFileMask;
+            file.pop_back();  // the "*" of the rotated copies
+            site.LogFilePeriod = rotation.periodOf(file);
+        }
+        sites.push_back(std::move(site));
     }
     if (notes)
         *notes = std::move(scan.notes);

@@ -3,7 +3,8 @@
 // (/etc/apache2 or /etc/httpd) and of the nginx configuration (/etc/nginx), each with its server
 // names, default documents, access log and whether it is enabled. The configurations are read as
 // text from the main file through its includes; hosts of files in sites-available that no include
-// reaches are listed as not enabled. Reading never fails: what cannot be read is passed over.
+// reaches are listed as not enabled; logrotate's configuration gives how often each log is
+// rotated. Reading never fails: what cannot be read is passed over.
 #pragma once
 
 #include "IISSite.h"
