@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CompanionFiles.h"
+
 #include "utilities/siteimport/SiteImportWizard.h"
 #include "utilities/siteimport/SitesFileAppend.h"
 
@@ -32,15 +34,8 @@ IISSite site(std::string comment, std::string folder, std::string mask, bool kno
     return s;
 }
 
-class SiteImportWizardTest : public ::testing::Test {
+class SiteImportWizardTest : public ::testing::Test, protected test::CompanionFiles {
 protected:
-    test::TempDir program, data, machine;
-    platform::FakeClock clock;
-    core::ProgramLog log{data.path(), clock};
-    platform::PasswordProtection passwords{machine.path()};
-    core::SettingsFiles files{program.path(), "Ostrel", passwords, log};
-    platform::RecordingPrompter prompter;
-    core::ErrorsLog errors{data.path(), clock, prompter, "otSiteImport:", "Ostrel"};
     std::vector<IISSite> server;
     core::Branding branding;
     SiteImportWizard wizard{

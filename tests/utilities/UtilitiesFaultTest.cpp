@@ -2,6 +2,7 @@
 // The companions under faults: a web-server configuration built to hang its reader, a sites file
 // and an archive that cannot be written, and a full disk under the log folder.
 #include "ArchiveFixture.h"
+#include "CompanionFiles.h"
 
 #include "utilities/siteimport/SitesFileAppend.h"
 #include "utilities/siteimport/WebServerSites.h"
@@ -59,18 +60,14 @@ TEST(WebServerSitesFault, HostileConfigurationIsReadWithoutHanging)
 // A sites file that cannot be replaced (here a folder in its place) loses nothing and is reported.
 TEST(SitesFileAppendFault, UnwritableSitesFileIsKept)
 {
-    test::TempDir program, data, machine;
-    platform::FakeClock clock;
-    core::ProgramLog log{data.path(), clock};
-    platform::PasswordProtection passwords{machine.path()};
-    core::SettingsFiles files{program.path(), "Ostrel", passwords, log};
-    std::filesystem::create_directories(program / "OSTREL.INI");
+    test::CompanionFiles c;
+    std::filesystem::create_directories(c.program / "OSTREL.INI");
     core::SiteTable added;
     added.Sites.push_back({});
     added.Sites.back().Name = "x";
-    auto result = appendSites(files, data.path(), added);
+    auto result = appendSites(c.files, c.data.path(), added);
     EXPECT_FALSE(result);
-    EXPECT_TRUE(std::filesystem::is_directory(program / "OSTREL.INI"));
+    EXPECT_TRUE(std::filesystem::is_directory(c.program / "OSTREL.INI"));
 }
 
 // An archive that cannot be written deletes nothing; the error reaches both logs, and an

@@ -2,6 +2,7 @@
 // The two wizard windows over their models, offscreen: what the user ticks reaches the model, and
 // an unattended archiving run closes its window by itself.
 #include "ArchiveFixture.h"
+#include "CompanionFiles.h"
 
 #include "utilities/archive/frmOTZIP.h"
 #include "utilities/siteimport/frmSitelore.h"
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 
 TEST(frmSitelore, TicksOfTheListReachTheImport)
 {
-    test::TempDir program, data, machine;
-    platform::FakeClock clock;
-    core::ProgramLog log{data.path(), clock};
-    platform::PasswordProtection passwords{machine.path()};
-    core::SettingsFiles files{program.path(), "Ostrel", passwords, log};
-    platform::RecordingPrompter prompter;
-    core::ErrorsLog errors{data.path(), clock, prompter, "otSiteImport:", "Ostrel"};
+    test::CompanionFiles c;
     std::vector<IISSite> server(2);
     for (size_t n = 0; n < server.size(); ++n) {
         server[n].ServerComment = server[n].HostHeader = "host" + std::to_string(n) + ".example.com";
@@ -33,7 +28,7 @@ TEST(frmSitelore, TicksOfTheListReachTheImport)
         server[n].LogEnabled = server[n].LogFormatKnown = true;
     }
     SiteImportWizard wizard{
-        core::Branding{}, files, data.path(), [&](std::vector<IISSite>& s) { s = server; }, prompter, errors};
+        core::Branding{}, c.files, c.data.path(), [&](std::vector<IISSite>& s) { s = server; }, c.prompter, c.errors};
     wizard.ReadIISSites();
     frmSitelore window(wizard);
     window.show();
