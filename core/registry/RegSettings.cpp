@@ -60,4 +60,32 @@ void SaveRegSetting(cRegistry& registry, std::string_view appTitle, std::string_
     [[maybe_unused]] auto ignored = registry.setValue(Variant(value.toString()));
 }
 
+namespace {
+
+void pointAtUserSetting(cRegistry& registry, std::string_view app, std::string_view section, std::string_view key)
+{
+    registry.setClassKey(cRegistry::HKEY_CURRENT_USER);
+    registry.setSectionKey("Software\\" + std::string(app) + "\\" + std::string(section));
+    registry.setValueKey(std::string(key));
+    registry.setValueType(cRegistry::REG_SZ);
+    registry.setDefault(Variant());
+}
+
+}  // namespace
+
+std::string GetSetting(cRegistry& registry, std::string_view app, std::string_view section, std::string_view key,
+    std::string_view fallback)
+{
+    pointAtUserSetting(registry, app, section, key);
+    const Variant value = registry.Value();
+    return value.isEmpty() ? std::string(fallback) : value.toString();
+}
+
+void SaveSetting(
+    cRegistry& registry, std::string_view app, std::string_view section, std::string_view key, std::string_view value)
+{
+    pointAtUserSetting(registry, app, section, key);
+    [[maybe_unused]] auto ignored = registry.setValue(Variant(std::string(value)));
+}
+
 }  // namespace ostrel::core

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // RegSettings: the monitor's few registry values under its product key
 // "Software\Quorvane\" + AppTitle + "\" + section of the machine root (the data folder, the
-// service flag, the view choices, the window placement), read and written as texts through a
-// cRegistry the caller owns. Another AppTitle gives another product key, so two brandings on
-// one machine keep separate values.
+// service flag, the view choices, the window placement), and the per-user settings of the user
+// root, read and written as texts through a cRegistry the caller owns. Another AppTitle gives another product key, so
+// two brandings on one machine keep separate values.
 #pragma once
 
 #include "cRegistry.h"
@@ -38,6 +38,16 @@ values::Variant GetRegSetting(cRegistry& registry, std::string_view appTitle, st
 /// the machine store) changes nothing and is not reported, as callers expect.
 void SaveRegSetting(cRegistry& registry, std::string_view appTitle, std::string_view section, std::string_view name,
     const values::Variant& value);
+
+/// A per-user setting: the text stored under the user root at "Software\<app>\<section>", or
+/// `fallback` when the value is missing. Window placement and view choices of the programs.
+std::string GetSetting(cRegistry& registry, std::string_view app, std::string_view section, std::string_view key,
+    std::string_view fallback);
+
+/// Stores a per-user setting as text, creating the key. A failure is not reported: a setting
+/// that cannot be kept only costs the user the choice next time.
+void SaveSetting(
+    cRegistry& registry, std::string_view app, std::string_view section, std::string_view key, std::string_view value);
 
 /// The shared read of GetBrandingValue and GetRegSetting: a string value of the machine root.
 values::Variant readStringValue(

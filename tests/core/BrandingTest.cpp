@@ -75,6 +75,18 @@ TEST_F(RegSettingsTest, BrandingValuesComeFromTheFixedKeyWithDefaults)
     EXPECT_EQ(b.AppDomain, Branding::DEFAULT_APP_DOMAIN);
 }
 
+TEST_F(RegSettingsTest, PerUserSettingsLiveInTheUserRootAndFallBackWhenMissing)
+{
+    EXPECT_EQ(GetSetting(reg, "Quorvane", "OstrelViewer", "ViewType", "4"), "4");
+    SaveSetting(reg, "Quorvane", "OstrelViewer", "ViewType", "2");
+    SaveSetting(reg, "Quorvane", "OstrelViewer", "LastSite", "");
+    EXPECT_EQ(GetSetting(reg, "Quorvane", "OstrelViewer", "ViewType", "4"), "2");
+    EXPECT_EQ(GetSetting(reg, "Quorvane", "OstrelViewer", "LastSite", "x"), "");  // stored empty, not missing
+    EXPECT_EQ(GetSetting(reg, "Quorvane", "OstrelCharts", "ViewType", "4"), "4");
+    EXPECT_TRUE(std::filesystem::exists(user.path() / "user.reg"));
+    EXPECT_FALSE(std::filesystem::exists(machine.path() / "machine.reg"));
+}
+
 TEST(ReplaceAppPlaceholders, ReplacesEveryExactPlaceholder)
 {
     Branding b;

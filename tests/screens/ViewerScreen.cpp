@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Photographs the statistics viewer over a fixture day written by the monitor's own database
+// layer: the start page, then the day-lists window in each of its five views, one PNG each.
+//   viewer_screen OUTDIR      writes start-page.png and view-0.png .. view-4.png into OUTDIR
+// Run under Xvfb (scripts/screenshot-viewer); everything lives in a temporary folder.
+#include "DayFixture.h"
+
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/RecordingPrompter.h"
+#include "platform/fakes/RecordingUrlOpener.h"
+#include "viewer/ViewerWindows.h"
+#include "viewer/frmSelect.h"
+#include "viewer/frmViewer.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace ostrel;
+
+namespace {
+
+void save(QWidget& window, const std::filesystem::path& file)
+{
+    QTest::qWait(300);
+    if (!window.grab().save(QString::fromStdString(file.string())))
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: viewer_screen OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out);
+
+    const test::TempDir program, machine, user;
+    const std::filesystem::path data = program.path() / "Data";
+    std::filesystem::create_directories(data);
+    program.write("OSTREL.INI", test::SITES_INI);
+    {
+        test::MonitorWriter monitor(data, machine.path(), user.path(), {"alpha", "alpha2", "beta"});
+        test::writeFixtureDay(monitor);
+    }
+    test::writeIpcc(data, {{"010000000000", "GB"}});
+
+    platform::FakeClock clock(test::at(12, 0));
+    platform::RecordingPrompter prompter;
+    platform::RecordingUrlOpener opener;
+    viewer::ViewerProgram viewer({program.path(), machine.path(), user.path()}, clock, prompter, opener);
+    if (!viewer.Main(""))
+        return 1;
+    viewer::ViewerWindows windows(viewer);
+    windows.showStartPage();
+    save(*windows.startPage(), out / "start-page.png");
+
+    for (QPushButton* button : windows.startPage()->findChildren<QPushButton*>()) {
+        if (button->text() == "Start >")
+            button->click();
+    }
+    viewer::frmViewer* lists = windows.dayLists();
+    if (!lists)
+        return 1;
+    lists->resize(1150, 420);
+    const char* const TOOLS[] = {"miVisitors", "miAlerts", "miSpiders", "miExceptions", "miCurrent"};
+    for (int view = 0; view < 5; ++view) {
+        lists->runTool(TOOLS[view]);
+        save(*lists, out / ("view-" + std::to_string(view) + ".png"));
+    }
+    lists->close();
+    windows.startPage()->close();
+    return 0;
+}

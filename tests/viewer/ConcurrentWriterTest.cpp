@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ViewerFixture.h"
+
+#include "values/FixedText.h"
+#include "values/VbConversions.h"
+
+#include <QProcess>
+
+#include <regex>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+constexpr int VISITS = 1500;
+
+/// Every data row complete: an address as row data (where the list keeps one), a number, a name
+/// and a time in their cells.
+void expectWholeRows(
+    const core::Grid& grid, int numberCol, int nameCol, int timeCol, const std::regex& time, bool rowData = true)
+{
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        if (rowData) {
+            EXPECT_FALSE(values::trim(grid.rowData(row)).empty()) << row;
+        }
+        EXPECT_GT(values::Val(grid.text(row, numberCol)), 0) << row;
+        EXPECT_FALSE(grid.text(row, nameCol).empty()) << row;
+        EXPECT_TRUE(std::regex_match(grid.text(row, timeCol), time)) << row << ": " << grid.text(row, timeCol);
+    }
+}
+
+// 2026-12-17, issue 25: the viewer reads while the monitor's layer writes in another process.
+TEST_F(ViewerTest, LoadsAndRefreshesWhileAnotherProgramWritesTheTables)
+{
+    prepareInstall();
+    auto viewer = startViewer();
+    auto lists = dayLists(*viewer);
+    lists->Form_Load();
+
+    QProcess writer;
+    writer.start(MONITOR_WRITER,
+        {QString::fromStdString(dataFolder().string()), QString::fromStdString(machine.path().string()),
+            QString::fromStdString(user.path().string()), QString::number(VISITS), "20240309"});
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+
+    const std::regex dateTime(R"(2024-03-09 \d\d:\d\d:\d\d)");
+    const std::regex timeOnly(R"(\d\d:\d\d:\d\d)");
+    int32_t lastVisitors = 0;
+    int32_t lastExceptions = 0;
+    int rounds = 0;
+    while (writer.state() != QProcess::NotRunning || rounds < 2) {
+        writer.waitForFinished(50);
+        lists->ToolClick("miVisitors");
+        lists->ToolClick("miRefresh");
+        expectWholeRows(lists->logGrid, 2, 3, 4, dateTime);
+        expectWholeRows(lists->EXGrid, 0, 2, 1, dateTime, false);
+        EXPECT_GE(lists->DayVisitors, lastVisitors);
+        EXPECT_GE(lists->DayExceptions, lastExceptions);
+        lastVisitors = lists->DayVisitors;
+        lastExceptions = lists->DayExceptions;
+        lists->ToolClick("miCurrent");
+        expectWholeRows(lists->CurrentGrid, 1, 2, 5, timeOnly);
+        ++rounds;
+        if (writer.state() == QProcess::NotRunning)
+            ++rounds;
+    }
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_GE(rounds, 2);
+
+    lists->ToolClick("miVisitors");
+    const int32_t alphaVisits = VISITS - VISITS / 3;
+    EXPECT_EQ(lists->DayVisitors, alphaVisits);
+    EXPECT_EQ(lists->DayExceptions, VISITS / 5);
+    lists->ToolClick("miCurrent");
+    EXPECT_GT(lists->LiveVisitors, 0);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(log().find("Failed"), std::string::npos) << log();
+    EXPECT_FALSE(std::filesystem::exists(dataFolder() / "DBERROR.LOG")) << TempDir::read(dataFolder() / "DBERROR.LOG");
+}
+
+}  // namespace

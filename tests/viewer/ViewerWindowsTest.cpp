@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DayFixture.h"
+
+#include "core/registry/RegSettings.h"
+#include "uikit/GridView.h"
+#include "viewer/ViewerWindows.h"
+#include "viewer/frmSelect.h"
+#include "viewer/frmViewer.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+class ViewerWindowsTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        prepareInstall();
+        writeFixtureDay(*monitor());
+        viewer = startViewer();
+        core::SaveSetting(viewer->registry(), "Quorvane", "OstrelViewer", "FirstRun", "False");
+        windows = std::make_unique<viewer::ViewerWindows>(*viewer);
+    }
+    void pressStart()
+    {
+        for (QPushButton* button : windows->startPage()->findChildren<QPushButton*>()) {
+            if (button->text() == "Start >")
+                button->click();
+        }
+    }
+
+    std::unique_ptr<viewer::ViewerProgram> viewer;
+    std::unique_ptr<viewer::ViewerWindows> windows;
+};
+
+TEST_F(ViewerWindowsTest, StartOpensTheDayListsAndClosingThemBringsTheStartPageBack)
+{
+    windows->showStartPage();
+    ASSERT_TRUE(windows->startPage()->isVisible());
+    pressStart();
+    EXPECT_FALSE(windows->startPage()->isVisible());
+    viewer::frmViewer* lists = windows->dayLists();
+    ASSERT_TRUE(lists);
+    EXPECT_TRUE(lists->isVisible());
+    EXPECT_EQ(lists->windowTitle(), "Ostrel Database Viewer: alpha");
+    EXPECT_TRUE(lists->tool("miCurrent")->isChecked());
+    EXPECT_FALSE(lists->tool("miNext")->isEnabled());
+
+    lists->runTool("miExceptions");
+    EXPECT_TRUE(lists->tool("miExceptions")->isChecked());
+    EXPECT_TRUE(lists->tool("miNext")->isEnabled());
+    EXPECT_TRUE(lists->viewOf(windows->dayListsModel()->EXGrid).isVisible());
+    EXPECT_FALSE(lists->viewOf(windows->dayListsModel()->CurrentGrid).isVisible());
+    EXPECT_EQ(lists->viewOf(windows->dayListsModel()->EXGrid).model()->rowCount(), 2);
+
+    lists->runTool("miClose");
+    QTest::qWait(20);
+    EXPECT_TRUE(windows->startPage()->isVisible());
+    EXPECT_EQ(core::GetSetting(viewer->registry(), "Quorvane", "OstrelViewer", "ViewType", ""), "3");
+
+    QSignalSpy finished(windows.get(), &viewer::ViewerWindows::finished);
+    windows->startPage()->close();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(viewer->database());
+}
+
+TEST_F(ViewerWindowsTest, ABusyDayLoadsWithTheWindowResponding)
+{
+    {
+        auto m = monitor();
+        for (int i = 0; i < 3000; ++i)
+            m->visit({.site = "beta",
+                .ip = "10.4." + std::to_string(i / 250) + "." + std::to_string(i % 250),
+                .start = at(13, 0, i % 60),
+                .ended = true});
+        m->commit();
+    }
+    core::SaveSetting(viewer->registry(), "Quorvane", "OstrelViewer", "ViewType", "0");
+    core::SaveSetting(viewer->registry(), "Quorvane", "OstrelViewer", "LastSite", "beta");
+    windows->showStartPage();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    pressStart();
+    EXPECT_GT(ticks, 0);  // timers ran while the day loaded
+    EXPECT_EQ(windows->dayListsModel()->DayVisitors, 3000);
+    EXPECT_EQ(windows->dayLists()->viewOf(windows->dayListsModel()->logGrid).model()->rowCount(), 3000);
+}
+
+}  // namespace
