@@ -3,6 +3,7 @@
 #include "frmViewer.h"
 
 #include "core/grid/GridPictures.h"
+#include "uikit/BandControl.h"
 #include "uikit/GridPrinter.h"
 #include "uikit/GridView.h"
 
@@ -10,7 +11,6 @@
 
 #include <QAction>
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -42,27 +41,63 @@ QDate qDate(values::Date date) { return QDate(date.year(), date.month(), date.da
 
 const char* const VIEW_TOOLS[] = {"miVisitors", "miAlerts", "miSpiders", "miExceptions", "miCurrent"};
 
+// The window's tools and bands: what the toolbar, the menus, the header, the status band and the
+// pop-up of the visitor lists hold.
+std::vector<uikit::ToolSpec> designedTools()
+{
+    using uikit::ToolKind;
+    return {
+        {"miFile", "&File", {}, {}, ToolKind::Submenu, "BandFile"},
+        {"miView", "&View", {}, {}, ToolKind::Submenu, "BandView"},
+        {"miClose", "Close"},
+        {"miCurrent", "Current Activity", "View Current Visitors For This Site", {}, ToolKind::Check},
+        {"miVisitors", "All Visitors", "View All Visitors On This Date", {}, ToolKind::Check},
+        {"miAlerts", "Alerts", "View Alerts For The Selected Date", {}, ToolKind::Check},
+        {"miExceptions", "Exceptions", "View Exceptions For The Selected Date", {}, ToolKind::Check},
+        {"miSpiders", "Spiders", "View Spiders For The Selected Date", {}, ToolKind::Check},
+        {"miFor", "For:", {}, {}, ToolKind::Host},
+        {"miDate", "Date", {}, {}, ToolKind::Host},
+        {"miPrev", "Previous Day"},
+        {"miNext", "Next Day"},
+        {"miRefresh", "Refresh"},
+        {"miPrint", "Print", "Print The Current View"},
+        {"miHeader", "Heading", {}, {}, ToolKind::Host},
+        {"lblStatus", "", {}, {}, ToolKind::Status},
+        {"lblSecs", "", {}, {}, ToolKind::Status},
+        {"miReferrer", "Open Referrer", "Open The Referrer Using Your Browser"},
+    };
+}
+
+std::vector<uikit::BandSpec> designedBands()
+{
+    using uikit::BandKind;
+    return {
+        {"Band5", "Menu", BandKind::MenuBar, uikit::BandPlace::Top, {{"miFile"}, {"miView"}}},
+        {"BandFile", "File Menu", BandKind::Menu, uikit::BandPlace::Top, {{"miPrint"}, {}, {"miClose"}}},
+        {"BandView", "View Menu", BandKind::Menu, uikit::BandPlace::Top,
+            {{"miCurrent"}, {}, {"miVisitors"}, {"miAlerts"}, {"miExceptions"}, {"miSpiders"}, {}, {"miRefresh"}}},
+        {"Band1", "Toolbar", BandKind::ToolBar, uikit::BandPlace::Top,
+            {{"miClose"}, {}, {"miCurrent"}, {"miVisitors"}, {"miAlerts"}, {"miExceptions"}, {"miSpiders"}, {},
+                {"miFor"}, {"miDate"}, {"miPrev"}, {"miNext"}, {"miRefresh"}, {}, {"miPrint"}}},
+        {"BandHeader", "Heading", BandKind::ToolBar, uikit::BandPlace::Top, {{"miHeader"}}, true},
+        {"BandStatus", "Status Bar", BandKind::Status, uikit::BandPlace::Bottom, {{"lblStatus"}, {"lblSecs"}}},
+        {"Popup", "Popup", BandKind::Menu, uikit::BandPlace::Top, {{"miReferrer"}}},
+    };
+}
+
 }  // namespace
 
 frmViewer::frmViewer(DayLists& model, const uikit::ImageList& images, uikit::PrinterChooser& printers, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_images(images), m_printers(printers)
+    : QMainWindow(parent), m_model(model), m_images(images), m_printers(printers),
+      m_bands(new uikit::BandControl(*this))
 {
     setFont(QFont("Tahoma", font().pointSize()));
-    buildTools();
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(buildHeader());
-    layout->addWidget(buildLists(), 1);
-    setCentralWidget(central);
+    setCentralWidget(buildLists());
+    buildBands();
 
-    m_status = new QLabel(this);
-    m_secs = new QLabel(this);
     m_progress = new QProgressBar(this);
     m_progress->setMaximumWidth(200);
     m_progress->setTextVisible(false);
-    statusBar()->addWidget(m_status, 1);
-    statusBar()->addWidget(m_secs);
     statusBar()->addPermanentWidget(m_progress);
 
     m_timer = new QTimer(this);
@@ -82,63 +117,14 @@ frmViewer::~frmViewer()
     m_model.yield = nullptr;
 }
 
-QAction* frmViewer::addTool(const std::string& name, const QString& caption, const QString& tip)
+void frmViewer::buildBands()
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromStdString(name));
-    if (!tip.isEmpty())
-        action->setToolTip(tip);
-    m_tools[name] = action;
-    connect(action, &QAction::triggered, this, [this, name] { runTool(name); });
-    return action;
-}
-
-void frmViewer::buildTools()
-{
-    QAction* close = addTool("miClose", tr("Close"));
-    QAction* current = addTool("miCurrent", tr("Current Activity"), tr("View Current Visitors For This Site"));
-    QAction* visitors = addTool("miVisitors", tr("All Visitors"), tr("View All Visitors On This Date"));
-    QAction* alerts = addTool("miAlerts", tr("Alerts"), tr("View Alerts For The Selected Date"));
-    QAction* exceptions = addTool("miExceptions", tr("Exceptions"), tr("View Exceptions For The Selected Date"));
-    QAction* spiders = addTool("miSpiders", tr("Spiders"), tr("View Spiders For The Selected Date"));
-    QAction* prev = addTool("miPrev", tr("Previous Day"));
-    QAction* next = addTool("miNext", tr("Next Day"));
-    QAction* refresh = addTool("miRefresh", tr("Refresh"));
-    QAction* print = addTool("miPrint", tr("Print"), tr("Print The Current View"));
-    addTool("miReferrer", tr("Open Referrer"), tr("Open The Referrer Using Your Browser"));
-
-    // The five view commands are toggles: exactly the shown view's is pressed.
-    auto* views = new QActionGroup(this);
-    for (QAction* view : {current, visitors, alerts, exceptions, spiders}) {
-        view->setCheckable(true);
-        views->addAction(view);
-    }
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(print);
-    file->addSeparator();
-    file->addAction(close);
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(current);
-    view->addSeparator();
-    view->addActions({visitors, alerts, exceptions, spiders});
-    view->addSeparator();
-    view->addAction(refresh);
-
-    QToolBar* bar = addToolBar(tr("Toolbar"));
-    bar->setObjectName("Band1");
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(close);
-    bar->addSeparator();
-    bar->addAction(current);
-    bar->addActions({visitors, alerts, exceptions, spiders});
-    bar->addSeparator();
-    bar->addWidget(new QLabel(tr("For: "), bar));
-    m_date = new QDateEdit(bar);
+    m_bands->addTools(designedTools());
+    m_bands->setHostedControl("miFor", new QLabel(tr("For: "), this));
+    m_date = new QDateEdit(this);
     m_date->setObjectName("txtDate");
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat("dd/MM/yyyy");
-    bar->addWidget(m_date);
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (m_updating)
             return;
@@ -147,21 +133,36 @@ void frmViewer::buildTools()
             afterModelCall();
         }
     });
-    bar->addActions({prev, next, refresh});
-    bar->addSeparator();
-    bar->addAction(print);
+    m_bands->setHostedControl("miDate", m_date);
+    m_bands->setHostedControl("miHeader", buildHeader());
+    m_bands->addBands(designedBands());
+    for (const std::string& name : m_bands->toolNames())
+        m_bands->setCommand(name);
+    if (auto* bar = qobject_cast<QToolBar*>(m_bands->band("Band1")))
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* header = qobject_cast<QToolBar*>(m_bands->band("BandHeader")))
+        header->setMovable(false);
+    m_bands->setOpeningHandler([this](const std::string& band) {
+        if (band != "Popup")
+            return false;
+        const std::optional<std::string> referrer = m_model.popupReferrer();
+        if (!referrer)
+            return true;  // no pop-up outside the visitor and spider lists, nor on the heading
+        m_bands->setEnabled("miReferrer", !referrer->empty());
+        return false;
+    });
+    connect(
+        m_bands, &uikit::BandControl::toolClicked, this, [this](const QString& name) { runTool(name.toStdString()); });
 }
 
 QWidget* frmViewer::buildHeader()
 {
     auto* header = new QFrame(this);
     header->setObjectName("Picture1");
-    header->setFrameShape(QFrame::Box);
-    header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, QColor(0x33, 0x4d, 0x80));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    header->setPalette(palette);
+    // A band of its own colour, as the header strip of the system's windows; a style sheet, since
+    // the toolbar that hosts it paints its children with its own palette.
+    header->setStyleSheet("QFrame#Picture1 { background: #334d80; border: 1px solid #1d2d4d; }"
+                          "QFrame#Picture1 QLabel { color: white; background: transparent; }");
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(8, 4, 8, 4);
     m_name = new QLabel(header);
@@ -180,6 +181,7 @@ QWidget* frmViewer::buildHeader()
     layout->addWidget(m_name, 1);
     layout->addWidget(m_title);
     layout->addWidget(image);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return header;
 }
 
@@ -250,20 +252,22 @@ void frmViewer::showPopup(uikit::GridView& view, const QPoint& at)
     const QModelIndex index = view.indexAt(at);
     if (index.isValid())
         view.grid().setCurrentRow(view.gridModel().gridRow(index.row()));
-    const std::optional<std::string> referrer = m_model.popupReferrer();
-    if (!referrer)
-        return;
-    QAction* open = tool("miReferrer");
-    open->setEnabled(!referrer->empty());
-    QMenu menu(this);
-    menu.addAction(open);
-    menu.exec(view.viewport()->mapToGlobal(at));
+    m_bands->popup("Popup", view.viewport()->mapToGlobal(at));
 }
 
 QAction* frmViewer::tool(const std::string& name) const
 {
-    auto it = m_tools.find(name);
-    return it == m_tools.end() ? nullptr : it->second;
+    for (const char* band : {"Band1", "BandView", "BandFile", "Popup"}) {
+        if (QAction* action = m_bands->action(name, band))
+            return action;
+    }
+    return nullptr;
+}
+
+void frmViewer::setToolsEnabled(std::initializer_list<const char*> tools, bool on)
+{
+    for (const char* name : tools)
+        m_bands->setEnabled(name, on);
 }
 
 uikit::GridView& frmViewer::viewOf(const core::Grid& grid) const
@@ -329,8 +333,8 @@ void frmViewer::refresh()
     const int16_t view = m_model.ViewType;
     m_name->setText(QString::fromStdString(m_model.headerLine));
     m_title->setText(QString::fromStdString(m_model.headerTitle));
-    m_status->setText(QString::fromStdString(m_model.statusText));
-    m_secs->setText(QString::fromStdString(m_model.secsText));
+    m_bands->setCaption("lblStatus", m_model.statusText);
+    m_bands->setCaption("lblSecs", m_model.secsText);
     m_progress->setMaximum(std::max(1, m_model.progressMax));
     m_progress->setValue(std::min(m_model.progressValue, m_model.progressMax));
     m_progress->setVisible(m_model.progressVisible);
@@ -341,8 +345,8 @@ void frmViewer::refresh()
                                           : PAGE_LOG;
     m_stack->setCurrentIndex(page);
     m_alertBand->setVisible(view == VIEW_ALERTS);
-    if (view >= 0 && view <= VIEW_CURRENT)
-        tool(VIEW_TOOLS[view])->setChecked(true);
+    for (int v = VIEW_ALL_VISITORS; v <= VIEW_CURRENT; ++v)
+        m_bands->setChecked(VIEW_TOOLS[v], v == view);
 
     const bool idle = !m_model.busy();
     const bool dayTools = m_model.dayToolsEnabled();

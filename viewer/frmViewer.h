@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// frmViewer: the day-lists window, a thin widget over DayLists: menus, toolbar, header strip,
-// the four lists with their selector bands, the status bar with the load progress, and the
-// one-second live timer. Every command goes to the model by its tool name; the window only prints
-// and closes by itself. It never touches a table.
+// frmViewer: the day-lists window, a thin widget over DayLists: its bands of named tools (menus,
+// toolbar, header strip, status band, pop-up), the four lists with their selector bands, the
+// load progress and the one-second live timer. Every command goes to the model by its tool name;
+// the window only prints and closes by itself. It never touches a table.
 #pragma once
 
 #include "DayLists.h"
@@ -11,7 +11,7 @@
 
 #include <QMainWindow>
 
-#include <map>
+#include <initializer_list>
 #include <string>
 
 class QAction;
@@ -24,6 +24,7 @@ class QTimer;
 class QWidget;
 
 namespace ostrel::uikit {
+class BandControl;
 class GridView;
 class PrinterChooser;
 }  // namespace ostrel::uikit
@@ -49,7 +50,9 @@ public:
     void open();
     /// A toolbar or menu command by its tool name, as a click on it.
     void runTool(const std::string& tool);
+    /// The tool as the toolbar "Band1" (or, for tools not on it, its menu or pop-up) shows it.
     QAction* tool(const std::string& name) const;
+    uikit::BandControl& bands() { return *m_bands; }
     uikit::GridView& viewOf(const core::Grid& grid) const;
     /// Reads everything shown from the model.
     void refresh();
@@ -61,23 +64,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* addTool(const std::string& name, const QString& caption, const QString& tip = {});
-    void buildTools();
+    void buildBands();
     QWidget* buildHeader();
     QWidget* buildLists();
     void showPopup(uikit::GridView& view, const QPoint& at);
+    void setToolsEnabled(std::initializer_list<const char*> tools, bool on);
     void print();
     void afterModelCall();
 
     DayLists& m_model;
     const uikit::ImageList& m_images;
     uikit::PrinterChooser& m_printers;
-    std::map<std::string, QAction*> m_tools;
+    uikit::BandControl* m_bands;
     QDateEdit* m_date = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_title = nullptr;
-    QLabel* m_status = nullptr;
-    QLabel* m_secs = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_alertBand = nullptr;
