@@ -44,10 +44,14 @@ std::string dateTimeText(values::Date date, std::string_view time)
 
 }  // namespace
 
-void DayLists::fillGrid(core::Grid& grid, std::vector<PendingRow>& rows)
+void DayLists::fillGrid(core::Grid& grid, std::vector<PendingRow>& rows, bool yielding)
 {
     grid.setRowCount(1 + int(rows.size()));
+    int steps = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
+        // A view redraws nothing meanwhile, but a busy day's rows still take a while to hand over.
+        if (yielding && pause(steps))
+            break;
         const int row = int(i) + 1;
         PendingRow& pending = rows[i];
         grid.setRowData(row, pending.rowData);

@@ -186,7 +186,8 @@ private:
     VisitorInfo visitorInfo(std::string_view ip);
     std::string exceptionDetails(
         const values::Variant& number, std::string_view value, std::string_view ip, const values::Variant& visitNo);
-    static void fillGrid(core::Grid& grid, std::vector<PendingRow>& rows);
+    /// Puts the rows into the grid; with `yielding`, pending events run every few hundred rows.
+    void fillGrid(core::Grid& grid, std::vector<PendingRow>& rows, bool yielding = true);
 
     DayListsContext m_context;
     Placement m_placement;

@@ -149,7 +149,8 @@ void DayLists::loadCurrent()
     pending.reserve(rows.size());
     for (LiveRow& row : rows)
         pending.push_back({std::move(row.cells), row.ip, {}, false});
-    fillGrid(CurrentGrid, pending);
+    // A refresh never lets other events in, so two refreshes cannot overlap.
+    fillGrid(CurrentGrid, pending, false);
 
     if (remembered) {
         const int row = CurrentGrid.findRow(*remembered);

@@ -6,7 +6,9 @@
 
 #include <QProcess>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -68,7 +70,10 @@ TEST_F(ViewerTest, LoadsAndRefreshesWhileAnotherProgramWritesTheTables)
     EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     EXPECT_GE(rounds, 2);
 
+    // Reads close together share one snapshot of the tables for a tenth of a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     lists->ToolClick("miVisitors");
+    lists->ToolClick("miRefresh");
     const int32_t alphaVisits = VISITS - VISITS / 3;
     EXPECT_EQ(lists->DayVisitors, alphaVisits);
     EXPECT_EQ(lists->DayExceptions, VISITS / 5);
