@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,33 +34,44 @@ PasswordProtection::PasswordProtection(std::filesystem::path machineStore)
     [[maybe_unused]] const int ready = sodium_init();
 }
 
-std::optional<std::string> PasswordProtection::loadKey() const
+values::Result<std::string> PasswordProtection::loadKey() const
 {
-    const int fd = ::open(m_keyFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    // O_NOFOLLOW: a link planted at the key's name is refused like any other foreign file.
+    FileDescriptor fd(::open(m_keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return keyError(m_keyFile, "Cannot read the machine key", errno);
+    // A key another user could have written or can read would expose every stored password.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return keyError(m_keyFile, "Cannot read the machine key", errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return values::Error{ERR_PATH_ACCESS,
+            "The machine key " + m_keyFile.string() +
+                " is refused: it must be a regular file of this user with no group "
+                "or other permissions"};
     std::string key(KEY_BYTES + 1, '\0');
     ssize_t n;
     do
-        n = ::read(fd, key.data(), key.size());
+        n = ::read(fd.get(), key.data(), key.size());
     while (n < 0 && errno == EINTR);
-    ::close(fd);
+    if (n < 0)
+        return keyError(m_keyFile, "Cannot read the machine key", errno);
     if (n != ssize_t(KEY_BYTES))
-        return std::nullopt;  // a short or long file is not a key
+        return values::Error{ERR_PATH_ACCESS, "The machine key " + m_keyFile.string() + " is damaged (wrong size)"};
     key.resize(KEY_BYTES);
     return key;
 }
 
 values::Result<std::string> PasswordProtection::loadOrCreateKey() const
 {
-    if (auto key = loadKey())
-        return std::move(*key);
-
+    if (::access(m_keyFile.c_str(), F_OK) == 0 || errno != ENOENT)
+        return loadKey();  // there (or not knowable): never replaced by a new key
+    if (auto made = makeFolder(m_keyFile.parent_path(), 0700); !made)
+        return made.error();
     // Write the new key to a private temporary file and link it into place: link() fails when
     // another program made the key first, and then that key is the one to use.
-    std::filesystem::create_directories(m_keyFile.parent_path());
     std::string temp = m_keyFile.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600
+    const int fd = ::mkstemp(temp.data());  // mode 0600 whatever the umask
     if (fd < 0)
         return keyError(m_keyFile, "Cannot create the machine key", errno);
     unsigned char key[KEY_BYTES];
@@ -78,9 +90,7 @@ values::Result<std::string> PasswordProtection::loadOrCreateKey() const
     ::unlink(temp.c_str());
     if (linked != 0 && linkErr != EEXIST)
         return keyError(m_keyFile, "Cannot create the machine key", linkErr);
-    if (auto made = loadKey())
-        return std::move(*made);
-    return keyError(m_keyFile, "Cannot read the machine key", EIO);
+    return loadKey();
 }
 
 values::Result<std::string> PasswordProtection::protect(std::string_view clear) const
@@ -104,7 +114,10 @@ values::Result<std::string> PasswordProtection::protect(std::string_view clear) 
     return text;
 }
 
-std::optional<std::string> PasswordProtection::unprotect(std::string_view stored) const
+namespace {
+
+// The box of a stored value, or nullopt when the text is not of the sealed form.
+std::optional<std::vector<unsigned char>> sealedBytes(std::string_view stored)
 {
     std::vector<unsigned char> sealed(stored.size());
     size_t size = 0;
@@ -113,26 +126,34 @@ std::optional<std::string> PasswordProtection::unprotect(std::string_view stored
             sodium_base64_VARIANT_ORIGINAL) != 0 ||
         size < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         return std::nullopt;
+    sealed.resize(size);
+    return sealed;
+}
+
+}  // namespace
+
+bool PasswordProtection::isSealedForm(std::string_view stored) { return sealedBytes(stored).has_value(); }
+
+values::Result<std::string> PasswordProtection::unprotect(std::string_view stored) const
+{
+    auto box = sealedBytes(stored);
+    if (!box)
+        return values::Error{values::ERR_BAD_CALL, "The stored value is not a sealed password"};
+    const std::vector<unsigned char>& sealed = *box;
+    const size_t size = sealed.size();
     auto key = loadKey();
     if (!key)
-        return std::nullopt;
+        return key.error();
 
     const unsigned char* nonce = sealed.data();
     const size_t boxSize = size - crypto_secretbox_NONCEBYTES;
     std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
     const int opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
         nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce, reinterpret_cast<const unsigned char*>(key->data()));
-    sodium_memzero(key->data(), key->size());
+    sodium_memzero(key.value().data(), key->size());
     if (opened != 0)
-        return std::nullopt;
+        return values::Error{ERR_PATH_ACCESS, "The stored password was sealed with another machine key"};
     return clear;
-}
-
-std::string PasswordProtection::openOrKeep(std::string_view stored) const
-{
-    if (auto clear = unprotect(stored))
-        return std::move(*clear);
-    return std::string(stored);
 }
 
 }  // namespace ostrel::platform

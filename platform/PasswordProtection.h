@@ -16,8 +16,9 @@ namespace ostrel::platform {
 
 /**
  * Seals and opens stored passwords with the machine key. The key file is made on the first
- * protect() (atomically, so two programs starting at once agree on one key) and read on every
- * use, so a program never holds it longer than one call. Owned by the wiring class; any thread.
+ * protect() (atomically, so two programs starting at once agree on one key; its folder 0700) and
+ * read on every use, so a program never holds it longer than one call. A key that is there is
+ * never replaced, also when it cannot be read. Owned by the wiring class; any thread.
  */
 class PasswordProtection {
 public:
@@ -32,18 +33,19 @@ public:
     /// hide). An error, and never the clear text, when the key cannot be made or read.
     values::Result<std::string> protect(std::string_view clear) const;
 
-    /// The clear password of a stored value, or nullopt when the value is not one this machine
-    /// sealed (a clear password from an older file, another machine's value, damage).
-    std::optional<std::string> unprotect(std::string_view stored) const;
+    /// The clear password of a stored value; an error saying why when it does not open (not of
+    /// the sealed form, the key missing, unreadable or refused, another machine's value).
+    values::Result<std::string> unprotect(std::string_view stored) const;
 
-    /// What a reader keeps in memory for a stored value: the opened password, or, for a value
-    /// that does not open, the value itself, taken as a clear password of an older file (the next
-    /// write seals it).
-    std::string openOrKeep(std::string_view stored) const;
+    /// True when the text has the sealed form (Base64 of a nonce and a box); anything else in a
+    /// password's place is a clear password of an older file.
+    static bool isSealedForm(std::string_view stored);
 
 private:
     values::Result<std::string> loadOrCreateKey() const;
-    std::optional<std::string> loadKey() const;
+    /// The key, when it is a regular file of this user with no group or other bits (another user
+    /// could otherwise have planted it, or read every password).
+    values::Result<std::string> loadKey() const;
 
     std::filesystem::path m_keyFile;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrel::platform {
@@ -54,6 +55,25 @@ int appendInOneWrite(const std::filesystem::path& file, std::string_view bytes, 
 values::Error fileError(int code, const std::filesystem::path& file, std::string_view what, int err)
 {
     return {code, std::string(what) + " " + file.string() + ": " + std::strerror(err)};
+}
+
+values::Result<void> makeFolder(const std::filesystem::path& folder, unsigned mode)
+{
+    if (folder.empty())
+        return {};
+    std::string path;
+    for (const auto& part : folder) {
+        path = path.empty() || path == "/" ? path + part.string() : path + "/" + part.string();
+        if (part == "/" || ::mkdir(path.c_str(), 0700) != 0) {
+            if (part == "/" || errno == EEXIST)
+                continue;
+            return fileError(values::ERR_PATH_ACCESS, path, "Cannot create the folder", errno);
+        }
+        // Made here: its mode is the one asked for, whatever the umask.
+        if (::chmod(path.c_str(), mode) != 0)
+            return fileError(values::ERR_PATH_ACCESS, path, "Cannot set the permissions of", errno);
+    }
+    return {};
 }
 
 }  // namespace ostrel::platform

@@ -36,6 +36,10 @@ bool writeAll(int fd, std::string_view bytes);
 /// write (ENOSPC when only part could be written; the part stays).
 int appendInOneWrite(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode);
 
+/// Makes a folder and its missing parents; the ones made here get `mode` exactly, whatever the
+/// umask. An error names the folder that could not be made.
+values::Result<void> makeFolder(const std::filesystem::path& folder, unsigned mode);
+
 /// The error "<what> <file>: <reason>" of a call that failed with errno `err`.
 values::Error fileError(int code, const std::filesystem::path& file, std::string_view what, int err);
 

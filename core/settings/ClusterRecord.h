@@ -15,8 +15,8 @@ struct ClusterRecord {
     int32_t Site = 0;                      // number of the owning site (1 = first site)
     std::string ClusterFolder;             // ClusterFolder: one log folder of the site
     std::string ClusterLastLogFile;        // ClusterLastLogFile: log file being read there
-    int32_t ClusterLastReadPos = 0;        // ClusterLastReadPos
-    int32_t ClusterLastReadPosDay = 0;     // ClusterLastReadPosDay
+    int64_t ClusterLastReadPos = 0;        // ClusterLastReadPos
+    int64_t ClusterLastReadPosDay = 0;     // ClusterLastReadPosDay
     int32_t ResumePos = 0;                 // as for the site
     std::string ClusterLastFields;         // ClusterLastFields: last "#Fields:" line
     values::Date ClusterLastReadDateTime;  // ClusterLastReadDateTime

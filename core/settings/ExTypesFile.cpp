@@ -6,6 +6,10 @@ namespace ostrel::core {
 
 using values::Result;
 
+namespace {
+constexpr std::string_view HEADING = "[Exception Types]";
+}
+
 std::span<const IniKey<ExType>> exTypeKeys()
 {
     static constexpr IniKey<ExType> KEYS[] = {
@@ -30,30 +34,43 @@ std::span<const IniKey<ExType>> exTypeKeys()
 Result<bool> readExTypesIni(const SettingsFiles& files, std::vector<ExType>& exTypes)
 {
     const auto keys = exTypeKeys();
-    return IniFile::read(
+    const size_t before = exTypes.size();
+    // The type the key lines belong to: none after a section line until its Number line is
+    // read, so a type's keys never land on the type before it.
+    bool current = false;
+    bool heading = false;  // a file written with no type holds its heading alone
+    auto found = IniFile::read(
         files.exTypesIni(), IniFile::Values::Unchanged, files.log(), [&](const IniLine& line) -> Result<void> {
-            if (line.section)
-                return {};
-            if (line.key == "NUMBER") {
-                ExType added;
-                if (auto done = readIniKey(keys[0], added, line.value); !done)
-                    return done;
-                exTypes.push_back(std::move(added));
+            if (line.section) {
+                current = false;
+                heading = heading || values::equalsNoCase(line.text, HEADING);
                 return {};
             }
             const IniKey<ExType>* key = findIniKey(keys, line.key);
             if (!key)
                 return {};
-            if (exTypes.empty())
-                return values::Error{values::ERR_BAD_CALL, "no Number line before this key"};
+            if (line.key == "NUMBER") {
+                ExType added;
+                current = false;
+                if (auto done = readIniKey(keys[0], added, line.value); !done)
+                    return values::Error{done.error().code, "not a type number; its keys are skipped"};
+                exTypes.push_back(std::move(added));
+                current = true;
+                return {};
+            }
+            if (!current)
+                return values::Error{values::ERR_BAD_CALL, "no readable Number line of this type before this key"};
             return readIniKey(*key, exTypes.back(), line.value);
         });
+    if (found && *found && exTypes.size() == before && !heading)
+        files.keepUnusable(files.exTypesIni(), "exception types");
+    return found;
 }
 
 std::string exTypesIniText(const std::vector<ExType>& exTypes)
 {
     std::string out;
-    IniFile::writeRaw(out, "[Exception Types]");
+    IniFile::writeRaw(out, HEADING);
     for (const ExType& type : exTypes) {
         IniFile::writeRaw(out, "[" + std::to_string(type.Number) + "]");
         writeIniKeys(exTypeKeys(), type, out);

@@ -5,6 +5,8 @@
 // Passwords are clear here; only the file holds them protected.
 #pragma once
 
+#include "StoredPassword.h"
+
 #include "values/Date.h"
 
 #include <array>
@@ -76,6 +78,11 @@ struct GlobalSettings {
     std::array<std::string, MAX_DNS_MASKS> DNSMasks;
     /// Page extensions, lower case, without the dot; at most MAX_PAGE_EXTENSIONS.
     std::vector<std::string> PageExtensions;
+
+    // The stored forms of the three passwords (StoredPassword.h); never written as keys.
+    PasswordSeal WebPasswordSeal;
+    PasswordSeal EmailPasswordSeal;
+    PasswordSeal SQLServerPassSeal;
 
     bool operator==(const GlobalSettings&) const = default;
 };

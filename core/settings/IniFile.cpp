@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "values/FixedText.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ostrel::core {
@@ -13,23 +14,74 @@ using values::Result;
 
 namespace {
 
+// A UTF-16 file (told by its byte-order mark) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
+{
+    auto unit = [&](size_t at) {
+        const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+        return bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        char32_t c = unit(at);
+        if (c >= 0xD800 && c <= 0xDBFF && at + 3 < bytes.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+            at += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool isControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
 // Splits bytes into lines and hands each with its 1-based number to `visit`, which answers with
 // the reason when it refuses the line, or nullopt. `shown` gives the line as the log may show it.
+// CR LF, LF and a lone CR each end a line (files saved by old Mac editors use CR alone).
 template <class Visit, class Shown>
 int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, Visit&& visit, Shown&& shown)
 {
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    if (bytes.substr(0, BOM.size()) == BOM)
-        bytes.remove_prefix(BOM.size());
+    const std::string decoded = IniFile::decode(bytes);
+    bytes = decoded;
     int refused = 0;
     int number = 0;
+    std::string cleaned;
     while (!bytes.empty()) {
-        const size_t end = bytes.find('\n');
+        const size_t end = bytes.find_first_of("\r\n");
         std::string_view raw = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (end != std::string_view::npos && bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
+            ++next;
+        bytes.remove_prefix(next);
         ++number;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        if (std::any_of(raw.begin(), raw.end(), isControl)) {
+            // Kept, visible, so the value survives the next write (a blank would be trimmed away).
+            cleaned = values::replaceControlChars(raw, IniFile::CONTROL_REPLACEMENT);
+            raw = cleaned;
+            log.WriteProgramLog(std::string(name) + " line " + std::to_string(number) +
+                ": a control character is read as \"" + IniFile::CONTROL_REPLACEMENT + "\"");
+        }
         if (auto reason = visit(number, raw)) {
             ++refused;
             log.WriteProgramLog(
@@ -94,6 +146,20 @@ int IniFile::forEachLine(
         shownLine);
 }
 
+std::string IniFile::decode(std::string_view bytes)
+{
+    constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+    constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
+    constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
+    if (bytes.starts_with(UTF8_BOM))
+        return std::string(bytes.substr(UTF8_BOM.size()));
+    if (bytes.starts_with(UTF16LE_BOM))
+        return utf16ToUtf8(bytes.substr(2), false);
+    if (bytes.starts_with(UTF16BE_BOM))
+        return utf16ToUtf8(bytes.substr(2), true);
+    return std::string(bytes);
+}
+
 bool IniFile::isSecretKey(std::string_view upperKey) { return upperKey.find("PASS") != std::string_view::npos; }
 
 int IniFile::forEachTextLine(
@@ -139,13 +205,13 @@ void IniFile::writeLine(std::string& out, std::string_view key, std::string_view
 {
     out += key;
     out += '=';
-    out += values::replaceControlChars(value);
+    out += values::replaceControlChars(value, CONTROL_REPLACEMENT);
     out += "\r\n";
 }
 
 void IniFile::writeRaw(std::string& out, std::string_view text)
 {
-    out += values::replaceControlChars(text);
+    out += values::replaceControlChars(text, CONTROL_REPLACEMENT);
     out += "\r\n";
 }
 

@@ -28,13 +28,17 @@ struct IniLine {
 };
 
 /**
- * Reads settings files line by line. The rules: a UTF-8 byte-order mark is dropped; lines end with
- * CR LF or LF alone, and a last line without a break is read too; every line is trimmed of
- * blanks; empty lines and lines with neither "[" at the front nor "=" are passed over. Stateless.
+ * Reads settings files line by line. The rules: a UTF-8 byte-order mark is dropped and a UTF-16
+ * file (told by its mark) is read as UTF-16; CR LF, LF and a lone CR each end a line, and a last
+ * line without a break is read too; a control character is read as "?" (logged with the line's
+ * number, never its text); every line is trimmed of blanks; empty lines and lines with neither
+ * "[" at the front nor "=" are passed over. Stateless.
  */
 class IniFile {
 public:
     enum class Values { Unchanged, Trimmed };
+    /// What a control character in a value is read and written as: visible, and never trimmed.
+    static constexpr char CONTROL_REPLACEMENT = '?';
     /// What a reader does with one line: success, or the reason the line is skipped.
     using LineHandler = std::function<values::Result<void>(const IniLine&)>;
 
@@ -66,13 +70,16 @@ public:
     /// so writing over it would erase them.
     static values::Result<void> replace(const std::filesystem::path& file, std::optional<std::string_view> bytes);
 
+    /// The file's bytes as UTF-8 text: a UTF-8 byte-order mark dropped, UTF-16 converted.
+    static std::string decode(std::string_view bytes);
+
     /// Keys whose values are passwords (their values never reach the log): any key holding "PASS".
     static bool isSecretKey(std::string_view upperKey);
 
-    /// Appends "key=value" and CR LF; control characters in the value become blanks, so a value
+    /// Appends "key=value" and CR LF; control characters in the value become "?", so a value
     /// can never add a line to the file.
     static void writeLine(std::string& out, std::string_view key, std::string_view value);
-    /// Appends a line as it stands (section lines, empty lines) and CR LF, control characters blanked.
+    /// Appends a line as it stands (section lines, empty lines) and CR LF, control characters as "?".
     static void writeRaw(std::string& out, std::string_view text);
 };
 

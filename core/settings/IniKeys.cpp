@@ -21,6 +21,25 @@ Result<int32_t> readIniLong(std::string_view text, IniRead rule)
     return rule == IniRead::Strict ? values::CLng(text) : values::CLng(values::Val(text));
 }
 
+Result<int64_t> readIniLong64(std::string_view text, IniRead rule)
+{
+    std::string_view digits = values::trim(text);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    size_t n = 0;
+    int64_t value = 0;
+    for (; n < digits.size() && digits[n] >= '0' && digits[n] <= '9'; ++n) {
+        if (value > (INT64_MAX - (digits[n] - '0')) / 10)
+            return values::overflowError();
+        value = value * 10 + (digits[n] - '0');
+    }
+    // Strict: the text must be the number; otherwise the number at its start counts (none is 0).
+    if (rule == IniRead::Strict && (n == 0 || n != digits.size()))
+        return values::typeMismatchError();
+    return negative ? -value : value;
+}
+
 Result<Date> readIniDate(std::string_view text, IniRead rule)
 {
     const std::string_view trimmed = values::trim(text);

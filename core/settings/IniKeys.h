@@ -38,8 +38,8 @@ enum class IniWrite {
 };
 
 template <class T>
-using IniField =
-    std::variant<bool T::*, int16_t T::*, int32_t T::*, std::string T::*, values::Date T::*, values::Variant T::*>;
+using IniField = std::variant<bool T::*, int16_t T::*, int32_t T::*, int64_t T::*, std::string T::*, values::Date T::*,
+    values::Variant T::*>;
 
 template <class T>
 struct IniKey {
@@ -53,6 +53,8 @@ struct IniKey {
 values::Result<bool> readIniBoolean(std::string_view text);
 values::Result<int16_t> readIniInteger(std::string_view text, IniRead rule);
 values::Result<int32_t> readIniLong(std::string_view text, IniRead rule);
+/// A 64-bit number (read positions of logs past 2 GiB): whole digits with an optional sign.
+values::Result<int64_t> readIniLong64(std::string_view text, IniRead rule);
 values::Result<values::Date> readIniDate(std::string_view text, IniRead rule);
 values::Variant readIniNumberOrText(std::string_view text);
 std::string writeIniNumber(double value, IniWrite rule);
@@ -91,6 +93,11 @@ values::Result<void> readIniKey(const IniKey<T>& key, T& target, std::string_vie
                 if (!v)
                     return v.error();
                 target.*member = *v;
+            } else if constexpr (std::is_same_v<Field, int64_t>) {
+                auto v = readIniLong64(text, key.read);
+                if (!v)
+                    return v.error();
+                target.*member = *v;
             } else if constexpr (std::is_same_v<Field, values::Date>) {
                 auto v = readIniDate(text, key.read);
                 if (!v)
@@ -118,6 +125,8 @@ std::string iniValueText(const IniKey<T>& key, const T& source)
                 return v ? "True" : "False";
             else if constexpr (std::is_same_v<Field, int16_t> || std::is_same_v<Field, int32_t>)
                 return writeIniNumber(double(v), key.write);
+            else if constexpr (std::is_same_v<Field, int64_t>)
+                return std::to_string(v);
             else if constexpr (std::is_same_v<Field, values::Date>)
                 return writeIniDate(v, key.read);
             else if constexpr (std::is_same_v<Field, values::Variant>)

@@ -9,8 +9,13 @@
 
 #include "platform/PasswordProtection.h"
 
+#include "values/Result.h"
+
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace ostrel::core {
 
@@ -39,11 +44,19 @@ public:
     /// A file of the data folder (the text lists); the folder as the settings give it.
     static std::filesystem::path dataFile(const std::string& dataFolder, const char* name);
 
+    /// Called by a reader that got nothing usable (`what`: "settings", "sites" ...) from `file`.
+    /// A file that is there and not empty is then kept as it is for the rest of the run: the
+    /// writers leave it alone rather than erase what this program could not read. Logged once.
+    void keepUnusable(const std::filesystem::path& file, std::string_view what) const;
+    /// Rewrites or removes a settings file as IniFile::replace does, unless it is kept.
+    values::Result<void> replace(const std::filesystem::path& file, std::optional<std::string_view> bytes) const;
+
 private:
     std::filesystem::path m_appFolder;
     std::string m_appTitle;
     const platform::PasswordProtection& m_passwords;
     ProgramLog& m_log;
+    mutable std::set<std::filesystem::path> m_kept;
 };
 
 }  // namespace ostrel::core

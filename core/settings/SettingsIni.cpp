@@ -71,8 +71,13 @@ std::span<const IniKey<GlobalSettings>> globalSettingsKeys()
 
 namespace {
 
-// The members that hold passwords: clear in memory, sealed in the file.
-constexpr std::string GlobalSettings::*PASSWORDS[] = {&S::WebPassword, &S::EmailPassword, &S::SQLServerPass};
+// The members that hold passwords: clear in memory, sealed in the file, with their stored forms.
+using Password = PasswordMember<GlobalSettings>;
+constexpr Password PASSWORDS[] = {
+    {&S::WebPassword, &S::WebPasswordSeal, "WebPassword"},
+    {&S::EmailPassword, &S::EmailPasswordSeal, "EmailPassword"},
+    {&S::SQLServerPass, &S::SQLServerPassSeal, "SQLServerPass"},
+};
 
 Result<void> readNumberedKey(const IniLine& line, GlobalSettings& settings, bool& sawExtension)
 {
@@ -97,6 +102,7 @@ Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings& setting
 {
     settings.PageExtensions.clear();
     bool sawExtension = false;
+    bool usable = false;
     auto found = IniFile::read(
         files.settingsIni(), IniFile::Values::Unchanged, files.log(), [&](const IniLine& line) -> Result<void> {
             if (line.section)
@@ -104,15 +110,19 @@ Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings& setting
             auto known = applyIniKey(globalSettingsKeys(), settings, line);
             if (!known)
                 return known.error();
+            usable = usable || *known || line.key.starts_with("DNSMASK") || line.key.starts_with("EXTENSION");
             if (*known)
                 return {};
             return readNumberedKey(line, settings, sawExtension);
         });
+    if (found && *found && !usable)
+        files.keepUnusable(files.settingsIni(), "settings");
     if (!sawExtension)
         settings.PageExtensions = defaultPageExtensions();
     if (found && *found) {
-        for (auto member : PASSWORDS)
-            settings.*member = files.passwords().openOrKeep(settings.*member);
+        for (const Password& p : PASSWORDS)
+            settings.*p.clear = openStoredPassword(files.passwords(), settings.*p.clear, settings.*p.seal, files.log(),
+                std::string(SettingsFiles::SETTINGS_INI) + " " + p.key);
     }
     return found;
 }
@@ -130,18 +140,14 @@ void ReadSettingsINI(
         SettingsFiles::dataFile(settings.DDFPath, SettingsFiles::COUNTRIES_TXT), lists.Countries, files.log());
 }
 
-Result<std::string> settingsIniText(
-    const GlobalSettings& settings, std::string_view appTitle, const platform::PasswordProtection& passwords)
+std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles& files)
 {
     GlobalSettings sealed = settings;
-    for (auto member : PASSWORDS) {
-        auto stored = passwords.protect(settings.*member);
-        if (!stored)
-            return stored.error();
-        sealed.*member = std::move(*stored);
-    }
+    for (const Password& p : PASSWORDS)
+        sealed.*p.clear = sealStoredPassword(files.passwords(), settings.*p.clear, settings.*p.seal, files.log(),
+            std::string(SettingsFiles::SETTINGS_INI) + " " + p.key);
     std::string out;
-    IniFile::writeRaw(out, "[" + std::string(appTitle) + " Settings]");
+    IniFile::writeRaw(out, "[" + files.appTitle() + " Settings]");
     writeIniKeys(globalSettingsKeys(), sealed, out);
     for (size_t n = 1; n <= GlobalSettings::MAX_DNS_MASKS; ++n)
         if (!settings.DNSMasks[n - 1].empty())
@@ -156,12 +162,9 @@ Result<std::string> settingsIniText(
 Result<void> WriteSettingsINI(
     const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes)
 {
-    auto text = settingsIniText(settings, files.appTitle(), files.passwords());
-    if (!text)
-        return text.error();
-    if (auto written = IniFile::replace(files.settingsIni(), *text); !written)
+    if (auto written = files.replace(files.settingsIni(), settingsIniText(settings, files)); !written)
         return written;
-    return IniFile::replace(files.exTypesIni(), exTypesIniText(exTypes));
+    return files.replace(files.exTypesIni(), exTypesIniText(exTypes));
 }
 
 }  // namespace ostrel::core

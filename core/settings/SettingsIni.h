@@ -26,7 +26,7 @@ std::span<const IniKey<GlobalSettings>> globalSettingsKeys();
 /// Reads SETTINGS.INI over `settings`: the keys, "DNSMask<n>" into slot n (1 to 50, others
 /// passed over) and the "Extension" lines (the first 30 non-empty ones, lower case, in file
 /// order; the 18 defaults when there are none, also when the file is missing). Stored passwords
-/// are opened; a value that does not open is kept as a clear password of an older file. A line
+/// are opened (StoredPassword.h); a clear value is a password of an older file. A line
 /// that cannot be read is logged and skipped. False when the file does not exist.
 values::Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings& settings);
 
@@ -36,14 +36,13 @@ values::Result<bool> readSettingsIni(const SettingsFiles& files, GlobalSettings&
 void ReadSettingsINI(
     const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes, LookupLists& lists);
 
-/// The whole SETTINGS.INI for the settings, with the passwords sealed; an error (and no text)
-/// when a password cannot be sealed.
-values::Result<std::string> settingsIniText(
-    const GlobalSettings& settings, std::string_view appTitle, const platform::PasswordProtection& passwords);
+/// The whole SETTINGS.INI for the settings, with the passwords sealed (StoredPassword.h: one that
+/// cannot be sealed keeps its previous stored form, logged).
+std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles& files);
 
 /// Rewrites SETTINGS.INI and then EXTYPES.INI, each atomically; stops at the first failure,
-/// leaving the file that failed as it was. A file that is there but cannot be read is never
-/// replaced. The caller reports a failure with the label
+/// leaving the file that failed as it was. A file that is there but cannot be read, or held
+/// nothing readable at start-up, is never replaced. The caller reports a failure with the label
 /// "Engine.WriteSettingsINI".
 values::Result<void> WriteSettingsINI(
     const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes);

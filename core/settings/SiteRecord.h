@@ -5,6 +5,8 @@
 // field names its key in the sites file, and fields without one are run-time only (never written).
 #pragma once
 
+#include "StoredPassword.h"
+
 #include "values/Date.h"
 
 #include <cstdint>
@@ -14,9 +16,9 @@ namespace ostrel::core {
 
 struct SiteRecord {
     int32_t RuleCount = 0;            // alert rules of the site in the rule table
-    int32_t LastReadPos = 0;          // LastReadPos: next byte to read, 0 = from the start
-    int32_t LastReadPosDay = 0;       // LastReadPosDay: position after the first line of the day
-    int32_t ResumePos = 0;            // where the previous run stopped while today is re-read
+    int64_t LastReadPos = 0;          // LastReadPos: next byte to read, 0 = from the start
+    int64_t LastReadPosDay = 0;       // LastReadPosDay: position after the first line of the day
+    int64_t ResumePos = 0;            // where the previous run stopped while today is re-read
     std::string LastFields;           // LastFields: the last "#Fields:" line of the log
     values::Date LastReadDateTime;    // LastReadDateTime: log time reached by the latest scan
     values::Date LastScanTime;        // when the latest scan ended
@@ -109,6 +111,8 @@ struct SiteRecord {
     int32_t AlertFilter = 0;         // alert rule shown in the alerts grid, 0 for all
     int32_t ExceptionFilter = 0;     // exception type shown, 0 for all
     bool AutoArchive = false;        // AutoArchive: take part in the daily archiving
+    PasswordSeal FTPPasswordSeal;    // the stored forms of the two passwords (StoredPassword.h)
+    PasswordSeal WebPasswordSeal;
 
     bool operator==(const SiteRecord&) const = default;
 };

@@ -95,6 +95,20 @@ std::span<const IniKey<ClusterRecord>> clusterKeys()
 
 namespace {
 
+constexpr const char* DEFAULT_MASK = "*.LOG";
+
+// The two passwords of a site with their stored forms and keys.
+using SitePassword = PasswordMember<SiteRecord>;
+constexpr SitePassword SITE_PASSWORDS[] = {
+    {&SiteRecord::FTPPassword, &SiteRecord::FTPPasswordSeal, "FTPPassword"},
+    {&SiteRecord::WebPassword, &SiteRecord::WebPasswordSeal, "WebPassword"},
+};
+
+std::string passwordPlace(const SettingsFiles& files, const SiteRecord& site, const char* key)
+{
+    return files.sitesIni().filename().string() + " [" + site.Name + "] " + key;
+}
+
 // A rule's four lists, by the start of their keys in the file.
 struct ListKey {
     std::string_view prefix;  // as the file spells it
@@ -123,7 +137,7 @@ public:
                                         : Result<void>();
         if (auto known = applyIniKey(siteKeys(), site(), line); !known || *known) {
             if (known && line.key == "MASK" && site().Mask.empty())
-                site().Mask = "*.LOG";
+                site().Mask = DEFAULT_MASK;
             if (known && line.key == "LASTFIELDS")
                 site().HasFieldsLine = !site().LastFields.empty();
             return known ? Result<void>() : Result<void>(known.error());
@@ -166,6 +180,7 @@ private:
         SiteRecord added;
         added.Name = std::string(closed ? text.substr(1, text.size() - 2) : text.substr(1));
         added.WebReferrers = true;
+        added.Mask = DEFAULT_MASK;  // also for a site without a Mask line, as an empty one reads
         m_table.Sites.push_back(std::move(added));
         m_site = m_table.SiteCount();
         // The site is kept (its keys must not fall to the site before it), under the whole name.
@@ -282,15 +297,27 @@ Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table)
     SitesReader reader(table);
     auto found = IniFile::read(files.sitesIni(), IniFile::Values::Trimmed, files.log(),
         [&](const IniLine& line) { return reader.line(line); });
-    for (SiteRecord& site : table.Sites) {
-        site.FTPPassword = files.passwords().openOrKeep(site.FTPPassword);
-        site.WebPassword = files.passwords().openOrKeep(site.WebPassword);
-    }
+    for (SiteRecord& site : table.Sites)
+        for (const SitePassword& p : SITE_PASSWORDS)
+            site.*p.clear = openStoredPassword(
+                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(files, site, p.key));
+    if (found && *found && table.SiteCount() == 0)
+        files.keepUnusable(files.sitesIni(), "sites");
     return found;
 }
 
-Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProtection& passwords)
+std::string sitesIniText(SiteTable& table, const SettingsFiles& files)
 {
+    // Each site's rules and folders, gathered in one pass so the text grows linearly with the table.
+    std::vector<std::vector<const AlertRule*>> rules(size_t(table.SiteCount()) + 1);
+    std::vector<std::vector<const ClusterRecord*>> folders(size_t(table.SiteCount()) + 1);
+    for (const AlertRule& rule : table.AlertRules)
+        if (rule.Site >= 1 && rule.Site <= table.SiteCount())
+            rules[size_t(rule.Site)].push_back(&rule);
+    for (const ClusterRecord& folder : table.ClusterFolders)
+        if (folder.Site >= 1 && folder.Site <= table.SiteCount() && !folder.Deleted)
+            folders[size_t(folder.Site)].push_back(&folder);
+
     std::string out;
     for (int32_t n = 1; n <= table.SiteCount(); ++n) {
         SiteRecord& site = table.site(n);
@@ -299,24 +326,18 @@ Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProte
         if (site.Asleep && site.Paused)
             site.Paused = false;
         SiteRecord sealed = site;
-        for (auto member : {&SiteRecord::FTPPassword, &SiteRecord::WebPassword}) {
-            auto stored = passwords.protect(site.*member);
-            if (!stored)
-                return stored.error();
-            sealed.*member = std::move(*stored);
-        }
+        for (const SitePassword& p : SITE_PASSWORDS)
+            sealed.*p.clear = sealStoredPassword(
+                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(files, site, p.key));
         IniFile::writeRaw(out, "[" + site.Name + "]");
         writeIniKeys(siteKeys(), sealed, out);
         int ruleNumber = 0;
-        for (const AlertRule& rule : table.AlertRules)
-            if (rule.Site == n)
-                writeRule(out, rule, ++ruleNumber);
+        for (const AlertRule* rule : rules[size_t(n)])
+            writeRule(out, *rule, ++ruleNumber);
         if (site.Cluster) {
-            for (const ClusterRecord& folder : table.ClusterFolders) {
-                if (folder.Site != n || folder.Deleted)
-                    continue;
+            for (const ClusterRecord* folder : folders[size_t(n)]) {
                 IniFile::writeRaw(out, "");
-                writeIniKeys(clusterKeys(), folder, out);
+                writeIniKeys(clusterKeys(), *folder, out);
             }
         }
         IniFile::writeRaw(out, "");
@@ -327,11 +348,8 @@ Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProte
 Result<void> WriteINI(const SettingsFiles& files, SiteTable& table)
 {
     if (table.SiteCount() == 0)
-        return IniFile::replace(files.sitesIni(), std::nullopt);
-    auto text = sitesIniText(table, files.passwords());
-    if (!text)
-        return text.error();
-    return IniFile::replace(files.sitesIni(), *text);
+        return files.replace(files.sitesIni(), std::nullopt);
+    return files.replace(files.sitesIni(), sitesIniText(table, files));
 }
 
 }  // namespace ostrel::core

@@ -27,17 +27,19 @@ std::span<const IniKey<ClusterRecord>> clusterKeys();
 /// "Default (All Visitors)" made for them. A line that cannot be used (a value that does not
 /// convert, a key before the first section, a rule or folder key before the site has one, a 51st
 /// entry of a rule's list, a section line without "]") is logged and skipped; the sites after it
-/// are read. Stored passwords are opened as in SETTINGS.INI. False when the file does not exist;
-/// an error when it exists but cannot be read.
+/// are read. A site without a Mask line has "*.LOG", as one with an empty Mask. Stored passwords
+/// are opened as in SETTINGS.INI. False when the file does not exist; an error when it exists but
+/// cannot be read. A file that is there and not empty but yields no site is kept from the writer.
 values::Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table);
 
 /// The whole sites file for the table: sites without a name or marked Deleted are left out, and
 /// a site that is both Asleep and Paused is written (and left in memory) with Paused cleared, so
-/// the sleep window's pause is not stored. An error when a password cannot be sealed.
-values::Result<std::string> sitesIniText(SiteTable& table, const platform::PasswordProtection& passwords);
+/// the sleep window's pause is not stored. A password that cannot be sealed keeps its previous
+/// stored form (logged); the rest of the file is always there.
+std::string sitesIniText(SiteTable& table, const SettingsFiles& files);
 
 /// Rewrites the sites file atomically; with no site in the table the file is removed instead. A
-/// sites file that is there but cannot be read is never replaced or removed. The caller reports a
+/// sites file that is there but cannot be read, or yielded no site, is never replaced or removed. The caller reports a
 /// failure with the label "Engine.WriteINI".
 values::Result<void> WriteINI(const SettingsFiles& files, SiteTable& table);
 

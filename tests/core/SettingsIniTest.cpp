@@ -251,7 +251,9 @@ TEST_F(SettingsIniTest, ABadLineInTheMiddleIsLoggedAndEverythingAfterItIsRead)
     const std::string logged = programLog();
     EXPECT_NE(logged.find("SETTINGS.INI line 3 skipped (Type mismatch): ReverseDNS=perhaps"), std::string::npos)
         << logged;
-    EXPECT_NE(logged.find("EXTYPES.INI line 2 skipped (no Number line before this key): Raise=True"), std::string::npos)
+    EXPECT_NE(
+        logged.find("EXTYPES.INI line 2 skipped (no readable Number line of this type before this key): Raise=True"),
+        std::string::npos)
         << logged;
 }
 
@@ -275,18 +277,47 @@ TEST_F(SettingsIniTest, PasswordsAreNeverWrittenInClearAndLegacyClearOnesAreSeal
     EXPECT_EQ(again.WebPassword, "new web");
 }
 
-TEST_F(SettingsIniTest, APasswordThatCannotBeSealedStopsTheWriteAndLeavesTheFile)
+// 2026-12-17, issue 13: one password that could not be sealed stopped the whole write.
+TEST_F(SettingsIniTest, APasswordThatCannotBeSealedKeepsItsStoredFormAndTheRestIsWritten)
 {
-    program.write("SETTINGS.INI", "InactivityMins=12\r\n");
-    test::TempDir blocked;
-    blocked.write("machine.key", "too short");  // not a key, and never replaced
-    platform::PasswordProtection broken(blocked.path());
-    SettingsFiles brokenFiles(program.path(), "Ostrel", broken, log);
     GlobalSettings s = defaults();
     s.EmailPassword = "secret";
-    EXPECT_FALSE(WriteSettingsINI(brokenFiles, s, {}));
-    EXPECT_EQ(test::TempDir::read(program / "SETTINGS.INI"), "InactivityMins=12\r\n");
+    ASSERT_TRUE(WriteSettingsINI(files, s, {}));
+    GlobalSettings read = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, read));
+    const std::string sealed = read.EmailPasswordSeal.stored;
+    ASSERT_FALSE(sealed.empty());
+
+    std::filesystem::permissions(passwords.keyFile(), std::filesystem::perms::group_read);  // refused from now on
+    read.EmailPassword = "changed secret";
+    read.InactivityMins = 12;
+    ASSERT_TRUE(WriteSettingsINI(files, read, {}));
+    const std::string written = test::TempDir::read(program / "SETTINGS.INI");
+    EXPECT_NE(written.find("InactivityMins= 12\r\n"), std::string::npos);
+    EXPECT_NE(written.find("EmailPassword=" + sealed + "\r\n"), std::string::npos) << "the previous stored form";
     EXPECT_FALSE(anyFileHolds("secret"));
+    EXPECT_NE(programLog().find("SETTINGS.INI EmailPassword: the password cannot be sealed (The machine key"),
+        std::string::npos)
+        << programLog();
+}
+
+// 2026-12-17, issue 13: a sealed password that did not open was used as the clear password.
+TEST_F(SettingsIniTest, APasswordThatCannotBeOpenedIsNeverUsedAndIsWrittenBackUnchanged)
+{
+    test::TempDir elsewhere;
+    const std::string sealed = *platform::PasswordProtection(elsewhere.path()).protect("web secret");
+    program.write("SETTINGS.INI", "[Ostrel Settings]\r\nWebPassword=" + sealed + "\r\nInactivityMins=12\r\n");
+    GlobalSettings s = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, s));
+    EXPECT_EQ(s.WebPassword, "") << "unavailable, never the sealed text";
+    EXPECT_EQ(s.InactivityMins, 12);
+    const std::string logged = programLog();
+    EXPECT_NE(logged.find("SETTINGS.INI WebPassword: the stored password cannot be opened"), std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find(sealed), std::string::npos);
+
+    ASSERT_TRUE(WriteSettingsINI(files, s, {}));
+    EXPECT_NE(test::TempDir::read(program / "SETTINGS.INI").find("WebPassword=" + sealed + "\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsIniTest, ExceptionTypesFileCases)
@@ -329,6 +360,66 @@ TEST_F(SettingsIniTest, ExceptionTypesFileCases)
         ASSERT_TRUE(*readExTypesIni(files, types));
         c.check(types);
     }
+}
+
+// 2026-12-17, issue 13: after a refused Number line the type's keys landed on the type before it
+// (type 110 took another type's program to run).
+TEST_F(SettingsIniTest, KeysOfATypeWhoseNumberIsRefusedAreSkippedAndLogged)
+{
+    program.write("EXTYPES.INI",
+        "[Exception Types]\r\n[110]\r\nNumber=110\r\nRun=/bin/true\r\n\r\n[99999]\r\nNumber=99999\r\n"
+        "RunProgram=True\r\nRun=/tmp/evil\r\n[120]\r\nRaise=True\r\nNumber=120\r\nRun=/bin/false\r\n");
+    std::vector<ExType> types;
+    ASSERT_TRUE(*readExTypesIni(files, types));
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0].Run, "/bin/true");
+    EXPECT_FALSE(types[0].RunProgram);
+    EXPECT_EQ(types[1].Number, 120);
+    EXPECT_EQ(types[1].Run, "/bin/false");
+    const std::string logged = programLog();
+    for (const char* line : {"line 7 skipped", "line 8 skipped", "line 9 skipped", "line 11 skipped"})
+        EXPECT_NE(logged.find(std::string("EXTYPES.INI ") + line), std::string::npos) << line << "\n" << logged;
+}
+
+// 2026-12-17, issue 13: a CR-only SETTINGS.INI fell back to every default, a CR-only EXTYPES.INI
+// was rewritten with no types, and a file of nothing readable was written over.
+TEST_F(SettingsIniTest, CrOnlyFilesAreReadAndUnreadableOnesAreKept)
+{
+    program.write("SETTINGS.INI", "[Ostrel Settings]\rInactivityMins=7\rWebAccessPort= 9000\rExtension1=php\r");
+    program.write("EXTYPES.INI", "[Exception Types]\r[110]\rNumber=110\rRaise=True\r\r");
+    GlobalSettings s = defaults();
+    std::vector<ExType> types;
+    LookupLists lists;
+    ReadSettingsINI(files, s, types, lists);
+    EXPECT_EQ(s.InactivityMins, 7);
+    EXPECT_EQ(s.WebAccessPort, 9000);
+    EXPECT_EQ(s.PageExtensions, std::vector<std::string>{"php"});
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_TRUE(types[0].Raise);
+
+    const std::string unreadable = "\x89PNG not settings at all";
+    program.write("EXTYPES.INI", unreadable);
+    types.clear();
+    ASSERT_TRUE(*readExTypesIni(files, types));
+    EXPECT_FALSE(WriteSettingsINI(files, s, types));
+    EXPECT_EQ(test::TempDir::read(program / "EXTYPES.INI"), unreadable);
+    EXPECT_NE(programLog().find("EXTYPES.INI holds no exception types this program can read"), std::string::npos);
+
+    program.write("EXTYPES.INI", "[Exception Types]\r\n\r\n");  // written for an empty table
+    SettingsFiles fresh(program.path(), "Ostrel", passwords, log);
+    ASSERT_TRUE(*readExTypesIni(fresh, types));
+    EXPECT_TRUE(WriteSettingsINI(fresh, s, types));
+}
+
+// 2026-12-17, issue 13: a control character at an extension's edge made the entry vanish.
+TEST_F(SettingsIniTest, AnExtensionOfAControlCharacterKeepsItsPlace)
+{
+    GlobalSettings s = defaults();
+    s.PageExtensions = {"htm", "\x01", "php"};
+    ASSERT_TRUE(WriteSettingsINI(files, s, {}));
+    GlobalSettings read = defaults();
+    ASSERT_TRUE(*readSettingsIni(files, read));
+    EXPECT_EQ(read.PageExtensions, (std::vector<std::string>{"htm", "?", "php"}));
 }
 
 TEST_F(SettingsIniTest, SearchEnginesFileReplacesTheBuiltInRows)

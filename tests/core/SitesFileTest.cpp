@@ -195,7 +195,7 @@ TEST_F(SitesFileTest, RulesAreRenumberedPerSiteAndListsFromOne)
     table.AlertRules[1].Engines = {"G", "Yahoo"};         // one character means no engine
     std::swap(table.AlertRules[1], table.AlertRules[2]);  // rules of two sites interleaved
 
-    const std::string text = *sitesIniText(table, passwords);
+    const std::string text = sitesIniText(table, files);
     EXPECT_NE(text.find("Alert=Default (All Visitors)\r\nAlertNo=1\r\n"), std::string::npos);
     EXPECT_NE(text.find("Alert=Search visitors\r\nAlertNo=2\r\n"), std::string::npos);
     EXPECT_NE(text.find("AlertDNS1=*.first.example\r\nAlertDNS2=*.second.example\r\nAlertWORD1"), std::string::npos);
@@ -213,14 +213,14 @@ TEST_F(SitesFileTest, DeletedSitesAndFoldersAndTheSleepWindowsPauseAreNotStored)
     gone.Deleted = true;
     table.Sites.push_back(gone);
 
-    const std::string text = *sitesIniText(table, passwords);
+    const std::string text = sitesIniText(table, files);
     EXPECT_EQ(text.find("/logs/b\r\n"), std::string::npos);
     EXPECT_EQ(text.find("[Gone]"), std::string::npos);
     EXPECT_EQ(text.find("Paused=True"), std::string::npos);
     EXPECT_FALSE(table.site(2).Paused);
 
     table.site(1).Cluster = false;
-    EXPECT_EQ(sitesIniText(table, passwords)->find("ClusterFolder"), std::string::npos);
+    EXPECT_EQ(sitesIniText(table, files).find("ClusterFolder"), std::string::npos);
 }
 
 TEST_F(SitesFileTest, NoSitesLeaveNoFileAndOnlyDeletedSitesAnEmptyOne)
@@ -281,7 +281,7 @@ TEST_F(SitesFileTest, ReadingCases)
                 EXPECT_EQ(t.ClusterFolders[0].ClusterLastReadPos, 77);
                 EXPECT_TRUE(t.ClusterFolders[0].HasFieldsLine);
                 EXPECT_FALSE(t.site(2).WebReferrers);
-                EXPECT_EQ(t.site(3).Mask, "");  // no Mask line: nothing put in
+                EXPECT_EQ(t.site(3).Mask, "*.LOG");  // no Mask line reads as an empty one
             }},
         {"values are trimmed, '=' stays in a value",
             "[A]\r\nAlert=  Rule = one  \r\nAlertMessage= x=y \r\nAlertRunThis=true\r\n",
@@ -389,9 +389,9 @@ TEST_F(SitesFileTest, ControlCharactersNeverAddALine)
     SiteTable read;
     ASSERT_TRUE(*ReadINI(files, read));
     ASSERT_EQ(read.SiteCount(), 2);
-    EXPECT_EQ(read.site(1).Name, "Main Site");
+    EXPECT_EQ(read.site(1).Name, "Main?Site");
     EXPECT_EQ(read.site(1).Domain, "www.example.org");
-    EXPECT_EQ(read.AlertRules[1].AlertMessage, "hello  Domain=evil");
+    EXPECT_EQ(read.AlertRules[1].AlertMessage, "hello??Domain=evil");
 }
 
 TEST_F(SitesFileTest, SitePasswordsAreSealedAndLegacyClearOnesAreSealedAtTheNextWrite)
@@ -430,4 +430,101 @@ TEST_F(SitesFileTest, ASitesFileThatCannotBeReadIsNeverReplaced)
     table = goldenTable();
     EXPECT_FALSE(WriteINI(files, table));
     EXPECT_TRUE(std::filesystem::exists(program / "OSTREL.INI" / "unreadable"));
+}
+
+namespace {
+
+std::string utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii)
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+
+}  // namespace
+
+// 2026-12-17, issue 13: a CR-only file read as one line (one site, every key lost) and a UTF-16
+// file as nothing; each line end and encoding now gives the same sites.
+TEST_F(SitesFileTest, EveryLineEndAndEncodingReadsTheSameSites)
+{
+    const std::string body = "[A]\nDomain=a.example\nLastReadPos=12\n\n[B]\nDomain=b.example\nFTPPassword=clear\n";
+    auto with = [&](const char* end) {
+        std::string text;
+        for (char c : body)
+            text += c == '\n' ? std::string(end) : std::string(1, c);
+        return text;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"CR LF", with("\r\n")},
+        {"LF", with("\n")},
+        {"CR alone", with("\r")},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + with("\r\n")},
+        {"UTF-16 LE", utf16(with("\r\n"), false)},
+        {"UTF-16 BE", utf16(with("\r"), true)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const SiteTable t = readBody(text);
+        ASSERT_EQ(t.SiteCount(), 2);
+        EXPECT_EQ(t.site(1).Name, "A");
+        EXPECT_EQ(t.site(1).LastReadPos, 12);
+        EXPECT_EQ(t.site(2).Domain, "b.example");
+        EXPECT_EQ(t.site(2).FTPPassword, "clear");
+    }
+    EXPECT_EQ(programLog().find("clear"), std::string::npos);
+}
+
+// 2026-12-17, issue 13: an unreadable sites file was deleted at shut-down.
+TEST_F(SitesFileTest, AFileThatYieldsNoSiteIsKeptAndNeverWrittenOver)
+{
+    const std::string odd = std::string("\0\x01garbage\0without sections", 26);
+    program.write("OSTREL.INI", odd);
+    SiteTable table;
+    ASSERT_TRUE(*ReadINI(files, table));
+    EXPECT_EQ(table.SiteCount(), 0);
+    EXPECT_FALSE(WriteINI(files, table));
+    EXPECT_EQ(test::TempDir::read(program / "OSTREL.INI"), odd);
+    table = goldenTable();
+    EXPECT_FALSE(WriteINI(files, table));
+    EXPECT_EQ(test::TempDir::read(program / "OSTREL.INI"), odd);
+    EXPECT_NE(
+        programLog().find("OSTREL.INI holds no sites this program can read; it is kept as it is"), std::string::npos)
+        << programLog();
+}
+
+// 2026-12-17, issue 13: positions were 32-bit, so a log past 2 GiB resumed from 0.
+TEST_F(SitesFileTest, ReadPositionsPastTwoGigabytesSurviveAWriteAndARead)
+{
+    SiteTable table = goldenTable();
+    table.site(1).LastReadPos = 5'000'000'001;
+    table.site(1).LastReadPosDay = 4'294'967'296;
+    table.ClusterFolders[0].ClusterLastReadPos = 3'000'000'000;
+    table.ClusterFolders[0].ClusterLastReadPosDay = 2'147'483'648;
+    ASSERT_TRUE(WriteINI(files, table));
+    SiteTable read;
+    ASSERT_TRUE(*ReadINI(files, read));
+    EXPECT_EQ(read.site(1).LastReadPos, 5'000'000'001);
+    EXPECT_EQ(read.site(1).LastReadPosDay, 4'294'967'296);
+    EXPECT_EQ(read.ClusterFolders[0].ClusterLastReadPos, 3'000'000'000);
+    EXPECT_EQ(read.ClusterFolders[0].ClusterLastReadPosDay, 2'147'483'648);
+    EXPECT_EQ(programLog(), "");
+}
+
+// 2026-12-17, issue 13: a control character at a value's edge was written as a blank and trimmed
+// away, so an entry made of it vanished and the numbering shifted.
+TEST_F(SitesFileTest, AControlCharacterIsKeptVisibleAndLogged)
+{
+    const SiteTable t = readBody("[A]\r\nAlertENGINE1=\x01x\r\nAlertENGINE2=\x02\x03\r\nAlertPage1=/a\x7f\r\n");
+    ASSERT_EQ(t.AlertRuleCount(), 1);
+    EXPECT_EQ(t.AlertRules[0].Engines, (std::vector<std::string>{"?x", "??"}));
+    EXPECT_EQ(t.AlertRules[0].Pages, std::vector<std::string>{"/a?"});
+    EXPECT_NE(programLog().find("OSTREL.INI line 2: a control character is read as \"?\""), std::string::npos);
+
+    SiteTable table = goldenTable();
+    table.AlertRules[0].Engines = {"\x01\x01", "Yahoo"};
+    ASSERT_TRUE(WriteINI(files, table));
+    SiteTable read;
+    ASSERT_TRUE(*ReadINI(files, read));
+    EXPECT_EQ(read.AlertRules[0].Engines, (std::vector<std::string>{"??", "Yahoo"}));
 }

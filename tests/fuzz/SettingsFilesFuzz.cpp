@@ -71,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0:
         roundTrip<core::GlobalSettings>(
             files.settingsIni(), bytes, [&](core::GlobalSettings& into) { (void)core::readSettingsIni(files, into); },
-            [&](const core::GlobalSettings& from) {
-                return core::settingsIniText(from, files.appTitle(), files.passwords());
-            });
+            [&](const core::GlobalSettings& from) { return std::optional(core::settingsIniText(from, files)); });
         break;
     case 1:
         roundTrip<std::vector<core::ExType>>(
@@ -84,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default:
         roundTrip<Sites>(
             files.sitesIni(), bytes, [&](Sites& into) { (void)core::ReadINI(files, into.table); },
-            [&](Sites& from) { return core::sitesIniText(from.table, files.passwords()); });
+            [&](Sites& from) { return std::optional(core::sitesIniText(from.table, files)); });
         break;
     }
     return 0;
