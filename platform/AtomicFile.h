@@ -15,9 +15,11 @@
 namespace ostrel::platform {
 
 /// Writes `bytes` to a temporary file in the target's folder, flushes it to disk, renames it over
-/// `file` and flushes the folder. The new file keeps the old one's permission bits; a new file
-/// gets 0666 less the umask, or `newFileMode` when given. On failure the old file is untouched,
-/// the temporary file is removed and the error names the file and the reason.
+/// `file` and flushes the folder. A symbolic link at `file` is followed: the file it names is
+/// rewritten and the link stays. The new file keeps the old one's permission bits (and, written by
+/// root, its owner and group); a new file gets `newFileMode`, 0644 by default, whatever the umask.
+/// On failure the old file is untouched, the temporary file is removed and the error names the
+/// file and the reason.
 values::Result<void> writeFileAtomically(
     const std::filesystem::path& file, std::string_view bytes, std::optional<unsigned> newFileMode = std::nullopt);
 

@@ -4,6 +4,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
+#include "platform/PosixFile.h"
 
 namespace ostrel::core {
 namespace {
@@ -58,11 +59,8 @@ values::Result<RegistryTree> RegistryStore::load(Root root) const
 values::Result<void> RegistryStore::update(Root root, const std::function<values::Result<void>(RegistryTree&)>& change)
 {
     const std::filesystem::path file = fileOf(root);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec)
-        return values::Error{
-            values::ERR_PATH_ACCESS, "Cannot create " + file.parent_path().string() + ": " + ec.message()};
+    if (auto made = platform::makeFolder(file.parent_path(), 0755); !made)
+        return made;
 
     auto lock = platform::FileLock::acquire(file.string() + ".lock");
     if (!lock)
@@ -79,10 +77,10 @@ values::Result<void> RegistryStore::update(Root root, const std::function<values
         return {};
     if (badLines > 0) {
         // Keep what could not be read, so a damaged store can still be repaired by hand.
-        if (auto kept = platform::writeFileAtomically(file.string() + ".corrupt", **bytes); !kept)
+        if (auto kept = platform::writeFileAtomically(file.string() + ".corrupt", **bytes, 0600u); !kept)
             return kept;
     }
-    return platform::writeFileAtomically(file, tree.serialize(heading(root)));
+    return platform::writeFileAtomically(file, tree.serialize(heading(root)), 0644u);
 }
 
 }  // namespace ostrel::core

@@ -102,12 +102,13 @@ std::string dataText(const RegistryValue& value)
     return toHex(value.data);
 }
 
+// The type says how the data is written, so no text is ever taken for hex digits.
 std::optional<std::string> parseData(uint32_t type, std::string_view text)
 {
-    if (!text.empty() && text.front() == 'x')
-        return fromHex(text.substr(1));
     if (isTextType(type))
         return unescape(text);
+    if (!text.empty() && text.front() == 'x')
+        return fromHex(text.substr(1));
     if (type != TYPE_NUMBER || text.empty() || text.size() > 10 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;

@@ -7,9 +7,9 @@
 //   ; comment                      ignored
 //   [Software\Quorvane\Ostrel]     a key; "[]" is the root itself
 //   "DDFPath"=1:/srv/ostrel/Data/  a value: name, registry type, data
-// Data of types 1, 2 and 7 is the text; type 4 is the number in decimal when it has four bytes;
-// any other data is "x" and hex digits. "%", control characters, and the closing character of
-// the field ("]" in a key, '"' in a name) are written "%HH", so every line reads back exactly.
+// Data of types 1, 2 and 7 is always the text (also one that starts with "x"); type 4 is the
+// number in decimal when it has four bytes; any other data is "x" and hex digits. "%", control characters, and the
+// closing character of the field ("]" in a key, '"' in a name) are written "%HH", so every line reads back exactly.
 #pragma once
 
 #include <cstdint>

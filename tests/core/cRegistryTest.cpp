@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,48 @@ TEST_F(cRegistryTest, AnyNameOrTextSurvivesTheStoreFile)
     // One line per value: nothing in a name or text can start a line of its own.
     const std::string text = machineText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;  // heading, two keys, the value
+}
+
+// 2026-12-17, issue 13: a text starting with "x" was read as hex digits: "xavier@..." was dropped
+// as a bad line and "x41" came back as "A".
+TEST_F(cRegistryTest, TextsStartingWithXStayTexts)
+{
+    for (const char* text : {"xavier@example.org", "x41", "x", "xx"}) {
+        SCOPED_TRACE(text);
+        at(cRegistry::HKEY_LOCAL_MACHINE, "Software\\Mail", "From");
+        ASSERT_TRUE(reg.setValue(Variant(std::string(text))));
+        RegistryStore again{machine.path(), user.path()};
+        cRegistry other{again};
+        other.setClassKey(cRegistry::HKEY_LOCAL_MACHINE);
+        other.setSectionKey("Software\\Mail");
+        other.setValueKey("From");
+        EXPECT_EQ(other.Value(), Variant(std::string(text)));
+    }
+    int bad = 0;
+    const RegistryTree tree = RegistryTree::parse("[K]\n\"a\"=1:x41\n\"b\"=3:x41\n\"c\"=4:x0a000000\n", &bad);
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(tree.findValue("K", "a")->data, "x41");
+    EXPECT_EQ(tree.findValue("K", "b")->data, "A");
+    EXPECT_EQ(tree.findValue("K", "c")->data, std::string("\x0a\0\0\0", 4));
+}
+
+// 2026-12-17, issue 13: with umask 000 the store came out world-writable.
+TEST_F(cRegistryTest, TheStoreHasItsOwnModesWhateverTheUmask)
+{
+    test::TempDir root;
+    RegistryStore fresh{root / "machine", root / "user"};
+    const mode_t saved = ::umask(0);
+    auto done = fresh.update(RegistryStore::Root::Machine, [](RegistryTree& t) -> values::Result<void> {
+        t.setValue("K", RegistryValue{"v", 1, "x"});
+        return {};
+    });
+    ::umask(saved);
+    ASSERT_TRUE(done);
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "machine").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat(fresh.fileOf(RegistryStore::Root::Machine).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(cRegistryTest, ACorruptStoreReadsAsDefaultsAndIsKeptBesideTheNextWrite)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ostrel;
 
@@ -57,19 +60,53 @@ TEST(AtomicFile, AFailedRenameLeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(platform::writeFileAtomically(dir / "no such folder" / "x", "new"));
 }
 
+// 2026-12-17, issue 13: the failure was made with folder permissions, which root ignores, so the
+// test skipped itself in CI; a file size limit holds for root too.
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNamesTheFile)
 {
     test::TempDir dir;
     const auto file = dir.write("data/OSTREL.INI", "[Site]\r\n");
-    ::chmod((dir / "data").c_str(), 0500);  // no new entries in the folder
-    if (::access((dir / "data").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-
-    auto done = platform::writeFileAtomically(file, "lost");
-    ::chmod((dir / "data").c_str(), 0700);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto done = platform::writeFileAtomically(file, "longer than the limit");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().message.find(file.string()), std::string::npos);
     EXPECT_EQ(test::TempDir::read(file), "[Site]\r\n");
+    EXPECT_EQ(entriesIn(dir / "data"), 1u);
+}
+
+// 2026-12-17, issue 13: a link at the file's name was replaced by a regular file, a new file took
+// the umask's mode, and a rewrite by root gave the file to root.
+TEST(AtomicFile, FollowsALinkSetsItsOwnModeAndKeepsTheOwner)
+{
+    test::TempDir dir;
+    const auto real = dir.write("elsewhere/SETTINGS.INI", "old");
+    std::filesystem::create_directory(dir / "program");
+    std::filesystem::create_symlink("../elsewhere/SETTINGS.INI", dir / "program" / "SETTINGS.INI");
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "program" / "SETTINGS.INI", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "program" / "SETTINGS.INI"));
+    EXPECT_EQ(test::TempDir::read(real), "new");
+
+    const mode_t saved = ::umask(0);
+    auto made = platform::writeFileAtomically(dir / "EXTYPES.INI", "x");
+    ::umask(saved);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(modeOf(dir / "EXTYPES.INI"), 0644u);
+
+    if (::geteuid() != 0)
+        return;  // only root can give a file away or keep another's owner
+    ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(platform::writeFileAtomically(real, "newer"));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
 }
 
 TEST(AtomicFile, ReadsWholeFilesAndTellsAMissingFileFromAnError)
