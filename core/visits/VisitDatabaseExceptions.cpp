@@ -5,11 +5,15 @@
 // sender, the event log, the launcher and the opener); nothing here knows sockets, mail or Qt.
 #include "VisitDatabase.h"
 
+#include "platform/Paths.h"
+#include "platform/PosixFile.h"
+#include "tablestore/EngineError.h"
 #include "values/FixedText.h"
 #include "values/Saturating.h"
 #include "values/VbConversions.h"
 
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -51,6 +55,19 @@ std::string exceptionText(
     return text;
 }
 
+/// True when the file starts as a program does: "#!" or the ELF magic number.
+bool isProgramFile(const std::filesystem::path& file)
+{
+    char head[4] = {};
+    platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), head, sizeof head) : -1;
+    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
+        (n == 4 &&
+            std::string_view(head, 4) ==
+                "\x7F"
+                "ELF");
+}
+
 }  // namespace
 
 bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
@@ -77,7 +94,11 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
     // Lines an earlier run already handled are re-read after a restart: shown, never acted on.
     const bool stored = !record || record->ResumePos == 0;
     const bool mailAllowed = !record || !record->EmailNoExceptions;
-    if (stored) {
+    if (stored && !m_databaseOpen) {
+        // Nothing can be recorded: one report, and the failure is what the caller reads.
+        LastTableResult = tablestore::E4_PARAMETER;  // the store's status for a table not open
+        m_context.errors.ReportError(ADD_EXCEPTION_LABEL, false, {ERR_INTERNAL, "The visit database is not open"});
+    } else if (stored) {
         guarded(m_context.errors, [&] {
             TBEXP.Clear();
             setFields(TBEXP,
@@ -160,15 +181,19 @@ void VisitDatabase::runThis(std::string_view path, const std::vector<std::pair<s
     namespace fs = std::filesystem;
     if (path.empty())
         return;
+    // A relative name is the program folder's, never the working folder's ("/" under systemd).
+    fs::path file(std::string{path});
+    if (file.is_relative())
+        file = platform::Paths::fromEnvironment().programFolder / file;
     std::error_code ec;
-    const fs::path file = fs::absolute(fs::path(std::string(path)), ec);
-    if (ec || !fs::is_regular_file(file, ec))
+    if (!fs::is_regular_file(file, ec))
         return;
 
-    // A program is a file we may execute (a script with its "#!" line too), started with no
-    // arguments and the variables in its own environment; any other file is a document.
+    // A program is an executable file that is one (a "#!" script or an ELF binary), started with
+    // no arguments and the variables in its own environment; any other file is a document, also
+    // one with an execute bit (vfat, unpacked archives).
     values::Result<void> outcome;
-    if (::access(file.c_str(), X_OK) == 0) {
+    if (::access(file.c_str(), X_OK) == 0 && isProgramFile(file)) {
         const values::Result<int> started = m_context.launcher.start({file.string(), {}, environment, {}});
         if (!started)
             outcome = started.error();

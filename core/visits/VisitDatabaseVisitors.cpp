@@ -39,7 +39,7 @@ values::Date whenField(tablestore::TBDBF& control, std::string_view dateField, s
     return DatePlusTime(day, control.FieldValue(timeField).toString());
 }
 
-int32_t countedVisit(int32_t visits) { return std::min(values::saturatingAdd(visits, 1), MAX_VISITS); }
+int32_t countedVisit(int32_t visits, int32_t most) { return std::min(values::saturatingAdd(visits, 1), most); }
 
 }  // namespace
 
@@ -83,10 +83,11 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
 
         // A visit is counted when it began after the latest one counted, so running this again
         // for the same visit (its host name resolved) counts nothing.
-        if (v.StartTime > whenField(TBVIS, "LastVDate", "LastVTime")) {
+        const bool counted = v.StartTime > whenField(TBVIS, "LastVDate", "LastVTime");
+        if (counted) {
             setFields(TBVIS,
                 {
-                    {"Visits", countedVisit(numberField(TBVIS, "Visits"))},
+                    {"Visits", countedVisit(numberField(TBVIS, "Visits"), MAX_VISITOR_VISITS)},
                     {"LastVDate", v.StartTime.dateOnly()},
                     {"LastVTime", timeText(v.StartTime)},
                 });
@@ -96,7 +97,8 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
         v.FriendlyName = trimmedField(TBVIS, "Name");
         v.FirstVisitTime = whenField(TBVIS, "FirstVDate", "FirstVTime");
 
-        if (v.VisitNumber >= site->ExReturnsLimit && !v.IsSpider)
+        // Raised by the call that counted the visit only, not again after the host name resolves.
+        if (counted && v.VisitNumber >= site->ExReturnsLimit && !v.IsSpider)
             AddException(v.SiteNumber, EXCEPTION_RETURNING_VISITOR, v.LastHitTime, values::Variant(v.VisitNumber),
                 v.DNS, v.VisitNumber);
 
@@ -135,7 +137,7 @@ void VisitDatabase::upsertReferrer(const CurrentVisitor& v, const SiteRecord& si
         return;
     setFields(TBREF,
         {
-            {"Visits", countedVisit(visits)},
+            {"Visits", countedVisit(visits, MAX_VISITS)},
             {"LastVDate", v.StartTime.dateOnly()},
             {"LastVTime", timeText(v.StartTime)},
         });

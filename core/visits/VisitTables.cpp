@@ -15,9 +15,9 @@ using namespace std::string_view_literals;
 
 // clang-format off
 constexpr std::array VISITS_FIELDS{
-    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "Active|C|1"sv,     "Alert|C|1"sv,
-    "AlertNo|N|3"sv,    "VisitNo|C|5"sv,    "VisitDate|D|8"sv,  "VisitTime|C|8"sv,  "FirstPage|C|20"sv,
-    "LastPage|C|20"sv,  "PagesSeen|N|5"sv,  "MinsOn|C|6"sv,     "Browser|C|5"sv,    "Spider|C|1"sv,
+    "RecordNo|C|9"sv,   "IP|C|45"sv,        "Site|C|20"sv,      "Active|C|1"sv,     "Alert|C|1"sv,
+    "AlertNo|N|3"sv,    "VisitNo|C|9"sv,    "VisitDate|D|8"sv,  "VisitTime|C|8"sv,  "FirstPage|C|20"sv,
+    "LastPage|C|20"sv,  "PagesSeen|N|9"sv,  "MinsOn|C|6"sv,     "Browser|C|5"sv,    "Spider|C|1"sv,
     "SpiderT|C|15"sv,   "Referrer|C|50"sv,  "HackRaised|C|1"sv, "Flags|C|10"sv,
 };
 constexpr std::array VISITS_KEYS{
@@ -26,8 +26,8 @@ constexpr std::array VISITS_KEYS{
 };
 
 constexpr std::array VISITOR_FIELDS{
-    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "DNS|C|50"sv,       "Name|C|25"sv,
-    "Visits|N|5"sv,     "Country|C|2"sv,    "FirstVDate|D|8"sv, "FirstVTime|C|8"sv, "LastVDate|D|8"sv,
+    "RecordNo|C|9"sv,   "IP|C|45"sv,        "Site|C|20"sv,      "DNS|C|50"sv,       "Name|C|25"sv,
+    "Visits|N|9"sv,     "Country|C|2"sv,    "FirstVDate|D|8"sv, "FirstVTime|C|8"sv, "LastVDate|D|8"sv,
     "LastVTime|C|8"sv,  "Browser|C|5"sv,    "Spider|C|1"sv,     "SpiderT|C|15"sv,   "HackCount|N|3"sv,
     "Flags|C|10"sv,
 };
@@ -44,7 +44,7 @@ constexpr std::array REFERRERS_KEYS{
 
 constexpr std::array EXCEPTIONS_FIELDS{
     "RecordNo|C|9"sv,   "Site|C|20"sv,      "ExDate|D|8"sv,     "ExTime|C|8"sv,     "Number|N|3"sv,
-    "Value|C|20"sv,     "IP|C|15"sv,        "VisitNo|C|5"sv,
+    "Value|C|20"sv,     "IP|C|45"sv,        "VisitNo|C|9"sv,
 };
 constexpr std::array EXCEPTIONS_KEYS{
     "key0|Site + RecordNo||U|"sv,
@@ -53,13 +53,13 @@ constexpr std::array EXCEPTIONS_KEYS{
 };
 
 constexpr std::array PAGES_FIELDS{
-    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "VisitNo|C|5"sv,    "Page|C|40"sv,
-    "PageDate|D|8"sv,   "PageTime|C|8"sv,   "PageNo|C|4"sv,     "Status|N|3"sv,
+    "RecordNo|C|9"sv,   "IP|C|45"sv,        "Site|C|20"sv,      "VisitNo|C|9"sv,    "Page|C|40"sv,
+    "PageDate|D|8"sv,   "PageTime|C|8"sv,   "PageNo|C|9"sv,     "Status|N|3"sv,
 };
 constexpr std::array PAGES_KEYS{"key0|IP + Site + VisitNo + PageNo||U|"sv};
 
 constexpr std::array DOWNLOADS_FIELDS{
-    "RecordNo|C|9"sv,   "IP|C|15"sv,        "Site|C|20"sv,      "VisitNo|C|5"sv,    "VisitDate|D|8"sv,
+    "RecordNo|C|9"sv,   "IP|C|45"sv,        "Site|C|20"sv,      "VisitNo|C|9"sv,    "VisitDate|D|8"sv,
     "VisitTime|C|8"sv,  "Download|C|30"sv,  "Status|N|3"sv,
 };
 constexpr std::array DOWNLOADS_KEYS{
@@ -126,8 +126,8 @@ std::string referrerRecordKey(std::string_view referrer, std::string_view site)
 
 std::string yesNo(bool value) { return value ? "Y" : "N"; }
 std::string timeText(values::Date time) { return time.toTimeText(); }
-std::string visitNoText(int32_t visitNo) { return values::zeroPadded(visitNo, 5); }
-std::string pageNoText(int32_t pageNo) { return values::zeroPadded(pageNo, 4); }
+std::string visitNoText(int32_t visitNo) { return values::zeroPadded(visitNo, VISIT_NO_WIDTH); }
+std::string pageNoText(int32_t pageNo) { return values::zeroPadded(pageNo, PAGE_NO_WIDTH); }
 
 std::string minsOnText(int64_t seconds)
 {

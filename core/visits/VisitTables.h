@@ -49,8 +49,14 @@ extern const VisitTableDef IPCC;
 /// The seven tables the system creates, in the order they are created.
 std::span<const VisitTableDef* const> created();
 
-/// Widths of the key fields: a search key concatenates each field padded to its width.
-inline constexpr size_t IP_WIDTH = 15;
+/// Widths of the key fields: a search key concatenates each field padded to its width, so a key
+/// always fills its tag and a search never matches a longer key by its start. An address is kept
+/// whole: 45 characters hold any textual IPv6 address, also one with an IPv4 tail.
+inline constexpr size_t IP_WIDTH = 45;
+/// Visit and page numbers: nine digits, so a crawler's long visit and a busy proxy's day never
+/// run out of numbers (Visitor.Visits, the visit counter, has the same width).
+inline constexpr size_t VISIT_NO_WIDTH = 9;
+inline constexpr size_t PAGE_NO_WIDTH = 9;
 inline constexpr size_t SITE_WIDTH = 20;
 inline constexpr size_t REFERRER_WIDTH = 50;
 /// The country range table's key: four octets of three digits each.
@@ -78,8 +84,8 @@ std::string visitDownloadsKey(std::string_view ip, std::string_view site, int32_
 /// Referrers key0: the referring host and the site.
 std::string referrerRecordKey(std::string_view referrer, std::string_view site);
 
-/// Stored forms of values: yes/no fields "Y" or "N"; times "hh:mm:ss"; a visit number "00000",
-/// a page number "0000".
+/// Stored forms of values: yes/no fields "Y" or "N"; times "hh:mm:ss"; visit and page numbers
+/// zero-padded to nine digits.
 std::string yesNo(bool value);
 std::string timeText(values::Date time);
 std::string visitNoText(int32_t visitNo);
@@ -94,8 +100,9 @@ std::string shortReferrer(std::string_view referrer);
 
 /// Largest values of the counters kept in numeric fields: one more would not fit the field and
 /// would read back as 0, so the counts stop there.
-inline constexpr int32_t MAX_VISITS = 99999;    // Visitor.Visits, Referrers.Visits: N 5
-inline constexpr int32_t MAX_HACK_COUNT = 999;  // Visitor.HackCount: N 3
+inline constexpr int32_t MAX_VISITS = 99999;                // Referrers.Visits: N 5
+inline constexpr int32_t MAX_VISITOR_VISITS = 999'999'999;  // Visitor.Visits: N 9, the visit number
+inline constexpr int32_t MAX_HACK_COUNT = 999;              // Visitor.HackCount: N 3
 
 /// The country range table's key of an address given as its 32-bit number: each octet as three
 /// digits, "001002003004" for 1.2.3.4.

@@ -3,6 +3,7 @@
 // recording journal, a real child process and a syslog socket of the test's own.
 #include "VisitDatabaseFixture.h"
 
+#include "platform/Paths.h"
 #include "platform/PosixProcessLauncher.h"
 #include "platform/SyslogEventLog.h"
 #include "values/FixedText.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -186,7 +188,7 @@ TEST_F(ExceptionRecords, ActionsRunInOrderWithTheirTexts)
     EXPECT_EQ(r.at("ExTime"), "10:02:03");
     EXPECT_EQ(r.at("Number"), "150");
     EXPECT_EQ(values::trim(r.at("Value")), "/x/setup.exe");
-    EXPECT_EQ(values::trim(r.at("IP")), "host.example.ne");
+    EXPECT_EQ(values::trim(r.at("IP")), "host.example.net");
     EXPECT_EQ(values::trim(r.at("VisitNo")), "7");
     EXPECT_EQ(r.at("RecordNo"), "000000001");
 
@@ -471,4 +473,47 @@ TEST_F(ExceptionRecords, EventLogTextArrivesAtSyslogWithControlCharactersReplace
     type().EventLevel = 0;  // no level given: information
     ASSERT_TRUE(db->AddException(0, 150, at(10, 0, 0), values::Variant("x"), "", 0));
     EXPECT_TRUE(sink.receive().starts_with("<30>"));
+}
+
+// 2026-12-17, issue 13: on a closed database AddException wrote eight DBERROR.LOG lines and left
+// the last result at success.
+TEST_F(ExceptionRecords, OnAClosedDatabaseOneFailureIsReportedAndNothingRecorded)
+{
+    db->CloseDatabase();
+    std::filesystem::remove(data / "DBERROR.LOG");
+    EXPECT_TRUE(raise());
+    EXPECT_LT(db->LastTableResult, 0);
+    EXPECT_EQ(errorLog(), "");
+    const std::string logged = programLogText();
+    EXPECT_NE(logged.find("The visit database is not open From f.AddException"), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+}
+
+// 2026-12-17, issue 13: a document with an execute bit was started (and failed with "Exec format
+// error"), and a relative name was taken from the working folder.
+TEST_F(ExceptionRecords, OnlyScriptsAndBinariesRunAndRelativeNamesAreTheProgramFolders)
+{
+    const std::filesystem::path home = platform::Paths::fromEnvironment().programFolder;
+    std::filesystem::create_directories(home / "actions");
+    const auto document = home / "actions" / "notes.txt";
+    std::ofstream(document) << "notes\n";
+    std::filesystem::permissions(document, std::filesystem::perms::owner_all);  // as on vfat
+    std::filesystem::copy_file(program, home / "actions" / "run.sh");
+    std::filesystem::permissions(home / "actions" / "run.sh", std::filesystem::perms::owner_all);
+    struct Case {
+        std::string run;
+        std::string last;
+    };
+    const Case cases[] = {
+        {document.string(), "open " + document.string()},
+        {"actions/notes.txt", "open " + document.string()},
+        {"actions/run.sh", "run " + (home / "actions" / "run.sh").string()},
+        {"/bin/true", "run /bin/true"},
+    };
+    for (const Case& c : cases) {
+        type().Run = c.run;
+        journal.lines.clear();
+        ASSERT_TRUE(raise());
+        EXPECT_EQ(journal.lines.back().substr(0, c.last.size()), c.last) << c.run;
+    }
 }

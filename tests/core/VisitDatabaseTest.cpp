@@ -29,12 +29,12 @@ struct ExpectedTable {
 // The file format every program of the system shares.
 const ExpectedTable EXPECTED[] = {
     {"Visits",
-        "RecordNo C 9, IP C 15, Site C 20, Active C 1, Alert C 1, AlertNo N 3, VisitNo C 5, VisitDate D 8, "
-        "VisitTime C 8, FirstPage C 20, LastPage C 20, PagesSeen N 5, MinsOn C 6, Browser C 5, Spider C 1, "
+        "RecordNo C 9, IP C 45, Site C 20, Active C 1, Alert C 1, AlertNo N 3, VisitNo C 9, VisitDate D 8, "
+        "VisitTime C 8, FirstPage C 20, LastPage C 20, PagesSeen N 9, MinsOn C 6, Browser C 5, Spider C 1, "
         "SpiderT C 15, Referrer C 50, HackRaised C 1, Flags C 10",
         {{"key0", "IP + SITE + DTOS(VISITDATE) + VISITNO", true}, {"key1", "SITE + DTOS(VISITDATE) + VISITNO", false}}},
     {"Visitor",
-        "RecordNo C 9, IP C 15, Site C 20, DNS C 50, Name C 25, Visits N 5, Country C 2, FirstVDate D 8, "
+        "RecordNo C 9, IP C 45, Site C 20, DNS C 50, Name C 25, Visits N 9, Country C 2, FirstVDate D 8, "
         "FirstVTime C 8, LastVDate D 8, LastVTime C 8, Browser C 5, Spider C 1, SpiderT C 15, HackCount N 3, "
         "Flags C 10",
         {{"key0", "IP + SITE", true}}},
@@ -42,14 +42,14 @@ const ExpectedTable EXPECTED[] = {
         "RecordNo C 9, Name C 50, Site C 20, FirstVDate D 8, FirstVTime C 8, LastVDate D 8, LastVTime C 8, "
         "Visits N 5",
         {{"key0", "NAME + SITE", true}, {"key1", "SITE + STR(VISITS,5)", false}}},
-    {"Exceptions", "RecordNo C 9, Site C 20, ExDate D 8, ExTime C 8, Number N 3, Value C 20, IP C 15, VisitNo C 5",
+    {"Exceptions", "RecordNo C 9, Site C 20, ExDate D 8, ExTime C 8, Number N 3, Value C 20, IP C 45, VisitNo C 9",
         {{"key0", "SITE + RECORDNO", true}, {"key1", "SITE + DTOS(EXDATE)", false},
             {"key2", "SITE + STR(NUMBER,3)", false}}},
     {"Pages",
-        "RecordNo C 9, IP C 15, Site C 20, VisitNo C 5, Page C 40, PageDate D 8, PageTime C 8, PageNo C 4, Status N 3",
+        "RecordNo C 9, IP C 45, Site C 20, VisitNo C 9, Page C 40, PageDate D 8, PageTime C 8, PageNo C 9, Status N 3",
         {{"key0", "IP + SITE + VISITNO + PAGENO", true}}},
     {"Downloads",
-        "RecordNo C 9, IP C 15, Site C 20, VisitNo C 5, VisitDate D 8, VisitTime C 8, Download C 30, Status N 3",
+        "RecordNo C 9, IP C 45, Site C 20, VisitNo C 9, VisitDate D 8, VisitTime C 8, Download C 30, Status N 3",
         {{"key0", "IP + RECORDNO", true}, {"key1", "IP + SITE + VISITNO", false}, {"key2", "SITE + DOWNLOAD", false}}},
     {"DaySum",
         "RecordNo C 9, Site C 20, Dated D 8, Visitors N 5, Alerts N 5, Spiders N 5, Exceptions N 5, Downloads N 5",

@@ -63,7 +63,7 @@ TEST_F(VisitorRecords, FirstVisitCreatesTheVisitorAndGivesVisitNumberOne)
     EXPECT_EQ(v.FriendlyName, "");
     EXPECT_EQ(v.FirstVisitTime, at(10, 2, 3));
     const Record r = onlyRecord("Visitor");
-    EXPECT_EQ(r.at("IP"), "10.0.0.5       ");
+    EXPECT_EQ(r.at("IP"), "10.0.0.5" + std::string(37, ' '));
     EXPECT_EQ(values::trim(r.at("Site")), "Shop");
     EXPECT_EQ(values::trim(r.at("DNS")), "10.0.0.5");
     EXPECT_EQ(values::trim(r.at("Name")), "");
@@ -171,7 +171,7 @@ TEST_F(VisitorRecords, ReturningVisitorAtTheLimitRaisesExceptionEveryVisitButNot
     ASSERT_EQ(exceptions.size(), 2u);
     EXPECT_EQ(exceptions[0].at("Number"), "133");
     EXPECT_EQ(values::trim(exceptions[0].at("Value")), "2");
-    EXPECT_EQ(exceptions[0].at("IP"), "host.example.ne");  // the field keeps 15 characters
+    EXPECT_EQ(values::trim(exceptions[0].at("IP")), "host.example.net");  // kept whole
     EXPECT_EQ(values::trim(exceptions[0].at("VisitNo")), "2");
     EXPECT_EQ(exceptions[0].at("ExDate"), "20240310");
     EXPECT_EQ(exceptions[0].at("ExTime"), "10:00:09");
@@ -263,7 +263,7 @@ TEST_F(VisitorRecords, FriendlyNameAndHostNameGoToEveryRecordOfTheAddressOnly)
     }
 }
 
-TEST_F(VisitorRecords, AnAddressLongerThanTheFieldIsFoundByWhatTheFieldKeeps)
+TEST_F(VisitorRecords, AnIPv6AddressIsKeptWhole)
 {
     const std::string v6 = "2001:db8:85a3::8a2e:370:7334";
     knownVisitor(1, v6, v6, "Six");
@@ -271,5 +271,38 @@ TEST_F(VisitorRecords, AnAddressLongerThanTheFieldIsFoundByWhatTheFieldKeeps)
     EXPECT_EQ(db->LookupDNS(v6, 0), "v6.example.net");
     EXPECT_EQ(db->GetFriendlyName(v6), "Six");
     const Record r = onlyRecord("Visitor");
-    EXPECT_EQ(r.at("IP"), v6.substr(0, 15));
+    EXPECT_EQ(values::trim(r.at("IP")), v6);
+}
+
+// 2026-12-17, issue 13: address fields kept 15 characters, so two IPv6 visitors sharing them were
+// one: the second got the first's names, and UpdateDNS overwrote the first's.
+TEST_F(VisitorRecords, TwoIPv6VisitorsSharingTheirStartAreTwoRecords)
+{
+    const std::string a = "2001:db8:85a3:0:0:8a2e:370:7334";
+    const std::string b = "2001:db8:85a3:0:0:8a2e:370:9999";
+    knownVisitor(1, a, "a.example.net", "Alice");
+    knownVisitor(1, b, "b.example.net", "Bob");
+    db->UpdateDNS(b, "b2.example.net");
+    EXPECT_EQ(db->GetFriendlyName(a), "Alice");
+    EXPECT_EQ(db->GetFriendlyName(b), "Bob");
+    EXPECT_EQ(db->LookupDNS(a, 0), "a.example.net");
+    EXPECT_EQ(db->LookupDNS(b, 0), "b2.example.net");
+    commitAll(*db);
+    EXPECT_EQ(readTable("Visitor").size(), 2u);
+}
+
+// 2026-12-17, issue 13: running UpdateVisitor again after the host name resolved raised 133 a
+// second time for the same visit.
+TEST_F(VisitorRecords, AReturningVisitorsExceptionIsRaisedOncePerVisit)
+{
+    core::AddDefaultExTypes(seams.exTypes);
+    seams.exTypes[size_t(core::FindExceptionType(seams.exTypes, 133) - 1)].Raise = true;
+    sites.site(1).ExReturnsLimit = 1;
+    const int32_t i = openVisit(1, "10.0.0.5", at(10, 0, 0));
+    db->UpdateVisitor(i, false);
+    seams.visitors[i].DNS = "host.example.net";
+    db->UpdateVisitor(i, true);  // the reverse look-up answered
+    commitAll(*db);
+    EXPECT_EQ(readTable("Exceptions").size(), 1u);
+    EXPECT_EQ(seams.counters.AllExceptionsTotal, 1);
 }

@@ -75,12 +75,12 @@ TEST_F(VisitRecords, NewVisitIsRecordedWithItsStartFirstPageAndMarks)
     const std::vector<Record> rows = readTable("Visits");
     ASSERT_EQ(rows.size(), 1u);
     const Record& r = rows[0];
-    EXPECT_EQ(r.at("IP"), "10.0.0.5       ");
+    EXPECT_EQ(r.at("IP"), "10.0.0.5" + std::string(37, ' '));
     EXPECT_EQ(r.at("Site"), "Shop                ");
     EXPECT_EQ(r.at("Active"), "Y");
     EXPECT_EQ(r.at("Alert"), "Y");
     EXPECT_EQ(r.at("AlertNo"), "4");
-    EXPECT_EQ(r.at("VisitNo"), "00012");
+    EXPECT_EQ(r.at("VisitNo"), "000000012");
     EXPECT_EQ(r.at("VisitDate"), "20240309");
     EXPECT_EQ(r.at("VisitTime"), "10:02:03");
     EXPECT_EQ(r.at("FirstPage"), "/index.htm          ");
@@ -119,10 +119,10 @@ TEST_F(VisitRecords, AVisitorReplayedTwiceAddsNoRecords)
     EXPECT_EQ(readTable("Visitor")[0].at("Visits"), "1");
     const std::vector<Record> pages = readTable("Pages");
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[0].at("PageNo"), "0001");
+    EXPECT_EQ(pages[0].at("PageNo"), "000000001");
     EXPECT_EQ(values::trim(pages[0].at("Page")), "/index.htm");
-    EXPECT_EQ(pages[1].at("PageNo"), "0002");
-    EXPECT_EQ(pages[1].at("VisitNo"), "00001");
+    EXPECT_EQ(pages[1].at("PageNo"), "000000002");
+    EXPECT_EQ(pages[1].at("VisitNo"), "000000001");
     EXPECT_EQ(pages[1].at("Status"), "200");
     ASSERT_EQ(readTable("Referrers").size(), 1u);
     EXPECT_EQ(readTable("Referrers")[0].at("Visits"), "1");
@@ -145,7 +145,7 @@ TEST_F(VisitRecords, TwoDownloadsOfAVisitCountTwiceAndStoreTheFirst)
     const std::vector<Record> rows = readTable("Downloads");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(values::trim(rows[0].at("Download")), "setup.exe");
-    EXPECT_EQ(rows[0].at("VisitNo"), "00001");
+    EXPECT_EQ(rows[0].at("VisitNo"), "000000001");
     EXPECT_EQ(rows[0].at("VisitDate"), "20240309");
     EXPECT_EQ(rows[0].at("VisitTime"), "10:01:00");
     EXPECT_EQ(rows[0].at("Status"), "200");
@@ -349,4 +349,46 @@ TEST_F(VisitRecords, NothingIsRecordedWhileTheDatabaseIsClosed)
     commitAll(*db);
     EXPECT_TRUE(readTable("Visits").empty());
     EXPECT_TRUE(readTable("Visitor").empty());
+}
+
+// 2026-12-17, issue 13: page 10,000 of a visit "found" page 1,000 and was dropped; page 12,345
+// was stored as "1234"; the 100,000th visit of an address reused visit number 99,999.
+TEST_F(VisitRecords, LongVisitsAndBusyAddressesKeepEveryRecord)
+{
+    const int32_t i = openVisit(1, "10.0.0.5", at(10, 0, 0));
+    core::CurrentVisitor& v = seams.visitors[i];
+    db->UpdateVisitor(i, true);
+    db->AddVisitToDatabase(i);
+    for (int32_t page : {1000, 10000, 12345, 99999, 100000}) {
+        v.PagesSeen = page;
+        v.CurrentPage = "/p" + std::to_string(page);
+        db->AddPageToDatabase(i);
+    }
+    commitAll(*db);
+    const std::vector<Record> pages = readTable("Pages");
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(pages[1].at("PageNo"), "000010000");
+    EXPECT_EQ(values::trim(pages[1].at("Page")), "/p10000");
+    EXPECT_EQ(pages[2].at("PageNo"), "000012345");
+
+    // The address's visit counter past five digits: each visit keeps a number of its own.
+    for (int visit = 0; visit < 2; ++visit) {
+        seams.visitors.clear();
+        const int32_t n = openVisit(1, "10.0.0.9", at(11, 0, visit));
+        if (visit == 0) {
+            db->UpdateVisitor(n, true);
+            db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey("10.0.0.9", sites.site(1).Name));
+            db->TBVIS.setFieldValue("Visits", values::Variant(99999));
+            db->TBVIS.Update();
+            continue;
+        }
+        db->UpdateVisitor(n, true);
+        EXPECT_EQ(seams.visitors[n].VisitNumber, 100000);
+        db->AddVisitToDatabase(n);
+    }
+    commitAll(*db);
+    const std::vector<Record> visitor = readTable("Visitor");
+    ASSERT_EQ(visitor.size(), 2u);
+    EXPECT_EQ(values::trim(visitor[1].at("Visits")), "100000");
+    EXPECT_EQ(errorLog(), "");
 }

@@ -7,8 +7,10 @@ using namespace ostrel::core;
 
 TEST(VisitTables, KeyPartsAreCutAndPaddedToTheirFieldWidths)
 {
-    EXPECT_EQ(VisitTables::ipKey("10.1.2.3"), "10.1.2.3       ");
-    EXPECT_EQ(VisitTables::ipKey("2001:db8:0:0:0:0:0:1"), "2001:db8:0:0:0:");
+    EXPECT_EQ(VisitTables::ipKey("10.1.2.3"), "10.1.2.3" + std::string(37, ' '));
+    // The longest textual IPv6 address, with an IPv4 tail, fits whole.
+    EXPECT_EQ(VisitTables::ipKey("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255"),
+        "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255");
     EXPECT_EQ(VisitTables::siteKey("A site with a long name"), "A site with a long n");
     EXPECT_EQ(VisitTables::siteKey(""), std::string(20, ' '));
     EXPECT_EQ(VisitTables::referrerKey("http://example.com").size(), 50u);
