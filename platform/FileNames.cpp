@@ -15,8 +15,10 @@ std::filesystem::path findFileNoCase(const std::filesystem::path& folder, std::s
     if (std::filesystem::exists(exact, ec))
         return exact;
     std::set<std::string> matches;  // sorted, so the choice does not depend on the folder's order
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string entryName = entry.path().filename().string();
+    // Stepped with an error code: a folder that changes or fails while it is read ends the
+    // search instead of throwing out of a settings read or write.
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entryName = it->path().filename().string();
         if (values::equalsNoCase(entryName, name))
             matches.insert(entryName);
     }

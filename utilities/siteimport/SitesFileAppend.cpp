@@ -22,9 +22,7 @@ values::Result<void> appendSites(
     if (monitorRunning(dataFolder))
         return values::Error{
             ERR_MONITOR_RUNNING, files.appTitle() + " is running; close it before the new sites are saved"};
-    auto sections = core::sitesIniText(newSites, files.passwords());
-    if (!sections)
-        return sections.error();
+    const std::string sections = core::sitesIniText(newSites, files);
     const std::filesystem::path file = files.sitesIni();
     auto old = platform::readWholeFile(file);
     if (!old)
@@ -32,7 +30,7 @@ values::Result<void> appendSites(
     std::string bytes = old->value_or("");
     if (!bytes.empty() && bytes.back() != '\n')
         core::IniFile::writeRaw(bytes, "");
-    bytes += *sections;
+    bytes += sections;
     return core::IniFile::replace(file, bytes);
 }
 
