@@ -104,9 +104,9 @@ constexpr SitePassword SITE_PASSWORDS[] = {
     {&SiteRecord::WebPassword, &SiteRecord::WebPasswordSeal, "WebPassword"},
 };
 
-std::string passwordPlace(const SettingsFiles& files, const SiteRecord& site, const char* key)
+std::string passwordPlace(const std::string& fileName, const SiteRecord& site, const char* key)
 {
-    return files.sitesIni().filename().string() + " [" + site.Name + "] " + key;
+    return fileName + " [" + site.Name + "] " + key;
 }
 
 // A rule's four lists, by the start of their keys in the file.
@@ -297,10 +297,11 @@ Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table)
     SitesReader reader(table);
     auto found = IniFile::read(files.sitesIni(), IniFile::Values::Trimmed, files.log(),
         [&](const IniLine& line) { return reader.line(line); });
+    const std::string fileName = files.sitesIni().filename().string();
     for (SiteRecord& site : table.Sites)
         for (const SitePassword& p : SITE_PASSWORDS)
             site.*p.clear = openStoredPassword(
-                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(files, site, p.key));
+                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(fileName, site, p.key));
     if (found && *found && table.SiteCount() == 0)
         files.keepUnusable(files.sitesIni(), "sites");
     return found;
@@ -318,6 +319,7 @@ std::string sitesIniText(SiteTable& table, const SettingsFiles& files)
         if (folder.Site >= 1 && folder.Site <= table.SiteCount() && !folder.Deleted)
             folders[size_t(folder.Site)].push_back(&folder);
 
+    const std::string fileName = files.sitesIni().filename().string();
     std::string out;
     for (int32_t n = 1; n <= table.SiteCount(); ++n) {
         SiteRecord& site = table.site(n);
@@ -328,7 +330,7 @@ std::string sitesIniText(SiteTable& table, const SettingsFiles& files)
         SiteRecord sealed = site;
         for (const SitePassword& p : SITE_PASSWORDS)
             sealed.*p.clear = sealStoredPassword(
-                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(files, site, p.key));
+                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(fileName, site, p.key));
         IniFile::writeRaw(out, "[" + site.Name + "]");
         writeIniKeys(siteKeys(), sealed, out);
         int ruleNumber = 0;
