@@ -60,7 +60,8 @@ bool isControl(char c)
 // the reason when it refuses the line, or nullopt. `shown` gives the line as the log may show it.
 // CR LF, LF and a lone CR each end a line (files saved by old Mac editors use CR alone).
 template <class Visit, class Shown>
-int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, Visit&& visit, Shown&& shown)
+int splitLines(
+    std::string_view bytes, std::string_view name, ProgramLog& log, bool settings, Visit&& visit, Shown&& shown)
 {
     const std::string decoded = IniFile::decode(bytes);
     bytes = decoded;
@@ -75,7 +76,7 @@ int splitLines(std::string_view bytes, std::string_view name, ProgramLog& log, V
             ++next;
         bytes.remove_prefix(next);
         ++number;
-        if (std::any_of(raw.begin(), raw.end(), isControl)) {
+        if (settings && std::any_of(raw.begin(), raw.end(), isControl)) {
             // Kept, visible, so the value survives the next write (a blank would be trimmed away).
             cleaned = values::replaceControlChars(raw, IniFile::CONTROL_REPLACEMENT);
             raw = cleaned;
@@ -121,7 +122,7 @@ int IniFile::forEachLine(
     std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log, const LineHandler& handler)
 {
     return splitLines(
-        bytes, name, log,
+        bytes, name, log, true,
         [&](int number, std::string_view raw) -> std::optional<std::string> {
             IniLine line;
             line.number = number;
@@ -166,7 +167,7 @@ int IniFile::forEachTextLine(
     std::string_view bytes, std::string_view name, ProgramLog& log, const TextLineHandler& handler)
 {
     return splitLines(
-        bytes, name, log,
+        bytes, name, log, false,
         [&](int, std::string_view raw) -> std::optional<std::string> {
             if (auto handled = handler(raw); !handled)
                 return handled.error().message;

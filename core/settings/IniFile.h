@@ -57,8 +57,9 @@ public:
     /// What a reader of a plain text file does with one line (untrimmed, without its line end).
     using TextLineHandler = std::function<values::Result<void>(std::string_view line)>;
 
-    /// Calls `handler` for every line of `bytes` (byte-order mark dropped, CR LF or LF, a last
-    /// line without a break included, empty lines too); refused lines are logged as above.
+    /// Calls `handler` for every line of `bytes` (byte-order mark dropped, CR LF, LF or CR, a last
+    /// line without a break included, empty lines too, other bytes as they are); refused lines are
+    /// logged as above.
     static int forEachTextLine(
         std::string_view bytes, std::string_view name, ProgramLog& log, const TextLineHandler& handler);
     /// The same over a file, with the results of read().
