@@ -375,7 +375,8 @@ std::string MailMessage::build() const
     out += "From: " + addressHeader(from) + CRLF;
     out += "To: " + joinAddresses(to) + CRLF;
     out += "Subject: " + encodeHeaderText(subject) + CRLF;
-    out += "Message-ID: <" + replaceControlChars(messageId) + ">" + CRLF;
+    // An id made from a very long sender domain must still fit one line (RFC 5322 2.1.1: 998).
+    out += "Message-ID: <" + replaceControlChars(cutBytes(messageId, PLAIN_HEADER)) + ">" + CRLF;
     out += std::string("MIME-Version: 1.0") + CRLF;
     if (!attachment) {
         out += textPartHeaders(html) + CRLF;
