@@ -112,7 +112,9 @@ std::string DbfSchema::updateRecord(const TableDefinition& def, const std::vecto
 
 EngineFailure DbfSchema::writeNewFile(const std::string& path, const TableDefinition& def)
 {
-    std::remove(path.c_str());
+    // Journals left by a create that was killed would be replayed into the new file.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((path + suffix).c_str());
     SqliteDb db;
     if (auto f = db.open(path, false, true); f.code)
         return {E4_CREATE, f.detail};
@@ -183,13 +185,18 @@ int DbfSchema::pageSize(SqliteDb& db)
 Result<TableDefinition> DbfSchema::load(SqliteDb& db, const std::string& path)
 {
     const auto bad = [&path](const std::string& why) { return engineError(E4_DATA, path + ": " + why); };
+    // A table that stays busy past the time-out is reported as locked, never as damaged.
+    const auto failed = [&path](const EngineFailure& f) { return engineError(f.code, path + ": " + f.detail); };
     EngineFailure failure;
     auto id = db.prepare("PRAGMA application_id", failure);
     if (!id)
-        return bad(failure.detail);
+        return failed(failure);
     {
         StatementScope scope(*id);
-        if (id->step() != SQLITE_ROW || id->columnInt(0) != APPLICATION_ID)
+        const int rc = id->step();
+        if (rc != SQLITE_ROW)
+            return failed({engineCodeFor(rc, E4_DATA), db.lastMessage()});
+        if (id->columnInt(0) != APPLICATION_ID)
             return bad("not a table file of this system");
     }
     std::vector<FieldDef> fields;
@@ -198,16 +205,21 @@ Result<TableDefinition> DbfSchema::load(SqliteDb& db, const std::string& path)
     auto tq =
         db.prepare("SELECT name, expression, filter, is_unique, descending FROM dbf_tags ORDER BY position", failure);
     if (!fq || !tq)
-        return bad(failure.detail);
+        return failed(failure);
     StatementScope fs(*fq), ts(*tq);
-    while (fq->step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = fq->step()) == SQLITE_ROW) {
         const std::string_view type = fq->columnText(1);
         fields.push_back({std::string(fq->columnText(0)), type.empty() ? ' ' : type[0], int(fq->columnInt(2)),
             int(fq->columnInt(3))});
     }
-    while (tq->step() == SQLITE_ROW)
+    if (rc != SQLITE_DONE)
+        return failed({engineCodeFor(rc, E4_DATA), db.lastMessage()});
+    while ((rc = tq->step()) == SQLITE_ROW)
         tags.push_back({std::string(tq->columnText(0)), std::string(tq->columnText(1)), std::string(tq->columnText(2)),
             tq->columnInt(3) != 0, tq->columnInt(4) != 0});
+    if (rc != SQLITE_DONE)
+        return failed({engineCodeFor(rc, E4_DATA), db.lastMessage()});
     auto def = TableDefinition::build(std::move(fields), std::move(tags));
     if (!def)
         return bad(def.error().message);

@@ -8,6 +8,7 @@
 
 #include "values/FixedText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -85,6 +86,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, Tabl
     table->m_lock = std::move(gate);
     if (auto f = table->m_db.open(path, readOnly); f.code)
         return engineError(f.code, f.detail);
+    // Before the first read: a program closing or recovering the table holds it for a moment.
+    sqlite3_busy_timeout(table->m_db.handle(), BUSY_TIMEOUT_MS);
     auto def = DbfSchema::load(table->m_db, path);
     if (!def)
         return def.error();
@@ -98,7 +101,6 @@ Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, Tabl
 
 EngineFailure DbfTable::prepareStatements()
 {
-    sqlite3_busy_timeout(m_db.handle(), BUSY_TIMEOUT_MS);
     (void)m_db.exec("PRAGMA mmap_size = " + std::to_string(MMAP_BYTES), E4_OPEN);
     if (!m_readOnly) {
         // Durable against a killed program in WAL mode; only a power loss may drop the newest
@@ -280,12 +282,16 @@ EngineFailure DbfTable::beginWrite()
     if (m_inWrite)
         return {};
     endRead();
+    if (auto f = m_lock.takeTurn(std::chrono::milliseconds(BUSY_TIMEOUT_MS)); f.code)
+        return f;
     StatementScope scope(*m_begin);
     const int rc = m_begin->step();
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        m_lock.endTurn();
         return failureFor(rc, E4_WRITE);
+    }
     m_inWrite = true;
-    m_writeStart = Clock::now();
+    m_writeStart = m_waiterChecked = Clock::now();
     m_writeCount = -1;
     return {};
 }
@@ -316,7 +322,10 @@ int DbfTable::append(EngineFailure& failure)
         // refused values over the record that was current before.
         m_cursor->toEnd();
     }
-    commitIfStale();
+    if (auto f = afterWrite(); f.code) {
+        failure = f;
+        r = f.code;
+    }
     return r;
 }
 
@@ -355,7 +364,10 @@ int DbfTable::update(EngineFailure& failure)
         m_buffer.markSaved();
         m_cursor->placeOn(recno);
     }
-    commitIfStale();
+    if (auto f = afterWrite(); f.code) {
+        failure = f;
+        r = f.code;
+    }
     return r;
 }
 
@@ -371,7 +383,8 @@ EngineFailure DbfTable::markDeleted()
         m_delete->bindInt(1, m_cursor->recno());
         writeResult(m_delete->step(), E4_WRITE, failure);
     }
-    commitIfStale();
+    if (auto f = afterWrite(); f.code && !failure.code)
+        failure = f;
     return failure;
 }
 
@@ -381,36 +394,70 @@ EngineFailure DbfTable::commitNow()
 {
     if (!m_inWrite)
         return {};
-    StatementScope scope(*m_commit);
-    const int rc = m_commit->step();
-    if (rc == SQLITE_DONE || sqlite3_get_autocommit(m_db.handle())) {
-        m_inWrite = false;
-        m_writeCount = -1;
+    int rc;
+    {
+        StatementScope scope(*m_commit);
+        rc = m_commit->step();
     }
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
         g_commits.fetch_add(1, std::memory_order_release);
-    if (rc != SQLITE_DONE)
-        return failureFor(rc, E4_WRITE);
-    return {};
+        endWrite();
+        m_failing = false;
+        return {};
+    }
+    EngineFailure failure = failureFor(rc, E4_WRITE);
+    // Whatever SQLite kept of the batch is dropped, so nothing reported lost turns up later.
+    rollback();
+    m_failing = true;
+    return failure;
 }
 
-void DbfTable::commitIfStale() { commitIfDue(Clock::now()); }
+void DbfTable::endWrite()
+{
+    m_inWrite = false;
+    m_writeCount = -1;
+    m_batchWrites = 0;
+    m_lock.endTurn();
+}
 
-void DbfTable::commitIfDue(Clock::time_point now)
+bool DbfTable::commitDue(Clock::time_point now)
+{
+    if (!m_inWrite || m_bulk)
+        return false;
+    if (m_failing || now - m_writeStart >= COMMIT_INTERVAL || m_batchWrites >= BATCH_WRITES)
+        return true;
+    // A look at the lock file now and then, not at every write.
+    if (now - m_waiterChecked < WAITER_CHECK)
+        return false;
+    m_waiterChecked = now;
+    return m_lock.othersWait();
+}
+
+EngineFailure DbfTable::afterWrite()
+{
+    ++m_batchWrites;
+    return commitDue(Clock::now()) ? commit() : EngineFailure{};
+}
+
+DbfTable::Clock::time_point DbfTable::commitIfDue(Clock::time_point now)
 {
     if (m_reading && now - m_readStart >= SNAPSHOT_AGE)
         endRead();  // an idle reader keeps no snapshot that holds the WAL back
-    if (!m_inWrite || now - m_writeStart < COMMIT_INTERVAL)
-        return;
-    if (auto f = commit(); f.code && !m_deferred.code)
-        m_deferred = f;
+    if (commitDue(now)) {
+        if (auto f = commit(); f.code && !m_deferred.code)
+            m_deferred = f;
+    }
+    auto next = m_reading ? m_readStart + SNAPSHOT_AGE : Clock::time_point::max();
+    // A bulk load is committed by its end alone.
+    if (m_inWrite && !m_bulk)
+        next = std::min({next, m_writeStart + COMMIT_INTERVAL, m_waiterChecked + WAITER_CHECK});
+    return next;
 }
 
 void DbfTable::rollback()
 {
     (void)m_db.exec("ROLLBACK", E4_WRITE);
-    m_inWrite = false;
-    m_writeCount = -1;
+    endWrite();
 }
 
 EngineFailure DbfTable::beginBulk()
@@ -528,9 +575,8 @@ EngineFailure DbfTable::close()
     EngineFailure failure = endBulk();
     if (!failure.code)
         failure = commit();
-    if (failure.code)
+    if (failure.code && m_inWrite)
         rollback();
-    m_inWrite = false;
     m_queries.clear();
     m_insert.reset();
     m_updates.clear();

@@ -3,10 +3,11 @@
 // database file of its own: the field and tag definitions, and one row per record numbered from
 // 1 in the order records were added, with a deleted flag and one key column per tag computed in
 // C++ and indexed (unique and filtered on the deleted flag as the tag says). Writes go into one
-// transaction that is committed at Commit, at close, and once it is a second old (by the next
+// transaction that is committed at Commit, at close, and before it is a second old (by the next
 // write or by the engine's flusher thread), so other programs see them promptly and a crash
-// loses at most that second; WAL keeps the file whole whatever happens, and the commit that
-// fills it past a few MB copies it back into the table file.
+// loses no write older than a second; WAL keeps the file whole whatever happens, and the commit
+// that fills it past a few MB copies it back into the table file. A program that shares the
+// table and waits to write gets its turn at once: the transaction is committed early.
 //
 // Threads: the owning program's thread uses the table; the engine's flusher thread only commits.
 // Both hold mutex() while they touch it.
@@ -32,8 +33,14 @@ namespace ostrel::tablestore {
 class DbfTable {
 public:
     using Clock = std::chrono::steady_clock;
-    /// Writes older than this are committed without waiting for Commit.
-    static constexpr std::chrono::milliseconds COMMIT_INTERVAL{1000};
+    /// Writes this old are committed without waiting for Commit: the promise is a second, and
+    /// the rest is room for a flusher that wakes late on a busy machine and for the commit.
+    static constexpr std::chrono::milliseconds COMMIT_INTERVAL{800};
+    /// Writes after which a transaction is committed whatever its age: the commit of a batch
+    /// written flat out must itself take only a moment, or it would break the second.
+    static constexpr int BATCH_WRITES = 10000;
+    /// How often an open write transaction looks for another writer waiting for its turn.
+    static constexpr std::chrono::milliseconds WAITER_CHECK{20};
     /// Reads in a row share one snapshot of the file for at most this long (taking the file's
     /// read lock costs two system calls, more than the search itself). A commit by any table of
     /// this program ends the snapshots at once; another program's commits are seen this much
@@ -69,6 +76,9 @@ public:
     /// Marks the current record deleted.
     EngineFailure markDeleted();
     /// Commits the write transaction, if one is open (in bulk mode: nothing, endBulk commits).
+    /// A commit that fails (a full disk) rolls its batch back, so the failure means its records
+    /// are lost; until a commit succeeds again every write is committed at once, so each write's
+    /// own status says whether it was kept.
     EngineFailure commit();
     /// Bulk mode, for a table one program fills alone (a first scan, a rebuild): every write up
     /// to endBulk goes into one transaction, with a large cache, no copying back of the WAL, and
@@ -80,16 +90,18 @@ public:
     /// back, the table stands as before it, and the failure is returned.
     EngineFailure endBulk();
     bool inBulk() const { return m_bulk; }
-    /// Commits when the write transaction is older than COMMIT_INTERVAL, and gives up a read
-    /// snapshot older than SNAPSHOT_AGE (the flusher's call).
-    void commitIfDue(Clock::time_point now);
+    /// Commits when the write transaction is COMMIT_INTERVAL old or another writer waits, and
+    /// gives up a read snapshot older than SNAPSHOT_AGE (the flusher's call); a failed commit is
+    /// kept for the next call of the owner (takeDeferredFailure). Returns when the flusher
+    /// should look again (time_point::max() with nothing to do).
+    Clock::time_point commitIfDue(Clock::time_point now);
     /// Removes deleted records, numbers the others from 1 again and gives the space back.
     EngineFailure pack();
     /// Commits and closes the file and gives the table's share up.
     EngineFailure close();
     bool isOpen() const { return m_db.isOpen(); }
 
-    /// A failure of a commit the flusher made, reported at the next call that writes.
+    /// The failure of a commit the flusher made, until the owner's next write or Commit takes it.
     EngineFailure takeDeferredFailure();
 
     // For the cursor: statements that read rows, and loading a row into the buffer.
@@ -120,7 +132,11 @@ private:
     SqliteStatement* changedColumnsUpdate(EngineFailure& failure);
     void bindColumn(SqliteStatement& stmt, int index, size_t column);
     int writeResult(int rc, int failCode, EngineFailure& failure);
-    void commitIfStale();
+    /// After a write: commits when the batch is due or while commits fail; a failure there is
+    /// the write's own.
+    EngineFailure afterWrite();
+    bool commitDue(Clock::time_point now);
+    void endWrite();
     EngineFailure commitNow();
     /// Makes the following reads share one snapshot (outside a write transaction).
     void readSnapshot();
@@ -156,8 +172,11 @@ private:
     bool m_bulk = false;
     std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;
+    Clock::time_point m_waiterChecked;
+    int m_batchWrites = 0;      // writes in the open transaction
     int64_t m_writeCount = -1;  // record count while our write transaction holds the file
     EngineFailure m_deferred;
+    bool m_failing = false;  // the last commit failed
 };
 
 }  // namespace ostrel::tablestore

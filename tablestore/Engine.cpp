@@ -2,15 +2,18 @@
 // Engine handles, options, pending errors and the flusher; see Engine.h.
 #include "Engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
 namespace ostrel::tablestore {
 namespace {
 
-// How often the flusher looks for writes that are due; with the one-second commit interval a
-// write is committed at most this much later than due.
-constexpr std::chrono::milliseconds FLUSH_POLL{200};
+// How often the flusher looks for new writes while none is waiting to be committed; well below
+// the commit interval, so it always learns of a write before the write is due.
+constexpr std::chrono::milliseconds IDLE_POLL{100};
+// How soon it tries again for a table that the program's thread is using just then.
+constexpr std::chrono::milliseconds BUSY_RETRY{5};
 
 std::atomic<int32_t> g_nextHandle{1};
 
@@ -86,7 +89,11 @@ int Engine::shutdown()
     int result = 0;
     for (auto& [handle, table] : tables) {
         std::lock_guard tableLock(table->mutex());
-        if (auto f = table->close(); f.code && result == 0) {
+        // A batch lost in the background is as much a failure as one lost while closing.
+        EngineFailure f = table->takeDeferredFailure();
+        if (auto closed = table->close(); closed.code)
+            f = closed;
+        if (f.code && result == 0) {
             result = f.code;
             m_pending = f;
         }
@@ -135,9 +142,11 @@ EngineFailure Engine::closeTable(int32_t handle)
 
 void Engine::flushLoop()
 {
+    using Clock = DbfTable::Clock;
     std::unique_lock lock(m_mutex);
+    auto wake = Clock::now() + IDLE_POLL;
     while (!m_stopping) {
-        m_wake.wait_for(lock, FLUSH_POLL);
+        m_wake.wait_until(lock, wake);
         if (m_stopping)
             break;
         std::vector<std::shared_ptr<DbfTable>> tables;
@@ -145,12 +154,16 @@ void Engine::flushLoop()
         for (const auto& [handle, table] : m_tables)
             tables.push_back(table);
         lock.unlock();
-        const auto now = DbfTable::Clock::now();
+        const auto now = Clock::now();
+        wake = now + IDLE_POLL;
         for (const auto& table : tables) {
-            // A table busy on the program's thread is committed by that thread's next write.
+            // A table busy on the program's thread is looked at again in a moment (and its writes
+            // commit themselves when due).
             std::unique_lock tableLock(table->mutex(), std::try_to_lock);
-            if (tableLock.owns_lock() && table->isOpen())
-                table->commitIfDue(now);
+            if (!tableLock.owns_lock())
+                wake = std::min(wake, now + BUSY_RETRY);
+            else if (table->isOpen())
+                wake = std::min(wake, table->commitIfDue(now));
         }
         tables.clear();
         lock.lock();

@@ -2,8 +2,9 @@
 // Engine: what one engine handle (`CBHandle`) stands for. All table instances of a program share
 // it: the options that the next open uses (read-only, sharing mode), the pending error that the
 // error log takes and clears, and the open tables, which it closes when it ends. A flusher thread
-// commits each table's writes once they are a second old, so they reach the file (and other
-// programs) even while the program is idle; it only commits, under the table's mutex.
+// commits each table's writes before they are a second old (and at once when another program
+// waits to write), so they reach the file and other programs even while the program is idle;
+// it only commits, under the table's mutex.
 //
 // Handles are plain numbers because callers copy them between instances; the engine behind a
 // handle is found in a process-wide table of live engines. Engine and table handles are never 0

@@ -66,10 +66,11 @@ public:
     }
 
     int64_t columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    /// A NULL (written by another tool) reads as empty text, never as a null pointer.
     std::string_view columnText(int column) const
     {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view("", 0);
     }
     bool columnIsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 

@@ -26,6 +26,11 @@ constexpr std::string_view FIRST_TAG = "key0";
 
 bool removeIfThere(const std::string& path) { return std::remove(path.c_str()) == 0 || !TableFiles::exists(path); }
 
+bool removeJournals(const std::string& dataFile)
+{
+    return removeIfThere(TableFiles::walFile(dataFile)) && removeIfThere(TableFiles::shmFile(dataFile));
+}
+
 }  // namespace
 
 TBDBF::TBDBF() : m_userFolder(UserDefaults::loadDDFPath()) {}
@@ -143,10 +148,10 @@ int32_t TBDBF::showError(bool show, const values::Error* runtime)
 
 int32_t TBDBF::notOpen() { return engineFailed({E4_PARAMETER, "The table " + TableName() + " is not open"}); }
 
-void TBDBF::reportDeferred(DbfTable& t)
+int32_t TBDBF::deferredFailure(DbfTable& t)
 {
-    if (auto f = t.takeDeferredFailure(); f.code)
-        (void)engineFailed(f);
+    const EngineFailure f = t.takeDeferredFailure();
+    return f.code ? engineFailed(f) : 0;
 }
 
 // --- open and close -------------------------------------------------------------------------
@@ -193,7 +198,7 @@ int16_t TBDBF::CloseRecordSet()
     auto e = engine();
     if (m_open && DBHandle != 0 && e && e->table(DBHandle)) {
         if (auto t = m_table.lock())
-            reportDeferred(*t);
+            result = int16_t(deferredFailure(*t));
         if (auto f = e->closeTable(DBHandle); f.code) {
             result = int16_t(f.code);
             (void)engineFailed(f);
@@ -248,6 +253,12 @@ int16_t TBDBF::createTable(std::vector<std::string>& fieldsList, std::vector<std
     TableLock gate;
     if (auto f = TableLock::enterGate(TableFiles::lockFile(path), gate); f.code)
         return int16_t(engineFailed(f));
+    // A journal left beside a missing data file belongs to a table that is gone (or that a
+    // program still holds after its file was removed): never let the new table adopt it.
+    if (gate.othersHold() || !removeJournals(path)) {
+        (void)engineFailed({E4_CREATE, path + ": an earlier table of this name is still in use or its journal stays"});
+        return TB_FILE_EXISTS;
+    }
     auto created = DbfTable::create(path, *def, std::move(gate), e->readOnly(), e->accessMode());
     if (!created)
         return int16_t(engineFailed({created.error().code, created.error().message}));
@@ -271,7 +282,8 @@ bool TBDBF::KillDatabase(std::string_view tableName)
     for (const char* ext : TABLE_EXTENSIONS)
         if (const std::string f = TableFiles::resolve(base + ext); TableFiles::exists(f))
             present.push_back(f);
-    if (present.empty())
+    if (present.empty() && !TableFiles::exists(TableFiles::walFile(dataFile)) &&
+        !TableFiles::exists(TableFiles::shmFile(dataFile)))
         return true;
     // Held open here or by another program: like an open file on the original platform, the
     // table cannot be deleted.
@@ -283,7 +295,7 @@ bool TBDBF::KillDatabase(std::string_view tableName)
             return false;
     // Journal files of a crashed writer belong to the table too; a stale one must never be
     // taken for part of a new table of the same name.
-    if (!removeIfThere(TableFiles::walFile(dataFile)) || !removeIfThere(TableFiles::shmFile(dataFile)))
+    if (!removeJournals(dataFile))
         return false;
     gate.removeFile();
     return true;
@@ -304,7 +316,8 @@ int16_t TBDBF::CompressRecordSet()
     if (!t)
         return int16_t(notOpen());
     std::lock_guard lock(t->mutex());
-    reportDeferred(*t);
+    if (const int32_t failed = deferredFailure(*t))
+        return int16_t(failed);
     if (auto f = t->pack(); f.code)
         return int16_t(engineFailed(f));
     return 0;

@@ -52,8 +52,15 @@ struct TBDBFProperties {
  * only read, Exclusive keeps them out; an open that another holder's mode excludes fails, and
  * KillDatabase and Create with Overrite fail while another program has the table open.
  *
- * Threads: an instance is used on one thread; the engine's flusher thread commits its writes
- * once they are a second old. No signals.
+ * Writes are committed in batches: at Commit, at close, and within a second of the write (by
+ * the engine's flusher thread when the program is idle). A batch whose commit fails (a full
+ * disk) is lost as a whole, and the failure reaches the caller: a background commit's failure
+ * is returned by the next write or Commit (whichever comes first), and until a commit succeeds
+ * again each write is committed at once and returns its own status. So a status of 0 means the
+ * record is kept unless a later call of this instance reports a failure.
+ *
+ * Threads: an instance is used on one thread; the engine's flusher thread commits its writes.
+ * No signals.
  */
 class TBDBF {
 public:
@@ -174,7 +181,8 @@ private:
     int32_t notOpen();
     void selectFirstTag();
     int16_t createTable(std::vector<std::string>& fieldsList, std::vector<std::string>& keyList);
-    void reportDeferred(DbfTable& table);
+    /// Logs and returns the failure of a background commit not yet reported; 0 when none.
+    int32_t deferredFailure(DbfTable& table);
     int32_t seek(std::string_view text, bool next, bool logFailure);
     /// The table and the field counted from 0, or nullptr (logged) when either is missing.
     std::shared_ptr<DbfTable> fieldOf(int16_t fieldNumber, int& field);

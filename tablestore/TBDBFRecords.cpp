@@ -291,13 +291,17 @@ int32_t TBDBF::Clear()
 
 int32_t TBDBF::Insert()
 {
-    if (!NewRec)
-        return 0;
     auto t = table();
     if (!t)
         return notOpen();
+    if (!NewRec)
+        return 0;
     std::lock_guard lock(t->mutex());
-    reportDeferred(*t);
+    // A batch lost in the background fails this write, which then writes nothing.
+    if (const int32_t failed = deferredFailure(*t)) {
+        NewRec = false;
+        return failed;
+    }
     // Numbering happens inside the write transaction, so the number is the new record's.
     if (auto f = t->beginWrite(); f.code)
         return engineFailed(f);
@@ -333,13 +337,14 @@ int32_t TBDBF::AutoIncKey()
 
 int32_t TBDBF::Update()
 {
-    if (NewRec)
-        return 0;
     auto t = table();
     if (!t)
         return notOpen();
+    if (NewRec)
+        return 0;
     std::lock_guard lock(t->mutex());
-    reportDeferred(*t);
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
     EngineFailure f;
     const int r = t->update(f);
     return r < 0 ? engineFailed(f) : r;
@@ -347,15 +352,17 @@ int32_t TBDBF::Update()
 
 int32_t TBDBF::Delete()
 {
-    if (NewRec)
-        return 0;
     auto t = table();
     if (!t)
         return notOpen();
+    if (NewRec)
+        return 0;
     std::lock_guard lock(t->mutex());
-    reportDeferred(*t);
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
+    // A mark that was not kept is a failure, not 0.
     if (auto f = t->markDeleted(); f.code)
-        (void)engineFailed(f);
+        return engineFailed(f);
     return 0;
 }
 
@@ -365,9 +372,12 @@ int32_t TBDBF::Commit()
     if (!t)
         return E4_PARAMETER;  // a failed commit logs nothing
     std::lock_guard lock(t->mutex());
-    if (auto f = t->takeDeferredFailure(); f.code)
-        return f.code;
-    return t->commit().code;
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
+    // Logged, unlike other commit results: a failed commit lost the batch.
+    if (auto f = t->commit(); f.code)
+        return engineFailed(f);
+    return 0;
 }
 
 int32_t TBDBF::beginBulk()
@@ -376,7 +386,8 @@ int32_t TBDBF::beginBulk()
     if (!t)
         return notOpen();
     std::lock_guard lock(t->mutex());
-    reportDeferred(*t);
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
     const EngineFailure f = t->beginBulk();
     return f.code ? engineFailed(f) : 0;
 }

@@ -6,18 +6,25 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace ostrel::tablestore {
 namespace {
 
-// Lock bytes: the gate, then "reads", "writes", "refuses readers", "refuses writers".
+// Lock bytes: the gate, then "reads", "writes", "refuses readers", "refuses writers", then the
+// writers' turn and "a writer waits for the turn".
 constexpr int GATE = 0;
 constexpr int READS = 1;
 constexpr int WRITES = 2;
 constexpr int DENIES_READ = 3;
 constexpr int DENIES_WRITE = 4;
+constexpr int TURN = 5;
+constexpr int WAITING = 6;
+// How often a waiting writer tries for the turn; short against the holder's commit, which
+// takes a few milliseconds.
+constexpr std::chrono::milliseconds TURN_POLL{1};
 // A lock file replaced under us this many times in a row means something is badly wrong.
 constexpr int MAX_REOPEN = 100;
 
@@ -36,7 +43,8 @@ flock byteLock(int byte, short type)
 
 TableLock::~TableLock() { release(); }
 
-TableLock::TableLock(TableLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+TableLock::TableLock(TableLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_turn(std::exchange(other.m_turn, false)), m_path(std::move(other.m_path))
 {}
 
 TableLock& TableLock::operator=(TableLock&& other) noexcept
@@ -44,6 +52,7 @@ TableLock& TableLock::operator=(TableLock&& other) noexcept
     if (this != &other) {
         release();
         m_fd = std::exchange(other.m_fd, -1);
+        m_turn = std::exchange(other.m_turn, false);
         m_path = std::move(other.m_path);
     }
     return *this;
@@ -113,13 +122,55 @@ EngineFailure TableLock::takeShare(bool readOnly, int mode)
     return {};
 }
 
-void TableLock::leaveGate()
+void TableLock::unlockByte(int byte)
 {
     if (m_fd < 0)
         return;
-    flock fl = byteLock(GATE, F_UNLCK);
+    flock fl = byteLock(byte, F_UNLCK);
     ::fcntl(m_fd, F_OFD_SETLK, &fl);
 }
+
+void TableLock::leaveGate() { unlockByte(GATE); }
+
+EngineFailure TableLock::takeTurn(std::chrono::milliseconds timeout)
+{
+    if (m_fd < 0 || m_turn)
+        return {};
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    // A writer that waited while this one wrote gets the turn first: a writer that writes
+    // flat out would otherwise take it back before the other one wakes up.
+    while (someoneHolds(WAITING) && !someoneHolds(TURN) && Clock::now() < deadline)
+        std::this_thread::sleep_for(TURN_POLL);
+    bool waiting = false;
+    while (!lockByte(TURN, F_WRLCK, false)) {
+        if (errno != EAGAIN && errno != EACCES) {
+            const int err = errno;
+            unlockByte(WAITING);
+            return {E4_LOCK, m_path + ": " + std::strerror(err)};
+        }
+        if (Clock::now() >= deadline) {
+            unlockByte(WAITING);
+            return {E4_LOCK, m_path + ": another program keeps writing the table"};
+        }
+        if (!waiting)
+            waiting = lockByte(WAITING, F_RDLCK, false);
+        std::this_thread::sleep_for(TURN_POLL);
+    }
+    if (waiting)
+        unlockByte(WAITING);
+    m_turn = true;
+    return {};
+}
+
+void TableLock::endTurn()
+{
+    if (m_turn)
+        unlockByte(TURN);
+    m_turn = false;
+}
+
+bool TableLock::othersWait() const { return m_fd >= 0 && someoneHolds(WAITING); }
 
 void TableLock::removeFile()
 {
@@ -132,6 +183,7 @@ void TableLock::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_turn = false;
 }
 
 }  // namespace ostrel::tablestore

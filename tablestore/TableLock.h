@@ -4,12 +4,16 @@
 // on bytes that say what it does (reads, writes) and what it refuses others (reading, writing),
 // with the sharing rules of the platform the modes come from: an open succeeds only when nobody
 // refuses what it does and it refuses nothing that somebody does. Checks and changes run under a
-// short exclusive "gate" lock, so two openers never decide at once. The kernel drops every lock
-// when the holder closes or dies, so a killed program never leaves a table locked.
+// short exclusive "gate" lock, so two openers never decide at once. Writers take turns: the one
+// whose write transaction is open holds the "turn" byte, and one that waits for it marks the
+// "waiting" byte, so the holder commits and lets it in instead of taking the turn straight back.
+// The kernel drops every lock when the holder closes or dies, so a killed program never leaves
+// a table locked.
 #pragma once
 
 #include "EngineError.h"
 
+#include <chrono>
 #include <string>
 
 namespace ostrel::tablestore {
@@ -39,13 +43,23 @@ public:
     /// Drops the gate and every share.
     void release();
 
+    /// Takes this opener's turn to write, waiting up to `timeout` for another writer's turn to
+    /// end (E4_LOCK when it does not). A writer already waiting goes first. Without a lock file
+    /// (a table only read) there is nobody to take turns with.
+    EngineFailure takeTurn(std::chrono::milliseconds timeout);
+    void endTurn();
+    /// True when another opener waits for the turn this one holds.
+    bool othersWait() const;
+
     bool held() const { return m_fd >= 0; }
 
 private:
     bool someoneHolds(int byte) const;
     bool lockByte(int byte, short type, bool wait);
+    void unlockByte(int byte);
 
     int m_fd = -1;
+    bool m_turn = false;
     std::string m_path;
 };
 

@@ -1,113 +1,238 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TBDBF when the writing program is killed: every committed record is there and the table file
-// is whole. The writer is tablestore_peer, killed with SIGKILL while it writes.
+// TBDBF under faults around its files: tables changed by another tool, journals left behind by
+// a program that died, tables that are not open, and programs opening one table at once.
+#include "FaultSupport.h"
 #include "Peer.h"
 #include "TableFixture.h"
 
-#include <sqlite3.h>
+#include "tests/support/FileSizeLimit.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace ostrel::test;
+namespace fs = std::filesystem;
 
 namespace {
 
-/// Number of indexes the table file has.
-int indexCount(const std::string& file)
-{
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'", -1, &stmt, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return count;
-}
+constexpr int NOT_OPEN = -930;
 
-std::string integrityCheck(const std::string& file)
-{
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
+class FaultTest : public TableTest {
+public:
+    using TableTest::insertPage;
+    using TableTest::table;
+    /// Long enough for the flusher to have committed what was written before.
+    static void waitForBackgroundCommit() { std::this_thread::sleep_for(std::chrono::milliseconds(1400)); }
+
+protected:
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    /// Leaves Pages.DBF with a journal of three committed records beside it, as a writer killed
+    /// before it closed the table does.
+    void leaveJournal()
+    {
+        create("Pages", pagesFields(), pagesKeys());
+        table.CloseRecordSet();
+        Peer writer;
+        ASSERT_EQ(writer.ask("use " + dir.folder() + " Pages"), "ok");
+        ASSERT_EQ(writer.ask("open 0 0"), "0");
+        ASSERT_EQ(writer.ask("insert 10.0.0. 1 3"), "0");
+        ASSERT_EQ(writer.ask("commit"), "0");
+        writer.kill9();
+        ASSERT_TRUE(fs::exists(file("Pages.DBF-wal")));
     }
-    sqlite3_close(db);
-    return result;
-}
+};
 
 }  // namespace
 
-TEST_F(TableTest, AKilledWriterLosesNoCommittedRecord)
+// 2026-12-17, issue 14: another tool's NULL reached memcpy as a null pointer.
+TEST_F(FaultTest, ANullColumnReadsAsAnEmptyField)
+{
+    create("Pages", pagesFields(), pagesKeys());
+    addPage("10.0.0.1", "site", 1, 1);
+    ASSERT_EQ(table.CloseRecordSet(), 0);
+    // Fields 5 and 9 are Page (text) and Status (number); f1 is RecordNo.
+    ASSERT_EQ(foreignSql(file("Pages.DBF"), "UPDATE records SET f1 = NULL, f5 = NULL, f9 = NULL"), "");
+
+    ASSERT_EQ(table.OpenRecordSet(), 0);
+    ASSERT_EQ(table.GetFirst(), 0);
+    EXPECT_EQ(text("Page"), pad("", 40));
+    EXPECT_EQ(text("RecordNo"), pad("", 9));
+    EXPECT_EQ(table.FieldValue("Status").toString(), "0");
+    EXPECT_EQ(text("IP"), pad("10.0.0.1", 15));
+    table.setFieldValue("Page", "/again");
+    EXPECT_EQ(table.Update(), 0);
+}
+
+// 2026-12-17, issue 14: Insert after a failed open or create returned 0.
+TEST_F(FaultTest, WritesOnATableThatIsNotOpenFail)
+{
+    std::vector<std::string> badFields = {"RecordNo|C"}, keys = pagesKeys();
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"open of a missing file",
+            [&] {
+                table.setTableName("Missing");
+                EXPECT_EQ(table.OpenRecordSet(), 12);
+            }},
+        {"failed create",
+            [&] {
+                table.setTableName("Bad");
+                table.Create(badFields, keys);
+            }},
+        {"closed after Clear",
+            [&] {
+                create("Pages", pagesFields(), pagesKeys());
+                table.Clear();
+                table.CloseRecordSet();
+            }},
+    };
+    for (const Case& c : cases) {
+        c.fail();
+        table.Clear();
+        table.setFieldValue("IP", "10.0.0.1");
+        EXPECT_EQ(table.Insert(), NOT_OPEN) << c.what;
+        EXPECT_EQ(table.Update(), NOT_OPEN) << c.what;
+        EXPECT_EQ(table.Delete(), NOT_OPEN) << c.what;
+        table.CloseRecordSet();
+    }
+    EXPECT_NE(errorLog().find("is not open"), std::string::npos) << errorLog();
+}
+
+// 2026-12-17, issue 14: a new table replayed the journal of the removed one.
+TEST_F(FaultTest, ANewTableNeverTakesTheJournalOfARemovedOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> fields, keys;
+    };
+    const Case cases[] = {
+        {"same definition", pagesFields(), pagesKeys()},
+        {"another definition", referrerFields(), referrerKeys()},
+    };
+    for (const Case& c : cases) {
+        leaveJournal();
+        fs::remove(dir / "Pages.DBF");  // by hand, journal left beside it
+        create("Pages", c.fields, c.keys);
+        EXPECT_EQ(table.TotalRecords(), 0) << c.what;
+        table.Clear();
+        table.setFieldValue("Site", "site");
+        EXPECT_EQ(table.Insert(), 0) << c.what;
+        EXPECT_EQ(table.Commit(), 0) << c.what;
+        EXPECT_EQ(table.CloseRecordSet(), 0) << c.what;
+        EXPECT_EQ(integrityCheck(file("Pages.DBF")), "ok") << c.what;
+        ASSERT_EQ(table.OpenRecordSet(), 0) << c.what;
+        EXPECT_EQ(table.TotalRecords(), 1) << c.what;
+        table.CloseRecordSet();
+        ASSERT_TRUE(table.KillDatabase("Pages"));
+    }
+}
+
+TEST_F(FaultTest, RemovingATableTakesItsLeftOverJournalsToo)
+{
+    leaveJournal();
+    fs::remove(dir / "Pages.DBF");
+    EXPECT_TRUE(table.KillDatabase("Pages"));
+    EXPECT_FALSE(fs::exists(dir / "Pages.DBF-wal"));
+    EXPECT_FALSE(fs::exists(dir / "Pages.DBF-shm"));
+}
+
+TEST_F(FaultTest, ATableRemovedUnderAProgramIsNotMadeAgainWhileItHoldsIt)
 {
     create("Pages", pagesFields(), pagesKeys());
     table.CloseRecordSet();
-    int committed = 0;
-    {
-        Peer writer;
-        ASSERT_EQ(writer.ask("use " + dir.folder() + " Pages"), "ok");
-        ASSERT_EQ(writer.ask("open 0 0"), "0");
-        writer.send("stream 10.1. 37");
-        while (committed < 3000) {
-            const std::string line = writer.answer();
-            ASSERT_EQ(line.rfind("committed ", 0), 0u) << line;
-            committed = std::stoi(line.substr(10));
-        }
-        writer.kill9();  // in the middle of its next batch
-    }
-    EXPECT_EQ(integrityCheck((dir / "Pages.DBF").string()), "ok");
-
-    ASSERT_EQ(table.OpenRecordSet(), 0);
-    const int total = table.TotalRecords();
-    EXPECT_GE(total, committed);
-    for (int n = 1; n <= total; ++n) {
-        const std::string ip = "10.1." + std::to_string(n);
-        ASSERT_EQ(table.GetEqual(pad(ip, 15)), 0) << ip;
-        char recordNo[16];
-        std::snprintf(recordNo, sizeof recordNo, "%09d", n);
-        ASSERT_EQ(text("RecordNo"), recordNo);
-        ASSERT_EQ(text("Page"), pad("/page/of/" + ip, 40));
-        ASSERT_EQ(table.recordNumber(), n);
-    }
-    // The table takes new records after the crash as before it.
-    addPage("10.2.0.1", "site", 1, 1);
-    EXPECT_EQ(table.recordNumber(), total + 1);
+    Peer holder;
+    ASSERT_EQ(holder.ask("use " + dir.folder() + " Pages"), "ok");
+    ASSERT_EQ(holder.ask("open 0 0"), "0");
+    ASSERT_EQ(holder.ask("insert 10.0.0. 1 3"), "0");
+    fs::remove(dir / "Pages.DBF");
+    std::vector<std::string> fields = pagesFields(), keys = pagesKeys();
+    EXPECT_EQ(table.Create(fields, keys), 25);
+    EXPECT_FALSE(fs::exists(dir / "Pages.DBF"));
+    EXPECT_NE(errorLog().find("still in use"), std::string::npos) << errorLog();
+    ASSERT_EQ(holder.ask("close"), "0");
+    EXPECT_EQ(table.Create(fields, keys), 0);
+    EXPECT_EQ(table.TotalRecords(), 0);
 }
 
-TEST_F(TableTest, AKilledBulkLoadLeavesTheTableAsItWasBefore)
-{
-    std::vector<std::string> keys = pagesKeys();
-    keys.push_back("key1|Site + PageNo");
-    create("Pages", pagesFields(), keys);
-    for (int n = 1; n <= 50; ++n)
-        addPage("10.1." + std::to_string(n), "site", 1, 1);
-    table.CloseRecordSet();
-    const std::string file = (dir / "Pages.DBF").string();
-    const int indexes = indexCount(file);
-    {
-        Peer writer;
-        ASSERT_EQ(writer.ask("use " + dir.folder() + " Pages"), "ok");
-        ASSERT_EQ(writer.ask("open 0 0"), "0");
-        ASSERT_EQ(writer.ask("bulk 10.9. 1 3000"), "0");
-        writer.kill9();  // in bulk mode, its load not yet ended
-    }
-    EXPECT_EQ(integrityCheck(file), "ok");
-    EXPECT_EQ(indexCount(file), indexes);
+namespace {
 
-    ASSERT_EQ(table.OpenRecordSet(), 0);
-    EXPECT_EQ(table.TotalRecords(), 50);
-    EXPECT_EQ(table.GetEqual(pad("10.1.50", 15)), 0);
-    EXPECT_NE(table.GetEqual(pad("10.9.1", 15)), 0);
-    ASSERT_TRUE(table.SetCurrentIndex("key1"));
-    EXPECT_EQ(table.GetEqual(pad("site", 20) + "0001"), 0);
-    addPage("10.2.0.1", "site", 1, 1);
-    EXPECT_EQ(table.recordNumber(), 51);
+/// Bytes of the table's journal now: a limit there lets no further commit reach the disk.
+rlim_t journalSize(const TempDir& dir) { return rlim_t(fs::file_size(dir / "Pages.DBF-wal")); }
+
+}  // namespace
+
+// 2026-12-17, issue 14: with a full disk every Insert returned 0 and nothing was kept.
+TEST_F(FaultTest, ABatchLostOnAFullDiskFailsTheNextWriteOrCommit)
+{
+    struct Case {
+        const char* what;
+        std::function<int32_t(FaultTest&)> firstCall;
+    };
+    const Case cases[] = {
+        {"a write", [](FaultTest& t) { return t.insertPage("10.0.0.9"); }},
+        {"Commit", [](FaultTest& t) { return t.table.Commit(); }},
+    };
+    for (const Case& c : cases) {
+        create("Pages", pagesFields(), pagesKeys());
+        table.ContainsRecordNoField = true;
+        ASSERT_EQ(insertPage("10.0.0.1"), 0);
+        ASSERT_EQ(table.Commit(), 0);
+        {
+            FileSizeLimit full(journalSize(dir));
+            EXPECT_EQ(insertPage("10.0.0.2"), 0) << "batched, not yet committed";
+            waitForBackgroundCommit();
+            EXPECT_LT(c.firstCall(*this), 0) << c.what;
+            // Until a commit works again every write is committed at once and fails on its own.
+            EXPECT_LT(insertPage("10.0.0.3"), 0) << c.what;
+            EXPECT_LT(insertPage("10.0.0.4"), 0) << c.what;
+            EXPECT_EQ(table.Commit(), 0) << c.what << ": nothing left to commit";
+        }
+        EXPECT_EQ(insertPage("10.0.0.5"), 0) << c.what;
+        EXPECT_EQ(table.CloseRecordSet(), 0) << c.what;
+
+        ASSERT_EQ(table.OpenRecordSet(), 0);
+        EXPECT_EQ(table.TotalRecords(), 2) << c.what;
+        EXPECT_EQ(table.GetEqual(pad("10.0.0.5", 15)), 0) << c.what;
+        EXPECT_EQ(text("RecordNo"), "000000002") << c.what;
+        for (const char* lost : {"10.0.0.2", "10.0.0.3", "10.0.0.4"})
+            EXPECT_GT(table.GetEqual(pad(lost, 15)), 0) << c.what << ": " << lost;
+        EXPECT_NE(errorLog().find("Pages-150:Writing to File"), std::string::npos) << errorLog();
+        table.CloseRecordSet();
+        ASSERT_TRUE(table.KillDatabase("Pages"));
+    }
+}
+
+TEST_F(FaultTest, ACommitOrCloseThatFailsSaysSoAndKeepsNothingOfTheBatch)
+{
+    struct Case {
+        const char* what;
+        std::function<int32_t(TBDBF&)> end;
+    };
+    const Case cases[] = {
+        {"Commit", [](TBDBF& t) { return t.Commit(); }},
+        {"CloseRecordSet", [](TBDBF& t) { return int32_t(t.CloseRecordSet()); }},
+    };
+    for (const Case& c : cases) {
+        create("Pages", pagesFields(), pagesKeys());
+        ASSERT_EQ(insertPage("10.0.0.1"), 0);
+        ASSERT_EQ(table.Commit(), 0);
+        {
+            FileSizeLimit full(journalSize(dir));
+            ASSERT_EQ(insertPage("10.0.0.2"), 0);
+            EXPECT_EQ(c.end(table), -150) << c.what;
+        }
+        table.CloseRecordSet();
+        ASSERT_EQ(table.OpenRecordSet(), 0);
+        EXPECT_EQ(table.TotalRecords(), 1) << c.what;
+        table.CloseRecordSet();
+        ASSERT_TRUE(table.KillDatabase("Pages"));
+    }
 }

@@ -91,6 +91,15 @@ protected:
         table.setFieldValue("Status", int16_t(status));
         ASSERT_EQ(table.Insert(), 0) << errorLog();
     }
+    /// Inserts a Pages record of the address; returns Insert's status.
+    int32_t insertPage(const std::string& ip)
+    {
+        table.Clear();
+        table.setFieldValue("IP", ip);
+        table.setFieldValue("Site", "site");
+        table.setFieldValue("Page", "/");
+        return table.Insert();
+    }
     std::string text(const std::string& field) { return table.FieldValue(field).toString(); }
 
     TempDir dir;

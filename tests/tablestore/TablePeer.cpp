@@ -10,18 +10,30 @@
 //   kill                             KillDatabase                                 -> 1 or 0
 //   bulk <prefix> <from> <count>     beginBulk, then insert as above              -> last status
 //   endbulk                          endBulk                                      -> status
+//   reopen <count>                   open and close that often                    -> "<failed> <first status>"
 //   stream <prefix> <every>          insert for ever, committing every <every>
 //                                    records and answering "committed <total>" each time
+//   write <flat|steady|burst> <prefix>  insert for ever, never committing: flat out, one record
+//                                    every 5 ms, or 2000 flat out then 300 ms of rest; answers
+//                                    "at <monotonic ns> <n>" after Insert n returned (every few ms)
+//   flood <prefix> <ms>              insert flat out for that long, then Commit
+//                                    -> "<records> <longest call, us> <failed calls>"
+//   scan <ms>                        read (first, last, count) flat out for that long
+//                                    -> "<reads> <longest call, us> <failed calls>"
 //   quit
 #include "tablestore/TBDBF.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ostrel::tablestore::TBDBF;
 using ostrel::tablestore::TBOpenMode;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -42,6 +54,44 @@ int insertPage(TBDBF& t, const std::string& ip)
     t.setFieldValue("Page", "/page/of/" + ip);
     t.setFieldValue("Status", int16_t(200));
     return t.Insert();
+}
+
+/// Runs `call` flat out for `ms`; answers how often, its longest run and how many calls failed.
+template <typename Call>
+void timed(int ms, Call call)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    long calls = 0, failed = 0;
+    Clock::duration longest{};
+    for (auto now = Clock::now(); now < end;) {
+        failed += call(calls + 1) != 0;
+        ++calls;
+        const auto after = Clock::now();
+        longest = std::max(longest, after - now);
+        now = after;
+    }
+    std::cout << calls << ' ' << std::chrono::duration_cast<std::chrono::microseconds>(longest).count() << ' ' << failed
+              << std::endl;
+}
+
+/// Inserts for ever in the given rhythm, telling when each insert returned.
+int writeForEver(TBDBF& t, const std::string& mode, const std::string& prefix)
+{
+    auto told = Clock::now();
+    for (long n = 1;; ++n) {
+        if (insertPage(t, prefix + std::to_string(n)) != 0)
+            return 1;
+        const auto now = Clock::now();
+        const bool restNext = mode == "burst" && n % 2000 == 0;
+        if (mode == "steady" || restNext || now - told > std::chrono::milliseconds(2)) {
+            std::cout << "at " << now.time_since_epoch().count() << ' ' << n << '\n' << std::flush;
+            told = now;
+        }
+        if (mode == "steady")
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        else if (restNext)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 }
 
 }  // namespace
@@ -102,6 +152,15 @@ int main()
             std::cout << t.GetEqual(pad(ip, 15)) << std::endl;
         } else if (cmd == "kill") {
             std::cout << (t.KillDatabase(t.TableName()) ? 1 : 0) << std::endl;
+        } else if (cmd == "reopen") {
+            int count = 0, failed = 0, first = 0;
+            in >> count;
+            for (int i = 0; i < count; ++i) {
+                if (const int r = t.OpenRecordSet(); r != 0 && failed++ == 0)
+                    first = r;
+                t.CloseRecordSet();
+            }
+            std::cout << failed << ' ' << first << std::endl;
         } else if (cmd == "stream") {
             std::string prefix;
             int every = 1;
@@ -112,6 +171,20 @@ int main()
                 if (total % every == 0 && t.Commit() == 0)
                     std::cout << "committed " << total << std::endl;
             }
+        } else if (cmd == "write") {
+            std::string mode, prefix;
+            in >> mode >> prefix;
+            return writeForEver(t, mode, prefix);
+        } else if (cmd == "flood") {
+            std::string prefix;
+            int ms = 0;
+            in >> prefix >> ms;
+            timed(ms, [&](long n) { return insertPage(t, prefix + std::to_string(n)); });
+            t.Commit();
+        } else if (cmd == "scan") {
+            int ms = 0;
+            in >> ms;
+            timed(ms, [&](long) { return t.GetFirst() < 0 || t.GetLast() < 0 || t.TotalRecords() < 0; });
         } else if (cmd == "quit") {
             break;
         } else {
