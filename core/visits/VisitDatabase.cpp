@@ -6,6 +6,7 @@
 #include "VisitTables.h"
 #include "core/registry/RegSettings.h"
 
+#include "tablestore/EngineError.h"
 #include "values/FixedText.h"
 #include "values/VbConversions.h"
 
@@ -125,13 +126,38 @@ void VisitDatabase::saveDatabaseVersion()
         m_context.registry, m_context.branding.AppTitle, REG_SECTION, REG_DATABASE_VERSION, m_databaseVersion);
 }
 
-void VisitDatabase::FlushDatabase()
+int32_t VisitDatabase::FlushDatabase()
 {
     if (!m_databaseOpen)
-        return;
+        return 0;
     // Downloads is left to the table store's own periodic commit.
+    int32_t result = 0;
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY})
-        control->Commit();
+        if (const int32_t r = checked(*control, control->Commit(), "f.FlushDatabase"); r < 0 && result == 0)
+            result = r;
+    if (m_writesFailing && !m_failedSinceFlush) {
+        m_writesFailing = false;
+        m_context.programLog.WriteProgramLog("The visit database saves records again.");
+    }
+    m_failedSinceFlush = false;
+    return result;
+}
+
+int32_t VisitDatabase::checked(const tablestore::TBDBF& control, int32_t status, std::string_view label)
+{
+    // A full disk fails every write until it has room again: one report for the spell, not
+    // one per record (each failure still has its line in DBERROR.LOG where that can be written).
+    if (status >= 0)
+        return status;
+    m_failedSinceFlush = true;
+    if (m_writesFailing)
+        return status;
+    m_writesFailing = true;
+    m_context.errors.ReportError(label, false,
+        {status,
+            "Records of " + control.TableName() + " could not be saved (" + std::to_string(status) + " " +
+                tablestore::engineErrorText(status) + "); records are lost until the data folder takes writes again"});
+    return status;
 }
 
 void VisitDatabase::CloseDatabase()

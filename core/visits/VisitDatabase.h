@@ -94,8 +94,11 @@ public:
     /// When the engine cannot start, logs "Critical Error: Failed to init the database DLL.".
     bool InitDatabase();
     /// Commits the written changes of Referrers, Visitor, Visits, Exceptions, Pages and DaySum;
-    /// nothing while the database is not open.
-    void FlushDatabase();
+    /// nothing while the database is not open. Returns 0, or the first failed commit's status
+    /// (also a batch the table store lost in the background). A failing write or commit is
+    /// reported (program log and error reporter) once when such failures start; a flush that
+    /// finds no failure since the flush before ends the spell with a program log line.
+    int32_t FlushDatabase();
     /// Writes the day summaries, closes every table and ends the engine; nothing while the
     /// database is not open.
     void CloseDatabase();
@@ -195,6 +198,8 @@ private:
     void rewriteFound(tablestore::TBDBF& control);
     /// Inserts the record a Clear began (isNew) or rewrites the one a search found.
     void saveRecord(tablestore::TBDBF& control, bool isNew);
+    /// Passes a write's or commit's status through, reporting the first failure of a spell.
+    int32_t checked(const tablestore::TBDBF& control, int32_t status, std::string_view label);
     /// Searches `control` for the key and, when no record has it, inserts one with the fields;
     /// a record found (or a failed search) is left as it is. The status goes to LastTableResult.
     void insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
@@ -213,6 +218,8 @@ private:
     bool m_databaseOpen = false;
     bool m_ipccOpen = false;
     int16_t m_databaseVersion = 0;
+    bool m_writesFailing = false;     // failures reported; the spell is not over yet
+    bool m_failedSinceFlush = false;  // a write or commit failed since the last flush
 
     /// The last address LookupDNS found, with its host name and friendly name.
     struct DnsCacheEntry {

@@ -111,7 +111,7 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
                     {"VisitNo", std::to_string(visitNo)},  // plain digits, unlike the other tables' "00000"
                     {"Value", valueText},
                 });
-            LastTableResult = TBEXP.Insert();
+            LastTableResult = checked(TBEXP, TBEXP.Insert(), "f.AddException");
         });
     }
 

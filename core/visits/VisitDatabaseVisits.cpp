@@ -49,13 +49,13 @@ void VisitDatabase::rewriteFound(tablestore::TBDBF& control)
 {
     // A Clear whose Insert failed leaves NewRec set, and Update would then write nothing.
     control.NewRec = false;
-    LastTableResult = control.Update();
+    LastTableResult = checked(control, control.Update(), "f.UpdateRecord");
 }
 
 void VisitDatabase::saveRecord(tablestore::TBDBF& control, bool isNew)
 {
     if (isNew)
-        LastTableResult = control.Insert();
+        LastTableResult = checked(control, control.Insert(), "f.AddRecord");
     else
         rewriteFound(control);
 }
@@ -69,7 +69,7 @@ void VisitDatabase::insertUnlessFound(tablestore::TBDBF& control, std::string_vi
         return;
     control.Clear();
     setFields(control, fields);
-    LastTableResult = control.Insert();
+    LastTableResult = checked(control, control.Insert(), "f.AddRecord");
 }
 
 void VisitDatabase::AddVisitToDatabase(int32_t index)

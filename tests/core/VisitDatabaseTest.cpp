@@ -2,6 +2,9 @@
 // Opening, flushing and closing the visit database on a real data folder.
 #include "VisitDatabaseFixture.h"
 
+#include "tests/support/FileSizeLimit.h"
+#include "values/FixedText.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -322,4 +325,44 @@ TEST_F(VisitDatabaseTest, UnloadInServiceModeKeepsTheDatabaseOpen)
     const std::vector<Record> rows = readTable("DaySum");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("Visitors"), "4");
+}
+
+// 2026-12-17, issue 14: a full disk lost every record without a word to the program log.
+TEST_F(VisitDatabaseTest, RecordsLostOnAFullDiskAreReportedOncePerSpell)
+{
+    addSite("Shop");
+    auto db = makeDatabase();
+    ASSERT_TRUE(db->InitDatabase());
+    const auto addVisit = [&](const std::string& ip) {
+        db->AddVisitToDatabase(openVisit(1, ip, at(10, 0, 0)));
+        return db->LastTableResult;
+    };
+    ASSERT_EQ(addVisit("10.0.0.1"), 0);
+    ASSERT_EQ(db->FlushDatabase(), 0);
+    {
+        // The journal cannot grow: no commit reaches the disk.
+        FileSizeLimit full(std::filesystem::file_size(data / "Visits.DBF-wal"));
+        EXPECT_EQ(addVisit("10.0.0.2"), 0) << "batched";
+        EXPECT_LT(db->FlushDatabase(), 0);
+        EXPECT_LT(addVisit("10.0.0.3"), 0) << "written at once while commits fail";
+        EXPECT_EQ(db->FlushDatabase(), 0) << "nothing was left to commit";
+        EXPECT_LT(addVisit("10.0.0.4"), 0);
+    }
+    EXPECT_EQ(db->FlushDatabase(), 0);
+    EXPECT_EQ(addVisit("10.0.0.5"), 0);
+    EXPECT_EQ(db->FlushDatabase(), 0);
+
+    const std::string log = TempDir::read(programLog.filePath());
+    const auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Records of Visits could not be saved (-150 Writing to File)"), 1u) << log;
+    EXPECT_EQ(count("The visit database saves records again."), 1u) << log;
+    std::vector<std::string> kept;
+    for (const Record& r : readTable("Visits"))
+        kept.push_back(std::string(values::trim(r.at("IP"))));
+    EXPECT_EQ(kept, (std::vector<std::string>{"10.0.0.1", "10.0.0.5"}));
 }
