@@ -72,7 +72,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::create(
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::string& path, bool readOnly, int mode)
 {
     TableLock lock;
-    if (auto f = TableLock::enterGate(TableFiles::lockFile(path), lock); f.code)
+    if (auto f = TableLock::enterGate(TableFiles::lockFile(path), lock, readOnly); f.code)
         return engineError(f.code, f.detail);
     return attach(path, std::move(lock), readOnly, mode);
 }

@@ -2,7 +2,36 @@
 // SQLite connection and statement owners; see Sqlite.h.
 #include "Sqlite.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace ostrel::tablestore {
+namespace {
+
+bool onReadOnlyMedia(const std::string& path)
+{
+    struct statvfs vfs {};
+    return ::statvfs(path.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+}
+
+// The path as a "file:" URI path: the characters a URI gives a meaning of their own escaped.
+std::string uriPath(const std::string& path)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            out += '%';
+            out += HEX[(unsigned char)c >> 4];
+            out += HEX[(unsigned char)c & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int engineCodeFor(int sqliteCode, int failCode)
 {
@@ -41,7 +70,15 @@ EngineFailure SqliteDb::open(const std::string& path, bool readOnly, bool create
     int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    std::string name = path;
+    // On read-only media a table closed cleanly has no journal beside it, and SQLite could not
+    // make one there to read it: it is told that the file cannot change. (With a journal there,
+    // the table was copied or mounted while a program wrote it, and SQLite reads the journal.)
+    if (readOnly && !create && onReadOnlyMedia(path) && ::access((path + "-wal").c_str(), F_OK) != 0) {
+        name = "file:" + uriPath(path) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(m_db, 1);
         return {};

@@ -58,11 +58,13 @@ TableLock& TableLock::operator=(TableLock&& other) noexcept
     return *this;
 }
 
-EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out)
+EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out, bool readOnly)
 {
     out.release();
     for (int attempt = 0; attempt < MAX_REOPEN; ++attempt) {
         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && readOnly && (errno == EROFS || errno == EACCES))
+            return out.openForReading(lockFile);
         if (fd < 0)
             return {E4_OPEN, lockFile + ": " + std::strerror(errno)};
         out.m_fd = fd;
@@ -82,6 +84,18 @@ EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out)
         out.release();
     }
     return {E4_LOCK, lockFile + ": lock file keeps changing"};
+}
+
+EngineFailure TableLock::openForReading(const std::string& lockFile)
+{
+    // Shares (read locks) can be taken on a file open for reading; the gate (a write lock)
+    // cannot, so the check and the share are not one step here.
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? EngineFailure{} : EngineFailure{E4_OPEN, lockFile + ": " + std::strerror(errno)};
+    m_fd = fd;
+    m_path = lockFile;
+    return {};
 }
 
 bool TableLock::lockByte(int byte, short type, bool wait)
@@ -107,6 +121,8 @@ bool TableLock::othersHold() const { return someoneHolds(READS); }
 
 EngineFailure TableLock::takeShare(bool readOnly, int mode)
 {
+    if (m_fd < 0)
+        return {};  // a reader without a lock file on media nobody writes
     const bool writes = !readOnly;
     const bool deniesRead = mode == 2;
     const bool deniesWrite = mode == 1 || mode == 2;

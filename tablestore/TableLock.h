@@ -29,7 +29,10 @@ public:
 
     /// Opens (creating it when missing) the lock file and takes the gate, waiting for another
     /// opener's short check to finish. Returns a failure when the file cannot be opened.
-    static EngineFailure enterGate(const std::string& lockFile, TableLock& out);
+    /// A reader (`readOnly`) on media it cannot write (read-only file system, or a folder it may
+    /// only read) opens the lock file for reading and takes no gate, or goes without a lock when
+    /// there is no lock file: nobody can write the table through that folder.
+    static EngineFailure enterGate(const std::string& lockFile, TableLock& out, bool readOnly = false);
 
     /// Under the gate: true when any other opener holds the table.
     bool othersHold() const;
@@ -54,6 +57,7 @@ public:
     bool held() const { return m_fd >= 0; }
 
 private:
+    EngineFailure openForReading(const std::string& lockFile);
     bool someoneHolds(int byte) const;
     bool lockByte(int byte, short type, bool wait);
     void unlockByte(int byte);

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -20,7 +21,8 @@ namespace ostrel::test {
 
 class Peer {
 public:
-    Peer()
+    /// Starts the peer, with the given arguments.
+    explicit Peer(std::vector<std::string> arguments = {})
     {
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
@@ -29,8 +31,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-        char* argv[] = {const_cast<char*>(TABLESTORE_PEER), nullptr};
-        const int rc = posix_spawn(&m_pid, TABLESTORE_PEER, &actions, nullptr, argv, environ);
+        std::vector<char*> argv = {const_cast<char*>(TABLESTORE_PEER)};
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&m_pid, TABLESTORE_PEER, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
         ::close(fromChild[1]);

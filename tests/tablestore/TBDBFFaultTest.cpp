@@ -236,3 +236,43 @@ TEST_F(FaultTest, ACommitOrCloseThatFailsSaysSoAndKeepsNothingOfTheBatch)
         ASSERT_TRUE(table.KillDatabase("Pages"));
     }
 }
+
+// 2026-12-17, issue 14: no table opened on a read-only file system, not even read-only.
+TEST_F(FaultTest, ATableOnReadOnlyMediaOpensForReading)
+{
+    create("Pages", pagesFields(), pagesKeys());
+    for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+        ASSERT_EQ(insertPage(ip), 0);
+    ASSERT_EQ(table.CloseRecordSet(), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const char* records;
+    };
+    const Case cases[] = {
+        {"a table closed cleanly", [] {}, "3"},
+        {"a table without its lock file", [&] { fs::remove(dir / "Pages.DBF.lock"); }, "3"},
+        {"a table a program writes elsewhere",
+            [&] {
+                ASSERT_EQ(table.OpenRecordSet(), 0);
+                ASSERT_EQ(insertPage("10.0.0.4"), 0);
+                ASSERT_EQ(table.Commit(), 0);
+            },
+            "4"},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        Peer reader({"--read-only-view", dir.path().string()});
+        const std::string first = reader.answer();
+        if (first.rfind("skip", 0) == 0)
+            GTEST_SKIP() << "no read-only mount here (" << first << ")";
+        ASSERT_EQ(first, "ready");
+        ASSERT_EQ(reader.ask("use " + dir.folder() + " Pages"), "ok");
+        EXPECT_EQ(reader.ask("open 0 0"), "-60") << c.what << ": not for writing";
+        ASSERT_EQ(reader.ask("open 0 1"), "0") << c.what;
+        EXPECT_EQ(reader.ask("count"), c.records) << c.what;
+        EXPECT_EQ(reader.ask("find 10.0.0.2"), "0") << c.what;
+        EXPECT_EQ(reader.ask("close"), "0") << c.what;
+    }
+    EXPECT_EQ(table.CloseRecordSet(), 0);
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tablestore_peer: a second program for the two-process tests. It reads one command a line on
-// standard input and answers each with one line on standard output:
+// tablestore_peer: a second program for the two-process tests. Started with
+// "--read-only-view <folder>", it first sees that folder read-only (a mount of its own) and says
+// "ready", or "skip <why>" when it cannot. It reads one command a line on standard input and
+// answers each with one line on standard output:
 //   use <folder> <table>             set the data folder and table name (answers "ok")
 //   create                           create a Pages-shaped table, replacing none  -> status
 //   open <mode 0|1|2> <readonly 0|1> OpenRecordSet                                -> status
@@ -24,10 +26,14 @@
 #include "tablestore/TBDBF.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
@@ -94,10 +100,34 @@ int writeForEver(TBDBF& t, const std::string& mode, const std::string& prefix)
     }
 }
 
+/// Makes the folder read-only for this program alone (as read-only media): "" or why not.
+std::string readOnlyView(const char* folder)
+{
+    const auto failed = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
+    // A mount namespace of this program's own, so the view ends with it.
+    if (::unshare(CLONE_NEWNS) != 0)
+        return failed("unshare");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("private mounts");
+    if (::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0)
+        return failed("bind mount");
+    if (::mount(nullptr, folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return failed("read-only remount");
+    return {};
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // Before the engine starts its thread: a program of several threads cannot leave its
+    // mount namespace.
+    if (argc == 3 && std::string(argv[1]) == "--read-only-view") {
+        const std::string why = readOnlyView(argv[2]);
+        std::cout << (why.empty() ? "ready" : "skip " + why) << std::endl;
+        if (!why.empty())
+            return 0;
+    }
     TBDBF t;
     t.Init();
     t.ContainsRecordNoField = true;
