@@ -5,6 +5,8 @@ find_package(SQLite3 REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # ARCHIVE.ZIP of the archiving utility
+pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
+pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 find_package(CURL REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport)
 set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ConsoleCaptions: the texts the engine writes into the main window outside its grids: the
-// caption over the grids and the texts of the site tree's nodes. The window implements it; a
-// service without a window and the tests use a recorder (engine/fakes/RecordingCaptions.h).
+// caption over the grids, the texts of the site tree's nodes and the status band's DNS item.
+// The window implements it; a service without a window and the tests use a recorder
+// (engine/fakes/RecordingCaptions.h).
 #pragma once
 
 #include <string_view>
@@ -16,6 +17,8 @@ public:
     virtual void setCaption(std::string_view text) = 0;
     /// The text of the site tree node with this key ("lf" and the site number).
     virtual void setTreeNodeText(std::string_view key, std::string_view text) = 0;
+    /// The status band's DNS item: the pending reverse look-ups, or empty when there are none.
+    virtual void setPendingDnsText(std::string_view text) = 0;
 };
 
 }  // namespace ostrel::engine

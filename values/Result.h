@@ -26,6 +26,7 @@ inline Error typeMismatchError() { return {ERR_TYPE_MISMATCH, "Type mismatch"}; 
 
 /// Runtime error numbers of file and program operations (the message carries the reason).
 inline constexpr int ERR_BAD_CALL = 5;         // "Invalid procedure call or argument"
+inline constexpr int ERR_INTERNAL = 51;        // "Internal error": an unexpected failure inside a step
 inline constexpr int ERR_FILE_NOT_FOUND = 53;  // "File not found"
 inline constexpr int ERR_DEVICE_IO = 57;       // "Device I/O error"
 inline constexpr int ERR_PATH_ACCESS = 75;     // "Path/File access error"

@@ -15,6 +15,7 @@
 #include "platform/fakes/RecordingPrompter.h"
 #include "platform/fakes/RecordingUrlOpener.h"
 
+#include <string>
 #include <vector>
 
 namespace ostrel::core {
@@ -28,6 +29,11 @@ struct RecordingDatabaseSeams {
     /// The context of a database layer over these seams (the action targets as set now).
     VisitDatabaseContext context(const GlobalSettings& settings, SiteTable& sites, const MainWindowState& state,
         ProgramLog& programLog, cRegistry& registry, const Branding& branding);
+
+    /// Adds an open visit of the address at the site, starting at `start` on its first page: one
+    /// page seen, status 200, no host name yet (its DNS is the address), last seen at the clock's
+    /// now. Returns its index, 0 when the address has a visit open there already.
+    int32_t openVisit(int32_t site, const std::string& address, values::Date start);
 
     CurrentVisitors visitors;
     std::vector<ExType> exTypes;

@@ -21,9 +21,6 @@ namespace ostrel::core {
 
 namespace {
 
-/// The runtime's "Internal error": what an unexpected failure inside an action is reported as.
-constexpr int ERR_INTERNAL = 51;
-
 constexpr std::string_view ADD_EXCEPTION_LABEL = "f.AddException";
 constexpr std::string_view RUN_THIS_LABEL = "f.runThis";
 
@@ -34,7 +31,7 @@ void guarded(ErrorReporter& errors, Step&& step)
     try {
         step();
     } catch (const std::exception& e) {
-        errors.ReportError(ADD_EXCEPTION_LABEL, false, {ERR_INTERNAL, e.what()});
+        errors.ReportError(ADD_EXCEPTION_LABEL, false, {values::ERR_INTERNAL, e.what()});
     }
 }
 

@@ -14,4 +14,6 @@ void RecordingCaptions::setTreeNodeText(std::string_view key, std::string_view t
     treeTexts[std::string(key)] = std::string(text);
 }
 
+void RecordingCaptions::setPendingDnsText(std::string_view text) { pendingDns = std::string(text); }
+
 }  // namespace ostrel::engine

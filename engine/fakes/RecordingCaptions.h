@@ -15,10 +15,12 @@ class RecordingCaptions final : public ConsoleCaptions {
 public:
     void setCaption(std::string_view text) override;
     void setTreeNodeText(std::string_view key, std::string_view text) override;
+    void setPendingDnsText(std::string_view text) override;
 
     std::string caption;                           ///< the latest caption
     std::vector<std::string> captions;             ///< every caption, in order
     std::map<std::string, std::string> treeTexts;  ///< node key -> latest text
+    std::string pendingDns;                        ///< the latest DNS item text
 };
 
 }  // namespace ostrel::engine

@@ -32,20 +32,7 @@ std::vector<Record> VisitDatabaseTest::readTable(std::string_view name, std::str
 
 int32_t VisitDatabaseTest::openVisit(int32_t site, const std::string& ip, values::Date start)
 {
-    core::CurrentVisitor visitor;
-    visitor.SiteNumber = site;
-    visitor.IPAddress = ip;
-    visitor.DNS = ip;
-    visitor.Browser = "IE6";
-    visitor.FirstPage = "/index.htm";
-    visitor.CurrentPage = "/index.htm";
-    visitor.LastStatus = 200;
-    visitor.StartTime = start;
-    visitor.LastHitTime = start;
-    visitor.PageTime = start;
-    visitor.PagesSeen = 1;
-    visitor.VisitNumber = 1;
-    const int32_t index = seams.visitors.add(std::move(visitor));
+    const int32_t index = seams.openVisit(site, ip, start);
     EXPECT_NE(index, 0) << "already open: " << ip;
     return index;
 }

@@ -43,6 +43,7 @@ public:
         if (it != m_nodes.end())
             it->second->setText(0, QString::fromUtf8(text.data(), int(text.size())));
     }
+    void setPendingDnsText(std::string_view) override {}  // this picture has no status band
 
 private:
     QLabel& m_caption;
