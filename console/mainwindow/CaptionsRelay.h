@@ -22,6 +22,11 @@ public:
         if (m_target)
             m_target->setTreeNodeText(key, text);
     }
+    void setPendingDnsText(std::string_view text) override
+    {
+        if (m_target)
+            m_target->setPendingDnsText(text);
+    }
 
 private:
     engine::ConsoleCaptions* m_target = nullptr;

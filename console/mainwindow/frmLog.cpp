@@ -435,4 +435,6 @@ void frmLog::setTreeNodeText(std::string_view key, std::string_view text)
         it->second->setText(0, qs(text));
 }
 
+void frmLog::setPendingDnsText(std::string_view text) { m_bands->setCaption("miStatDNS", text, "BandStat"); }
+
 }  // namespace ostrel::console

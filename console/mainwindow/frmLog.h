@@ -101,6 +101,7 @@ public:
     // engine::ConsoleCaptions
     void setCaption(std::string_view text) override;
     void setTreeNodeText(std::string_view key, std::string_view text) override;
+    void setPendingDnsText(std::string_view text) override;
 
 signals:
     void closeConfirmed();
