@@ -25,9 +25,6 @@ constexpr int CACHE_KIB = 16000;
 // (SQLite's own auto-checkpoint, on the writing connection: a connection that never read the
 // file would copy nothing). A few MB, so the WAL stays small all day.
 constexpr int CHECKPOINT_BYTES = 4 * 1024 * 1024;
-// Bytes of a table file read through a memory map: a page that is not in the connection's cache
-// is then read without a system call (most of a search's time in a large table otherwise).
-constexpr int64_t MMAP_BYTES = 256 * 1024 * 1024;
 // A writer's cache in bulk mode (KiB): a first scan's tables stay in memory while they load.
 constexpr int BULK_CACHE_KIB = 128 * 1024;
 // A WAL file is cut back to this size once it has been copied back and starts again.
@@ -101,7 +98,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, Tabl
 
 EngineFailure DbfTable::prepareStatements()
 {
-    (void)m_db.exec("PRAGMA mmap_size = " + std::to_string(MMAP_BYTES), E4_OPEN);
+    sqlite3_busy_timeout(m_db.handle(), BUSY_TIMEOUT_MS);
     if (!m_readOnly) {
         // Durable against a killed program in WAL mode; only a power loss may drop the newest
         // commits, and the file stays whole either way.
