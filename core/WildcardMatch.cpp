@@ -15,18 +15,18 @@ namespace {
 constexpr size_t NONE = std::string_view::npos;
 
 unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
-/// A pattern and its case rule; elements are addressed by their first byte's position.
+/// A pattern and its rules; elements are addressed by their first byte's position.
 struct Pattern {
     std::string_view text;
-    LetterCase letterCase;
+    bool fileMask;
 
+    bool isList(size_t p) const { return !fileMask && text[p] == '['; }
     /// The position just after the element at p ("[...]" runs to its "]").
-    size_t next(size_t p) const { return text[p] == '[' ? text.find(']', p + 1) + 1 : p + 1; }
+    size_t next(size_t p) const { return isList(p) ? text.find(']', p + 1) + 1 : p + 1; }
     bool isStar(size_t p) const { return text[p] == '*'; }
     /// "[]" takes no byte of the text; every other element takes exactly one.
-    bool consumes(size_t p) const { return !(text[p] == '[' && text[p + 1] == ']'); }
+    bool consumes(size_t p) const { return !(isList(p) && text[p + 1] == ']'); }
 
     /// Bytes of text the elements in [begin, end) take.
     size_t width(size_t begin, size_t end) const
@@ -37,25 +37,14 @@ struct Pattern {
         return n;
     }
 
-    bool sameByte(unsigned char a, unsigned char b) const
-    {
-        return letterCase == LetterCase::Exact ? a == b : lower(a) == lower(b);
-    }
-
-    bool inRange(unsigned char c, unsigned char low, unsigned char high) const
-    {
-        if (c >= low && c <= high)
-            return true;
-        return letterCase == LetterCase::Ignore &&
-            ((lower(c) >= low && lower(c) <= high) || (upper(c) >= low && upper(c) <= high));
-    }
+    bool sameByte(unsigned char a, unsigned char b) const { return fileMask ? lower(a) == lower(b) : a == b; }
 
     /// Whether the list body (between "[" and "]", without a leading "!") holds c.
     bool listHolds(std::string_view body, unsigned char c) const
     {
         for (size_t i = 0; i < body.size();) {
             if (i + 2 < body.size() && body[i + 1] == '-') {
-                if (inRange(c, static_cast<unsigned char>(body[i]), static_cast<unsigned char>(body[i + 2])))
+                if (c >= static_cast<unsigned char>(body[i]) && c <= static_cast<unsigned char>(body[i + 2]))
                     return true;
                 i += 3;
             } else {
@@ -69,6 +58,8 @@ struct Pattern {
 
     bool elementMatches(size_t p, unsigned char c) const
     {
+        if (fileMask)
+            return text[p] == '?' || sameByte(c, static_cast<unsigned char>(text[p]));
         switch (text[p]) {
         case '?':
             return true;
@@ -124,11 +115,11 @@ bool WildcardPatternValid(std::string_view pattern)
     return true;
 }
 
-bool WildcardMatch(std::string_view text, std::string_view patternText, LetterCase letterCase)
+bool WildcardMatch(std::string_view text, std::string_view patternText, WildcardRules rules)
 {
-    if (!WildcardPatternValid(patternText))
+    const Pattern pattern{patternText, rules == WildcardRules::FileMask};
+    if (!pattern.fileMask && !WildcardPatternValid(patternText))
         return false;
-    const Pattern pattern{patternText, letterCase};
 
     size_t firstStar = NONE;
     size_t lastStar = NONE;

@@ -9,9 +9,9 @@
 
 namespace ostrel::core {
 
-enum class LetterCase {
-    Exact,   ///< user lists: "A" and "a" differ
-    Ignore,  ///< file masks: ASCII letters compare without regard to case
+enum class WildcardRules {
+    Lists,     ///< the user's pattern lists: the rules below, letters compared exactly
+    FileMask,  ///< file masks ("*.LOG", "ex*.log"): only "*" and "?", ASCII letters in any case
 };
 
 /**
@@ -20,9 +20,10 @@ enum class LetterCase {
  * stands for itself), "[!list]" one byte not in it, "[]" nothing at all (zero bytes). Every other
  * byte matches itself, so "*", "?", "#" and "[" are matched literally as "[*]", "[?]", "[#]",
  * "[[]". A pattern with a "[" that is never closed, or a range running backwards ("[z-a]"), is
- * not a valid pattern and matches no text.
+ * not a valid pattern and matches no text. File masks know only "*" and "?", as file names on
+ * the original platform: "[" and "#" are themselves there, and every mask is valid.
  */
-bool WildcardMatch(std::string_view text, std::string_view pattern, LetterCase letterCase = LetterCase::Exact);
+bool WildcardMatch(std::string_view text, std::string_view pattern, WildcardRules rules = WildcardRules::Lists);
 
 /// Whether the pattern is valid: every "[" closed, no range running backwards. An editor of a
 /// pattern list can refuse what would never match.

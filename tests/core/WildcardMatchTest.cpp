@@ -73,14 +73,29 @@ TEST(WildcardMatch, MatchesWholeTextByTheListRules)
         EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match) << "'" << c.pattern << "' on '" << c.text << "'";
 }
 
-TEST(WildcardMatch, FileMasksIgnoreTheCaseOfLetters)
+TEST(WildcardMatch, FileMasksKnowOnlyStarAndQuestionMarkInAnyCase)
 {
-    EXPECT_TRUE(WildcardMatch("ex240101.log", "*.LOG", LetterCase::Ignore));
-    EXPECT_TRUE(WildcardMatch("EX240101.LOG", "ex*.log", LetterCase::Ignore));
-    EXPECT_TRUE(WildcardMatch("Q", "[a-z]", LetterCase::Ignore));
-    EXPECT_FALSE(WildcardMatch("Q", "[!a-z]", LetterCase::Ignore));
-    EXPECT_FALSE(WildcardMatch("Q", "[a-z]", LetterCase::Exact));
-    EXPECT_FALSE(WildcardMatch("ex240101.log.gz", "*.LOG", LetterCase::Ignore));
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.LOG", "ex240101.log", true},
+        {"ex*.log", "EX240101.LOG", true},
+        {"ex??????.log", "ex240101.log", true},
+        {"ex??????.log", "ex2401011.log", false},
+        {"*.LOG", "ex240101.log.gz", false},
+        {"access[1].log", "access[1].log", true},  // brackets and "#" are themselves in file names
+        {"access[1].log", "access1.log", false},
+        {"log#*", "log#1", true},
+        {"log#*", "log1", false},
+        {"[", "[", true},
+        {"*", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WildcardMatch(c.name, c.mask, WildcardRules::FileMask), c.match) << c.mask << " on " << c.name;
+    EXPECT_FALSE(WildcardMatch("ex240101.log", "*.LOG"));  // the lists' rule: case counts
 }
 
 TEST(WildcardMatch, PatternsWithAnOpenListOrABackwardRangeAreInvalid)

@@ -6,11 +6,10 @@
 #include "ArchiveSettings.h"
 #include "ZipArchive.h"
 
+#include "core/WildcardMatch.h"
 #include "platform/FileNames.h"
 #include "values/FixedText.h"
 #include "values/VbConversions.h"
-
-#include <fnmatch.h>
 
 #include <algorithm>
 #include <chrono>
@@ -229,7 +228,7 @@ std::vector<ArchiveFile> ArchiveWizard::LogFileName(int site, const fs::path& fo
         // Links are passed over: archiving one would delete the link and keep what it points to.
         if (!entry.is_regular_file(ec) || entry.is_symlink(ec) || isArchiveFile(name))
             continue;
-        if (!mask.empty() && ::fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+        if (!mask.empty() && !core::WildcardMatch(name, mask, core::WildcardRules::FileMask))
             continue;
         ArchiveFile file;
         file.Path = entry.path();

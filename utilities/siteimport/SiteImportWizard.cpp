@@ -6,10 +6,9 @@
 
 #include "SitesFileAppend.h"
 
+#include "core/WildcardMatch.h"
 #include "core/settings/SitesFile.h"
 #include "values/FixedText.h"
-
-#include <fnmatch.h>
 
 namespace ostrel::siteimport {
 
@@ -118,7 +117,7 @@ bool SiteImportWizard::alreadyMonitored(const IISSite& site) const
                 continue;
             const std::string mask = monitored.Mask.empty() ? "*" : monitored.Mask;
             if (values::equalsNoCase(mask, site.LogFileMask) ||
-                ::fnmatch(mask.c_str(), logFile.c_str(), FNM_CASEFOLD) == 0)
+                core::WildcardMatch(logFile, mask, core::WildcardRules::FileMask))
                 return true;
         }
     }
