@@ -15,12 +15,13 @@ if(OSTREL_FUZZ)
   add_custom_target(fuzz)
 endif()
 
-# ostrel_fuzz_target(<name> SOURCES <files...> LIBS <libs...> CORPUS <seed folder>)
+# ostrel_fuzz_target(<name> SOURCES <files...> LIBS <libs...> CORPUS <seed folder> [TIME_FACTOR <n>])
 # Builds the executable fuzz_<name> (part of the target "fuzz") and the test fuzz.<name>. A crash,
 # a sanitizer report, a leak or an input that runs longer than 10 s fails the test; the input is
 # kept as build-dir/fuzz-findings/<name>-crash-<hash> for replay (run the executable on it).
+# TIME_FACTOR runs a target that reads the logs' own text n times OSTREL_FUZZ_SECONDS.
 function(ostrel_fuzz_target name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;TIME_FACTOR" "SOURCES;LIBS" ${ARGN})
   if(NOT OSTREL_FUZZ)
     return()
   endif()
@@ -34,11 +35,15 @@ function(ostrel_fuzz_target name)
   ostrel_target_defaults(${exe})
   add_dependencies(fuzz ${exe})
 
+  set(seconds ${OSTREL_FUZZ_SECONDS})
+  if(ARG_TIME_FACTOR)
+    math(EXPR seconds "${OSTREL_FUZZ_SECONDS} * ${ARG_TIME_FACTOR}")
+  endif()
   set(work ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
   set(findings ${PROJECT_BINARY_DIR}/fuzz-findings)
   file(MAKE_DIRECTORY ${work} ${findings})
   add_test(NAME fuzz.${name}
-    COMMAND ${exe} -max_total_time=${OSTREL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+    COMMAND ${exe} -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
             -print_final_stats=1 -artifact_prefix=${findings}/${name}- ${work} ${ARG_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES
     LABELS fuzz

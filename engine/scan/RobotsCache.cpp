@@ -86,6 +86,11 @@ values::Result<void> RobotsCache::WriteRobotsCache(const std::filesystem::path& 
         out += values::replaceControlChars(entry.Name, '?');
         out += "\r\n";
     }
+    // The reader drops a byte-order mark at the start of the file, so a first key that begins
+    // with one (U+FEFF) keeps it only behind a mark of the file's own.
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (std::string_view(out).starts_with(BOM))
+        out.insert(0, BOM);
     // A robots.dat that could not be read at start is kept: its entries are not in the cache.
     auto written = core::IniFile::replace(dataFolder / ROBOTS_FILE_NAME, out);
     if (!written)

@@ -94,6 +94,23 @@ TEST(RobotsCache, WriteThenReadGivesTheSameEntries)
     EXPECT_FALSE(reread.hasKey("5.6.7.8"));
 }
 
+TEST(RobotsCache, AKeyBeginningWithAByteOrderMarkReadsBackWhole)
+{
+    // 2026-12-17, issue 17 (found by fuzzing): the mark at the start of the file is the file's own.
+    test::ScanFixture f;
+    RobotsCache cache;
+    cache.add("\xEF\xBB\xBF"
+              "1.2.3.4",
+        "SomeBot");
+    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+    RobotsCache reread;
+    reread.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    EXPECT_EQ(entriesOf(reread),
+        (Entries{{"\xEF\xBB\xBF"
+                  "1.2.3.4",
+            "SomeBot"}}));
+}
+
 TEST(RobotsCache, AnAgentCannotAddALineToTheFile)
 {
     test::ScanFixture f;
