@@ -3,6 +3,8 @@
 
 #include "ScanFixture.h"
 
+#include "tests/support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,9 +108,7 @@ TEST(CheckExceptions, NoVisitorsRaisesAfterTheWaitAndWaitsAgain)
 
 TEST(CheckExceptions, NoVisitorMinutesCountAbsoluteTimeAcrossTheClockChange)
 {
-    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    test::ScopedTimeZone zone("Europe/Berlin");
     Thresholds t;
     t.type(122, 60.0);
     // 01:30 to 03:31 on the night the clocks go forward is 61 minutes.
@@ -119,8 +119,6 @@ TEST(CheckExceptions, NoVisitorMinutesCountAbsoluteTimeAcrossTheClockChange)
     t.clock.set(*values::Date::fromParts(2024, 3, 31, 3, 31, 0));
     t.thresholds.CheckExceptions(1);
     EXPECT_EQ(t.raised.size(), 1u);
-    setenv("TZ", saved.c_str(), 1);
-    tzset();
 }
 
 TEST(CheckExceptions, TypesNotRaisedOrWithoutThresholdsDoNothing)
