@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LogFileScanner: choosing, opening and reading a site's log file; see the header for the states.
+#include "LogFileScanner.h"
+
+#include "LogFileReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ostrel::engine {
+
+namespace {
+
+/// What a format asks of the scan: its separator, whether its preset is a complete map, whether
+/// it logs outgoing requests (-1: left as it is).
+struct FormatRule {
+    const char* separator;
+    bool presetMap;
+    int outgoing;
+};
+constexpr FormatRule FORMAT_RULES[] = {
+    {" ", false, -1},  // W3C Extended: "#Fields:" lines
+    {",", true, 0},    // IIS
+    {" ", true, 0},    // NCSA
+    {",", true, 1},    // MS Proxy
+    {" ", true, 1},    // firewall
+    {"\t", false, 1},  // ISA: "#Fields:" lines
+};
+
+/// File masks are matched as the original platform did: "*" and "?" only, in any case.
+bool maskMatches(const std::string& mask, const char* name)
+{
+    std::string pattern;
+    for (char c : mask) {
+        if (c == '[' || c == ']' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return fnmatch(pattern.c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+std::string withSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+/// The "#FIELDS:" test of a comment line: the keywords upper-cased, or false for another comment.
+bool fieldsText(std::string_view line, std::string& text)
+{
+    size_t first = line.find_first_not_of(" \t\r");
+    size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return false;
+    std::string upper(line.substr(first, last - first + 1));
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    constexpr std::string_view PREFIX = "#FIELDS:";
+    if (upper.compare(0, PREFIX.size(), PREFIX) != 0)
+        return false;
+    // The keywords begin at the tenth character: after "#FIELDS:" and one blank.
+    text = upper.size() > 9 ? upper.substr(9) : std::string();
+    return true;
+}
+
+}  // namespace
+
+LogScanState& LogFileScanner::scanState(int32_t site)
+{
+    auto& scan = m_states[{site, m_context.sites.site(site).Folder}];
+    scan.site = site;
+    return scan;
+}
+
+int LogFileScanner::ownPicture(const core::SiteRecord& record) const
+{
+    if (record.OutgoingLog)
+        return PICTURE_OUTGOING;
+    return record.Cluster ? PICTURE_CLUSTER : PICTURE_SITE;
+}
+
+void LogFileScanner::logError(std::string_view text)
+{
+    if (m_context.state.ServiceMode)
+        m_context.console.AddLogEvent(text, platform::EventLevel::Error);
+    else
+        m_context.programLog.WriteProgramLog(text);
+}
+
+std::string LogFileScanner::LogFileName(int32_t site)
+{
+    auto& record = m_context.sites.site(site);
+    m_context.host.FlushDatabase();
+    std::string result;
+    if (record.FTP) {
+        if (m_context.ftp)
+            result = m_context.ftp->FTPGetFileName(site);
+    } else {
+        const std::string folder = withSlash(record.Folder);
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                if (maskMatches(record.Mask, entry->d_name))
+                    names.emplace_back(entry->d_name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        std::string chosen;
+        int64_t chosenSize = 0;
+        struct timespec newest = {0, 0};
+        for (const auto& name : names) {
+            struct stat info;
+            if (::stat((folder + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const bool later = info.st_mtim.tv_sec > newest.tv_sec ||
+                (info.st_mtim.tv_sec == newest.tv_sec && info.st_mtim.tv_nsec >= newest.tv_nsec);
+            // By date: the latest time, the later name when equal; otherwise the last name.
+            if (record.SelectMethod != 0 || chosen.empty() || later) {
+                chosen = name;
+                chosenSize = info.st_size;
+                newest = info.st_mtim;
+            }
+        }
+        if (!chosen.empty()) {
+            // A file now shorter than the saved position is dealt with when it is opened, after
+            // the lines left in a rotated file are read.
+            result = folder + chosen;
+            record.LogFileSize = decltype(record.LogFileSize)(chosenSize);
+        }
+    }
+    record.LastFileCheck = m_context.clock.now();
+    record.LookForNewest = false;
+    return result;
+}
+
+void LogFileScanner::applyFormat(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    record.Separator = " ";
+    record.StatusText.clear();
+    if (record.Type >= 0 && size_t(record.Type) < std::size(FORMAT_RULES)) {
+        const FormatRule& rule = FORMAT_RULES[record.Type];
+        record.Separator = rule.separator;
+        if (rule.presetMap)
+            record.HasFieldsLine = true;
+        if (rule.outgoing >= 0)
+            record.OutgoingLog = rule.outgoing == 1;
+    }
+    m_context.sink.beginScan(site, scan);
+}
+
+// Step 11 of a scan: after a start, today's part of the log is read again so the day's
+// visitors and counters are rebuilt; what the previous run handled raises nothing a second time.
+void LogFileScanner::startDayReread(int32_t site, core::SiteRecord& record)
+{
+    if (record.ScanCount != 1)
+        return;
+    if (record.LastReadDateTime.dateOnly() == m_context.state.Today.dateOnly() && record.LastReadPosDay > 0 &&
+        int64_t(record.LogFileSize) - int64_t(record.LastReadPosDay) < REREAD_LIMIT) {
+        record.ResumePos = record.LastReadPos;
+        record.LastReadPos = record.LastReadPosDay;
+        record.Rereading = true;
+        if (int64_t(record.ResumePos) - int64_t(record.LastReadPosDay) < LIVE_REREAD_LIMIT)
+            record.LiveHits = true;
+    }
+    record.LastReadPosDay = 0;
+    m_context.console.AddTrace(site, "Started First Scan Of The Day");
+}
+
+void LogFileScanner::ScanLogFile(int32_t site)
+{
+    auto& record = m_context.sites.site(site);
+    m_context.state.Busy = true;
+    record.Scanning = true;
+    LogScanState& scan = scanState(site);
+    scan.FirstScanRunning = false;
+
+    if (record.LastReadPos == 0 && record.ScanCount == 1) {
+        if (!m_context.host.trayIconShown() && !m_context.state.ServiceMode && !record.Cluster)
+            m_context.prompter.show({m_context.appTitle,
+                "The log file for site: " + record.Name + " is about to be scanned for the first time.\r\n\r\n" +
+                    "This could take several minutes depending on the size of your log file. This will take "
+                    "longer than subsequent scans.",
+                platform::PromptButtons::Ok, platform::PromptIcon::Information});
+        scan.FirstScanRunning = true;
+        m_context.host.ShowStatus("Scanning for the first time. Please wait.....");
+    }
+    record.VisitorsAtScanStart = record.CurrentVisitors;
+    if (m_context.settings.ChangeIconDuringScan)
+        m_context.host.setSitePicture(site, PICTURE_SCANNING);
+    applyFormat(site, record, scan);
+
+    if (!chooseFile(site, record, scan))
+        return;
+    if (!record.LastFields.empty())
+        m_context.sink.fieldsLine(site, record.LastFields, scan);
+
+    if (record.FTP) {
+        scanFtp(site, record, scan);
+    } else if (scanLocal(site, record, scan)) {
+        EndScan(site);
+    } else {
+        return;  // failPath has run
+    }
+    record.RetryCount = 0;
+    m_context.state.Busy = false;
+}
+
+// Step 8: the file to read. False when the scan took the failure path.
+bool LogFileScanner::chooseFile(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    if (record.LookForNewest) {
+        const std::string name = LogFileName(site);
+        if (name.empty()) {
+            reportNoFile(record);
+            if (record.FTP && m_context.ftp)
+                m_context.ftp->FTPClose(site);
+            record.StatusText = "No log files found in folder";
+            failPath(site, record, 0);
+            return false;
+        }
+        if (name != record.LastLogFile) {
+            // The file being left may still hold lines written since the last scan.
+            if (!record.FTP && scan.inode != 0 && scan.file == record.LastLogFile &&
+                !readRotatedTail(site, record, scan))
+                return false;
+            record.LastReadPos = 0;
+            record.LastReadPosDay = 0;
+            scan.fingerprint.clear();
+            scan.skippingLongLine = false;
+        }
+        record.LastLogFile = name;
+        m_context.host.ShowCurrentLogFile();
+    } else if (record.FTP) {
+        if (!m_context.ftp || !m_context.ftp->FTPConnect(site)) {
+            logError("Error connecting to FTP site: " + record.FTPDomain);
+            failPath(site, record, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogFileScanner::reportNoFile(core::SiteRecord& record)
+{
+    if (m_context.state.ServiceMode) {
+        m_context.console.AddLogEvent(record.FTP
+                ? "No log file was found in the FTP path:" + record.FTPPath
+                : "No log file was found in the folder:" + record.Folder + " Using mask:" + record.Mask,
+            platform::EventLevel::Error);
+        return;
+    }
+    if (record.FTP) {
+        const std::string text = "No log file was found in the FTP folder:" + record.FTPPath + " [" + record.Mask + "]";
+        m_context.prompter.show(
+            {m_context.appTitle, text, platform::PromptButtons::Ok, platform::PromptIcon::Critical});
+        m_context.programLog.WriteProgramLog(text);
+        return;
+    }
+    m_context.prompter.show({m_context.appTitle,
+        "No log file was found in the folder:" + record.Folder + " Using mask:" + record.Mask +
+            "\r\n\r\nTry changing the File Mask setting in the Site Properties.",
+        platform::PromptButtons::Ok, platform::PromptIcon::Critical});
+    m_context.programLog.WriteProgramLog(
+        "No log file was found in the folder: " + record.Folder + " using mask: " + record.Mask);
+}
+
+void LogFileScanner::scanFtp(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    startDayReread(site, record);
+    scan.CurrentReadPos = record.LastReadPos;
+    if (m_context.ftp)
+        m_context.ftp->startDownload(site, record.LastReadPos, scan.FirstScanRunning ? 0 : 120);
+    if (record.LastReadPosDay == 0)
+        record.LastReadPosDay = record.LastReadPos;
+}
+
+// Steps 10 to 14 for a local file. False when the scan took the failure path.
+bool LogFileScanner::scanLocal(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    FileDescriptor file;
+    file.fd = ::open(record.LastLogFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+        failPath(site, record, errno);
+        return false;
+    }
+    if (!followRotation(site, record, scan, file.fd))
+        return false;
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0) {
+        failPath(site, record, errno);
+        return false;
+    }
+    record.LogFileSize = decltype(record.LogFileSize)(info.st_size);
+    startDayReread(site, record);
+
+    const int64_t start = record.LastReadPos > 0 ? int64_t(record.LastReadPos) - 1 : 0;
+    scan.CurrentReadPos = record.LastReadPos;
+    LogFileReader reader(file.fd, start, record.Unix, scan.skippingLongLine);
+    if (!readLines(site, record, scan, reader, info.st_size, false))
+        return false;
+    scan.skippingLongLine = reader.skipping();
+    keepIdentity(record, scan, file.fd);
+    return true;
+}
+
+// A file replaced under its name (new inode) or rewritten in place (shorter than the saved
+// position, or other bytes in front of it) is followed from its start; the replaced file's
+// unread lines are read first when it is still in the folder.
+bool LogFileScanner::followRotation(int32_t site, core::SiteRecord& record, LogScanState& scan, int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        failPath(site, record, errno);
+        return false;
+    }
+    const bool known = scan.inode != 0 && scan.file == record.LastLogFile;
+    bool restart = false;
+    if (known && (uint64_t(info.st_ino) != scan.inode || uint64_t(info.st_dev) != scan.device)) {
+        if (!readRotatedTail(site, record, scan))
+            return false;
+        m_context.programLog.WriteProgramLog(
+            "The log file " + record.LastLogFile + " was replaced; the new file is read from its start");
+        restart = true;
+    } else if (record.LastReadPos > 0) {
+        const int64_t offset = int64_t(record.LastReadPos) - 1;
+        if (info.st_size < offset) {
+            restart = true;
+        } else if (known && !scan.fingerprint.empty()) {
+            std::string bytes(scan.fingerprint.size(), '\0');
+            const int64_t at = offset - int64_t(bytes.size());
+            if (at < 0 || ::pread(fd, bytes.data(), bytes.size(), at) != ssize_t(bytes.size()) ||
+                bytes != scan.fingerprint)
+                restart = true;
+        }
+        if (restart)
+            m_context.programLog.WriteProgramLog(
+                "The log file " + record.LastLogFile + " was truncated; it is read from its start");
+    }
+    if (restart) {
+        record.LastReadPos = 0;
+        record.LastReadPosDay = 0;
+        scan.fingerprint.clear();
+        scan.skippingLongLine = false;
+    }
+    return true;
+}
+
+// Reads the rest of the file last followed, found by its inode under the followed name or a
+// rotated one beside it (access.log.1, access.log-20260101). Its last line is complete: the
+// server no longer writes there.
+bool LogFileScanner::readRotatedTail(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    namespace fs = std::filesystem;
+    const fs::path followed(scan.file);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(followed.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(followed.filename().string(), 0) != 0)
+            continue;
+        FileDescriptor file;
+        file.fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || uint64_t(info.st_ino) != scan.inode ||
+            uint64_t(info.st_dev) != scan.device)
+            continue;
+        const int64_t start = record.LastReadPos > 0 ? int64_t(record.LastReadPos) - 1 : 0;
+        if (info.st_size <= start)
+            return true;
+        LogFileReader reader(file.fd, start, record.Unix, scan.skippingLongLine);
+        return readLines(site, record, scan, reader, info.st_size, true);
+    }
+    if (record.LastReadPos > 0)
+        m_context.programLog.WriteProgramLog("The rotated log file of " + scan.file +
+            " was not found; lines written after position " + std::to_string(record.LastReadPos) + " are not read");
+    return true;
+}
+
+void LogFileScanner::keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return;
+    scan.file = record.LastLogFile;
+    scan.device = uint64_t(info.st_dev);
+    scan.inode = uint64_t(info.st_ino);
+    const int64_t end = record.LastReadPos > 0 ? int64_t(record.LastReadPos) - 1 : 0;
+    const int64_t length = std::min<int64_t>(end, int64_t(FINGERPRINT_BYTES));
+    scan.fingerprint.assign(size_t(length), '\0');
+    if (length > 0 && ::pread(fd, scan.fingerprint.data(), size_t(length), end - length) != ssize_t(length))
+        scan.fingerprint.clear();
+}
+
+void LogFileScanner::handLine(std::string_view line, int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
+    if (!line.empty() && line.front() == '#') {
+        std::string text;
+        if (fieldsText(line, text)) {
+            m_context.sink.fieldsLine(site, text, scan);
+            record.LastFields = text;
+            record.HasFieldsLine = true;
+        }
+    } else if (record.HasFieldsLine && !line.empty()) {
+        m_context.sink.SplitLine(line, site, scan);
+    }
+    // Each complete line is handed over once: the saved position moves past it whatever the
+    // decoder made of it.
+    record.LastReadPos = decltype(record.LastReadPos)(scan.CurrentReadPos);
+    if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos)
+        record.ResumePos = 0;
+}
+
+// The read loop. `finished`: the file is no longer written, so its unterminated last line is
+// complete too. False when a read failed (the failure path has run).
+bool LogFileScanner::readLines(
+    int32_t site, core::SiteRecord& record, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished)
+{
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    int emptyLines = 0;
+    int lineCount = 0;
+    std::string_view line;
+    bool cut = false;
+    for (;;) {
+        const auto next = reader.GetNextLine(line, cut);
+        if (next == LogFileReader::Next::Error) {
+            failPath(site, record, reader.errorNumber());
+            return false;
+        }
+        if (next == LogFileReader::Next::End)
+            break;
+        if (cut)
+            m_context.programLog.WriteProgramLog("A line longer than " + std::to_string(LogFileReader::MAX_LINE) +
+                " bytes was cut in " + record.LastLogFile + " at position " + std::to_string(scan.CurrentReadPos));
+        scan.CurrentReadPos = reader.offset() + 1;
+        handLine(line, site, record, scan);
+        emptyLines = line.empty() ? emptyLines + 1 : 0;
+        if (emptyLines >= EMPTY_LINES_STOP)
+            return true;  // the rest is read by the next scans
+        if (++lineCount == LINES_PER_YIELD) {
+            lineCount = 0;
+            const auto now = Clock::now();
+            if (now - lastProgress >= m_progressInterval && size > 0) {
+                lastProgress = now;
+                m_context.host.showScanProgress(site, int(reader.offset() * 100 / size));
+            }
+            m_context.host.processEvents();
+        }
+    }
+    if (finished && !reader.tail().empty() && !reader.skipping()) {
+        scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;
+        handLine(reader.tail(), site, record, scan);
+    }
+    return true;
+}
+
+void LogFileScanner::EndScan(int32_t site)
+{
+    auto& record = m_context.sites.site(site);
+    LogScanState& scan = scanState(site);
+    record.LastScanTime = m_context.clock.now();
+    if (m_context.settings.ChangeIconDuringScan)
+        m_context.host.setSitePicture(site, ownPicture(record));
+    if (scan.FirstScanRunning && !record.HasFieldsLine) {
+        const std::string text = "The log file for site " + record.Name +
+            " was scanned but no #Field definition lines were found so " + m_context.appTitle +
+            " cannot interpret the log file.";
+        if (m_context.state.ServiceMode) {
+            m_context.console.AddLogEvent(text + " ", platform::EventLevel::Error);
+        } else {
+            m_context.prompter.show(
+                {m_context.appTitle, text + " \r\n\r\nAre you sure this is a W3C Extended log file?",
+                    platform::PromptButtons::Ok, platform::PromptIcon::Exclamation});
+            m_context.programLog.WriteProgramLog(text);
+        }
+        record.LastReadPos = 0;
+        record.Paused = true;
+        record.StatusText = "No #Field definition lines in log file";
+    }
+    record.Scanning = false;
+    record.Rereading = false;
+    record.ResumePos = 0;
+    if (record.ScanCount > 1 && record.CurrentVisitors > record.PeakVisitors)
+        record.PeakVisitors = record.CurrentVisitors;
+    m_context.host.UpdateCounters(0);
+    if (record.VisitorsAtScanStart != record.CurrentVisitors)
+        m_context.host.UpdatePausedCaptions(site);
+    record.VisitorsAtScanStart = record.CurrentVisitors;
+    m_context.state.Busy = false;
+    if (scan.FirstScanRunning)
+        m_context.host.ShowStatus("");
+    scan.FirstScanRunning = false;
+}
+
+void LogFileScanner::failPath(int32_t site, core::SiteRecord& record, int errorNumber)
+{
+    const std::string description = errorNumber ? std::strerror(errorNumber) : "";
+    if (!record.FTPTransferRunning) {
+        m_context.console.AddTrace(
+            site, "ERROR:" + std::to_string(errorNumber) + " " + description + " " + record.LastLogFile);
+        if (m_context.state.ServiceMode)
+            m_context.console.AddTrace(site, "Check the Service has access to: " + record.Folder);
+    }
+    if (errorNumber > 0)
+        record.StatusText = "Error: " + description + " - " + record.LastLogFile;
+    if (record.FTP && m_context.ftp)
+        m_context.ftp->FTPClose(site);
+    if (++record.RetryCount > 3)
+        record.Paused = true;
+    record.LastScanTime = m_context.clock.now();
+    if (m_context.settings.ChangeIconDuringScan)
+        m_context.host.setSitePicture(site, ownPicture(record));
+    m_context.state.Busy = false;
+    record.Scanning = false;
+    m_context.host.ShowStatus("");
+    m_context.host.UpdateCounters(0);
+    m_context.host.UpdatePausedCaptions(site);
+}
+
+}  // namespace ostrel::engine

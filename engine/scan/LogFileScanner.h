@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LogFileScanner: follows each site's current log file. For one site at a time it chooses the
+// file (newest by mask), reads what was written since the last scan and hands every complete line
+// to the line sink, keeping the read positions in the site record. It notices rotation (a new
+// file under the same name, a truncated file) and reads the rotated file's unread lines first. It
+// never decodes a line itself and never touches the tables except through the host's flush.
+//
+// Site scan states:
+//   idle -> scanning        ScanLogFile: Busy and Scanning set, file chosen and opened
+//   scanning -> idle        EndScan (local file read to its end, or the FTP transfer's end)
+//   scanning -> idle        failPath (no file, cannot open or read, no FTP connection)
+//   scanning -> downloading ScanLogFile for an FTP site: Busy cleared, Scanning kept until
+//                           the transfer's end calls EndScan
+//   several folders         ScanCluster: one scanning -> idle round per folder
+#pragma once
+
+#include "LogLineSink.h"
+#include "LogScanHost.h"
+#include "LogScanState.h"
+
+#include "core/ConsoleEvents.h"
+#include "core/ProgramLog.h"
+#include "core/grid/MainWindowState.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ostrel::engine {
+
+class LogFileReader;
+
+/// What the scanner works with; all owned by the wiring class and outliving the scanner.
+struct LogFileScannerContext {
+    core::SiteTable& sites;
+    core::MainWindowState& state;  ///< Busy, ServiceMode, Today
+    const core::GlobalSettings& settings;
+    core::ProgramLog& programLog;
+    core::ConsoleEvents& console;  ///< AddTrace, AddLogEvent
+    platform::Prompter& prompter;
+    const platform::Clock& clock;
+    LogScanHost& host;
+    LogLineSink& sink;
+    LogFtpSource* ftp = nullptr;  ///< none: FTP sites fail to connect
+    std::string appTitle;
+    int64_t systemTimeOffsetSeconds = 0;
+};
+
+/**
+ * The log file scanner of the monitor. Built by the wiring class; runs on the main thread, one
+ * scan at a time (Busy keeps the timers away while it lets the event loop run).
+ */
+class LogFileScanner {
+public:
+    /// A day larger than this is not re-read after a restart.
+    static constexpr int64_t REREAD_LIMIT = 10'000'000;
+    /// Notifications run at once during the re-read only when the part already handled before
+    /// the restart is smaller than this; otherwise from the second scan on.
+    static constexpr int64_t LIVE_REREAD_LIMIT = 5'000'000;
+    static constexpr int LINES_PER_YIELD = 100;
+    static constexpr int EMPTY_LINES_STOP = 50;
+    static constexpr size_t FINGERPRINT_BYTES = 64;
+    /// Tree pictures: scanning, outgoing log, several folders, an ordinary site.
+    static constexpr int PICTURE_SCANNING = 1;
+    static constexpr int PICTURE_OUTGOING = 23;
+    static constexpr int PICTURE_CLUSTER = 24;
+    static constexpr int PICTURE_SITE = 14;
+
+    explicit LogFileScanner(LogFileScannerContext context) : m_context(std::move(context)) {}
+
+    /// Scans the site once (a local file), or starts its FTP download.
+    void ScanLogFile(int32_t site);
+    /// Scans every folder of a site whose logs lie in several folders.
+    void ScanCluster(int32_t site);
+    /// Finishes a scan: pictures, the missing-header warning, counters, flags.
+    void EndScan(int32_t site);
+    /// The file to follow (full path, or the remote name of an FTP site), empty when there is
+    /// none; updates LogFileSize, LastFileCheck and LookForNewest.
+    std::string LogFileName(int32_t site);
+
+    /// The state of the site's scan in its current folder (the FTP transfer uses it too).
+    LogScanState& scanState(int32_t site);
+    /// How often a long scan shows its progress (tests shorten it).
+    void setProgressInterval(std::chrono::milliseconds interval) { m_progressInterval = interval; }
+
+private:
+    bool chooseFile(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void applyFormat(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void startDayReread(int32_t site, core::SiteRecord& record);
+    bool scanLocal(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    bool followRotation(int32_t site, core::SiteRecord& record, LogScanState& scan, int fd);
+    bool readRotatedTail(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    bool readLines(
+        int32_t site, core::SiteRecord& record, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished);
+    void handLine(std::string_view line, int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd);
+    void scanFtp(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void failPath(int32_t site, core::SiteRecord& record, int errorNumber);
+    void reportNoFile(core::SiteRecord& record);
+    void logError(std::string_view text);
+    int ownPicture(const core::SiteRecord& record) const;
+
+    LogFileScannerContext m_context;
+    /// Scan states by site and folder.
+    std::map<std::pair<int32_t, std::string>, LogScanState> m_states;
+    std::chrono::milliseconds m_progressInterval{1000};
+};
+
+}  // namespace ostrel::engine

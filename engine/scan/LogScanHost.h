@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LogScanHost: what the log file scanner needs of the main window and the database layer: the
+// tray question, the status band, the site's tree picture and caption, the current log file's
+// band, the counters, a flush, and one turn of the event loop. The console implements it; tests
+// record. Main thread only; none of it fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrel::engine {
+
+class LogScanHost {
+public:
+    virtual ~LogScanHost() = default;
+    /// The window is hidden in the tray, so no notice box is shown.
+    virtual bool trayIconShown() const = 0;
+    virtual void ShowStatus(std::string_view text) = 0;
+    /// Both pictures of the site's tree node ("lf" and the site number).
+    virtual void setSitePicture(int32_t site, int picture) = 0;
+    virtual void ShowCurrentLogFile() = 0;
+    virtual void UpdateCounters(int32_t site) = 0;
+    virtual void UpdatePausedCaptions(int32_t site) = 0;
+    /// How far a long scan of the site has come, 0 to 100, shown with the site's caption.
+    virtual void showScanProgress(int32_t site, int percent) = 0;
+    virtual void FlushDatabase() = 0;
+    /// Lets timers, network and user events run once; the caller has set Busy.
+    virtual void processEvents() = 0;
+};
+
+/// The remote side of a site whose logs lie on an FTP server: the scanner only chooses the file
+/// and starts the download; the transfer's events decode the lines and call EndScan.
+class LogFtpSource {
+public:
+    virtual ~LogFtpSource() = default;
+    virtual bool FTPConnect(int32_t site) = 0;
+    /// The remote file to follow, empty when the folder holds none.
+    virtual std::string FTPGetFileName(int32_t site) = 0;
+    virtual void FTPClose(int32_t site) = 0;
+    /// Starts the download of the site's LastLogFile from `startByte` (0 = whole file); with a
+    /// time-out of 0 it returns at once and its events follow through the event loop.
+    virtual void startDownload(int32_t site, int64_t startByte, int timeoutSeconds) = 0;
+};
+
+}  // namespace ostrel::engine

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ScanCluster: a site whose logs lie in several folders is scanned once per folder. Each folder's
+// record holds its own file, positions, header and first-scan state; they are loaded into the site
+// record for the folder's scan and stored back after it. All folders feed the same site.
+#include "LogFileScanner.h"
+
+namespace ostrel::engine {
+
+namespace {
+
+/// Puts the site's folder list back however the run ends, so the sites file never loses it.
+struct FolderListGuard {
+    core::SiteRecord& record;
+    std::string folders;
+    ~FolderListGuard() { record.Folder = folders; }
+};
+
+}  // namespace
+
+void LogFileScanner::ScanCluster(int32_t site)
+{
+    auto& record = m_context.sites.site(site);
+    FolderListGuard guard{record, record.Folder};
+    const bool lookForNewest = record.LookForNewest;
+
+    if (record.LastReadPos == 0 && record.ScanCount == 1 && !m_context.host.trayIconShown() &&
+        !m_context.state.ServiceMode)
+        m_context.prompter.show({m_context.appTitle,
+            "The log files for site: " + record.Name + " is about to be scanned for the first time.\r\n\r\n" +
+                "This could take several minutes depending on the size of your log file. This will take "
+                "longer than subsequent scans.",
+            platform::PromptButtons::Ok, platform::PromptIcon::Information});
+
+    // Indexes, not references: nothing here adds records, but a scan lets the event loop run.
+    for (size_t i = 0; i < m_context.sites.ClusterFolders.size(); ++i) {
+        {
+            const auto& folder = m_context.sites.ClusterFolders[i];
+            if (folder.Site != site || folder.Deleted)
+                continue;
+            record.LastLogFile = folder.ClusterLastLogFile;
+            record.Folder = folder.ClusterFolder;
+            record.LastFields = folder.ClusterLastFields;
+            record.LastReadPos = folder.ClusterLastReadPos;
+            record.LastReadPosDay = folder.ClusterLastReadPosDay;
+            record.ResumePos = folder.ResumePos;
+            record.LastReadDateTime = folder.ClusterLastReadDateTime;
+            record.HasFieldsLine = folder.HasFieldsLine;
+            record.ScanCount = folder.ScanCount + 1;
+            record.LiveHits = folder.LiveHits;
+            record.LookForNewest = lookForNewest;
+        }
+        ScanLogFile(site);
+        auto& folder = m_context.sites.ClusterFolders[i];
+        folder.ClusterLastReadPos = record.LastReadPos;
+        folder.ClusterLastReadPosDay = record.LastReadPosDay;
+        folder.ResumePos = record.ResumePos;
+        folder.ClusterLastReadDateTime = record.LastReadDateTime;
+        folder.ClusterLastFields = record.LastFields;
+        folder.HasFieldsLine = record.HasFieldsLine;
+        folder.ScanCount += 1;
+        folder.LiveHits = true;
+        folder.ClusterLastLogFile = record.LastLogFile;
+    }
+
+    values::Date latest;
+    for (const auto& folder : m_context.sites.ClusterFolders)
+        if (folder.Site == site && !folder.Deleted && folder.ClusterLastReadDateTime > latest)
+            latest = folder.ClusterLastReadDateTime;
+    record.LastReadDateTime = latest;
+}
+
+}  // namespace ostrel::engine
