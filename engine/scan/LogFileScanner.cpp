@@ -186,79 +186,85 @@ void LogFileScanner::startDayReread(int32_t site, core::SiteRecord& record)
 
 void LogFileScanner::ScanLogFile(int32_t site)
 {
-    auto& record = m_context.sites.site(site);
+    // The event loop runs inside a scan (boxes, yields, FTP waits) and may add sites, which moves
+    // the records: the record is looked up again after each such call.
+    auto* record = &m_context.sites.site(site);
     m_context.state.Busy = true;
-    record.Scanning = true;
+    record->Scanning = true;
     LogScanState& scan = scanState(site);
     scan.FirstScanRunning = false;
 
-    if (record.LastReadPos == 0 && record.ScanCount == 1) {
-        if (!m_context.host.trayIconShown() && !m_context.state.ServiceMode && !record.Cluster)
+    if (record->LastReadPos == 0 && record->ScanCount == 1) {
+        if (!m_context.host.trayIconShown() && !m_context.state.ServiceMode && !record->Cluster)
             m_context.prompter.show({m_context.appTitle,
-                "The log file for site: " + record.Name + " is about to be scanned for the first time.\r\n\r\n" +
+                "The log file for site: " + record->Name + " is about to be scanned for the first time.\r\n\r\n" +
                     "This could take several minutes depending on the size of your log file. This will take "
                     "longer than subsequent scans.",
                 platform::PromptButtons::Ok, platform::PromptIcon::Information});
+        record = &m_context.sites.site(site);
         scan.FirstScanRunning = true;
         m_context.host.ShowStatus("Scanning for the first time. Please wait.....");
     }
-    record.VisitorsAtScanStart = record.CurrentVisitors;
+    record->VisitorsAtScanStart = record->CurrentVisitors;
     if (m_context.settings.ChangeIconDuringScan)
         m_context.host.setSitePicture(site, PICTURE_SCANNING);
-    applyFormat(site, record, scan);
+    applyFormat(site, *record, scan);
 
-    if (!chooseFile(site, record, scan))
+    if (!chooseFile(site, scan))
         return;
-    if (!record.LastFields.empty())
-        m_context.sink.fieldsLine(site, record.LastFields, scan);
+    record = &m_context.sites.site(site);
+    if (!record->LastFields.empty())
+        m_context.sink.fieldsLine(site, record->LastFields, scan);
 
-    if (record.FTP) {
-        scanFtp(site, record, scan);
-    } else if (scanLocal(site, record, scan)) {
+    if (m_context.sites.site(site).FTP) {
+        scanFtp(site, scan);
+    } else if (scanLocal(site, scan)) {
         EndScan(site);
     } else {
         return;  // failPath has run
     }
-    record.RetryCount = 0;
+    m_context.sites.site(site).RetryCount = 0;
     m_context.state.Busy = false;
 }
 
 // Step 8: the file to read. False when the scan took the failure path.
-bool LogFileScanner::chooseFile(int32_t site, core::SiteRecord& record, LogScanState& scan)
+bool LogFileScanner::chooseFile(int32_t site, LogScanState& scan)
 {
-    if (record.LookForNewest) {
+    auto* record = &m_context.sites.site(site);
+    if (record->LookForNewest) {
         const std::string name = LogFileName(site);
         if (name.empty()) {
-            reportNoFile(record);
-            if (record.FTP && m_context.ftp)
+            reportNoFile(*record);
+            record = &m_context.sites.site(site);
+            if (record->FTP && m_context.ftp)
                 m_context.ftp->FTPClose(site);
-            record.StatusText = "No log files found in folder";
-            failPath(site, record, 0);
+            record->StatusText = "No log files found in folder";
+            failPath(site, *record, 0);
             return false;
         }
-        if (name != record.LastLogFile) {
+        if (name != record->LastLogFile) {
             // The file being left may still hold lines written since the last scan.
-            if (!record.FTP && scan.inode != 0 && scan.file == record.LastLogFile &&
-                !readRotatedTail(site, record, scan))
+            if (!record->FTP && scan.inode != 0 && scan.file == record->LastLogFile && !readRotatedTail(site, scan))
                 return false;
-            record.LastReadPos = 0;
-            record.LastReadPosDay = 0;
+            record = &m_context.sites.site(site);
+            record->LastReadPos = 0;
+            record->LastReadPosDay = 0;
             scan.fingerprint.clear();
             scan.skippingLongLine = false;
         }
-        record.LastLogFile = name;
+        record->LastLogFile = name;
         m_context.host.ShowCurrentLogFile();
-    } else if (record.FTP) {
+    } else if (record->FTP) {
         if (!m_context.ftp || !m_context.ftp->FTPConnect(site)) {
-            logError("Error connecting to FTP site: " + record.FTPDomain);
-            failPath(site, record, 0);
+            logError("Error connecting to FTP site: " + record->FTPDomain);
+            failPath(site, *record, 0);
             return false;
         }
     }
     return true;
 }
 
-void LogFileScanner::reportNoFile(core::SiteRecord& record)
+void LogFileScanner::reportNoFile(const core::SiteRecord& record)
 {
     if (m_context.state.ServiceMode) {
         m_context.console.AddLogEvent(record.FTP
@@ -282,27 +288,30 @@ void LogFileScanner::reportNoFile(core::SiteRecord& record)
         "No log file was found in the folder: " + record.Folder + " using mask: " + record.Mask);
 }
 
-void LogFileScanner::scanFtp(int32_t site, core::SiteRecord& record, LogScanState& scan)
+void LogFileScanner::scanFtp(int32_t site, LogScanState& scan)
 {
+    auto& record = m_context.sites.site(site);
     startDayReread(site, record);
     scan.CurrentReadPos = record.LastReadPos;
     if (m_context.ftp)
         m_context.ftp->startDownload(site, record.LastReadPos, scan.FirstScanRunning ? 0 : 120);
-    if (record.LastReadPosDay == 0)
-        record.LastReadPosDay = record.LastReadPos;
+    auto& after = m_context.sites.site(site);  // the download may have run the event loop
+    if (after.LastReadPosDay == 0)
+        after.LastReadPosDay = after.LastReadPos;
 }
 
 // Steps 10 to 14 for a local file. False when the scan took the failure path.
-bool LogFileScanner::scanLocal(int32_t site, core::SiteRecord& record, LogScanState& scan)
+bool LogFileScanner::scanLocal(int32_t site, LogScanState& scan)
 {
     FileDescriptor file;
-    file.fd = ::open(record.LastLogFile.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(m_context.sites.site(site).LastLogFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0) {
-        failPath(site, record, errno);
+        failPath(site, m_context.sites.site(site), errno);
         return false;
     }
-    if (!followRotation(site, record, scan, file.fd))
+    if (!followRotation(site, scan, file.fd))
         return false;
+    auto& record = m_context.sites.site(site);
     struct stat info;
     if (::fstat(file.fd, &info) != 0) {
         failPath(site, record, errno);
@@ -314,31 +323,34 @@ bool LogFileScanner::scanLocal(int32_t site, core::SiteRecord& record, LogScanSt
     const int64_t start = record.LastReadPos > 0 ? int64_t(record.LastReadPos) - 1 : 0;
     scan.CurrentReadPos = record.LastReadPos;
     LogFileReader reader(file.fd, start, record.Unix, scan.skippingLongLine);
-    if (!readLines(site, record, scan, reader, info.st_size, false))
+    if (!readLines(site, scan, reader, info.st_size, false))
         return false;
     scan.skippingLongLine = reader.skipping();
-    keepIdentity(record, scan, file.fd);
+    keepIdentity(m_context.sites.site(site), scan, file.fd);
     return true;
 }
 
 // A file replaced under its name (new inode) or rewritten in place (shorter than the saved
 // position, or other bytes in front of it) is followed from its start; the replaced file's
 // unread lines are read first when it is still in the folder.
-bool LogFileScanner::followRotation(int32_t site, core::SiteRecord& record, LogScanState& scan, int fd)
+bool LogFileScanner::followRotation(int32_t site, LogScanState& scan, int fd)
 {
     struct stat info;
     if (::fstat(fd, &info) != 0) {
-        failPath(site, record, errno);
+        failPath(site, m_context.sites.site(site), errno);
         return false;
     }
-    const bool known = scan.inode != 0 && scan.file == record.LastLogFile;
+    const bool known = scan.inode != 0 && scan.file == m_context.sites.site(site).LastLogFile;
     bool restart = false;
     if (known && (uint64_t(info.st_ino) != scan.inode || uint64_t(info.st_dev) != scan.device)) {
-        if (!readRotatedTail(site, record, scan))
+        if (!readRotatedTail(site, scan))
             return false;
+        restart = true;
+    }
+    auto& record = m_context.sites.site(site);
+    if (restart) {
         m_context.programLog.WriteProgramLog(
             "The log file " + record.LastLogFile + " was replaced; the new file is read from its start");
-        restart = true;
     } else if (record.LastReadPos > 0) {
         const int64_t offset = int64_t(record.LastReadPos) - 1;
         if (info.st_size < offset) {
@@ -366,8 +378,9 @@ bool LogFileScanner::followRotation(int32_t site, core::SiteRecord& record, LogS
 // Reads the rest of the file last followed, found by its inode under the followed name or a
 // rotated one beside it (access.log.1, access.log-20260101). Its last line is complete: the
 // server no longer writes there.
-bool LogFileScanner::readRotatedTail(int32_t site, core::SiteRecord& record, LogScanState& scan)
+bool LogFileScanner::readRotatedTail(int32_t site, LogScanState& scan)
 {
+    const auto& record = m_context.sites.site(site);
     namespace fs = std::filesystem;
     const fs::path followed(scan.file);
     std::error_code error;
@@ -385,7 +398,7 @@ bool LogFileScanner::readRotatedTail(int32_t site, core::SiteRecord& record, Log
         if (info.st_size <= start)
             return true;
         LogFileReader reader(file.fd, start, record.Unix, scan.skippingLongLine);
-        return readLines(site, record, scan, reader, info.st_size, true);
+        return readLines(site, scan, reader, info.st_size, true);
     }
     if (record.LastReadPos > 0)
         m_context.programLog.WriteProgramLog("The rotated log file of " + scan.file +
@@ -408,20 +421,22 @@ void LogFileScanner::keepIdentity(core::SiteRecord& record, LogScanState& scan, 
         scan.fingerprint.clear();
 }
 
-void LogFileScanner::handLine(std::string_view line, int32_t site, core::SiteRecord& record, LogScanState& scan)
+void LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState& scan)
 {
     if (!line.empty() && line.front() == '#') {
         std::string text;
         if (fieldsText(line, text)) {
             m_context.sink.fieldsLine(site, text, scan);
+            auto& record = m_context.sites.site(site);
             record.LastFields = text;
             record.HasFieldsLine = true;
         }
-    } else if (record.HasFieldsLine && !line.empty()) {
+    } else if (m_context.sites.site(site).HasFieldsLine && !line.empty()) {
         m_context.sink.SplitLine(line, site, scan);
     }
     // Each complete line is handed over once: the saved position moves past it whatever the
-    // decoder made of it.
+    // decoder made of it. (The record is looked up after the sink, which may add sites.)
+    auto& record = m_context.sites.site(site);
     record.LastReadPos = decltype(record.LastReadPos)(scan.CurrentReadPos);
     if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos)
         record.ResumePos = 0;
@@ -429,8 +444,7 @@ void LogFileScanner::handLine(std::string_view line, int32_t site, core::SiteRec
 
 // The read loop. `finished`: the file is no longer written, so its unterminated last line is
 // complete too. False when a read failed (the failure path has run).
-bool LogFileScanner::readLines(
-    int32_t site, core::SiteRecord& record, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished)
+bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished)
 {
     using Clock = std::chrono::steady_clock;
     auto lastProgress = Clock::now();
@@ -441,16 +455,17 @@ bool LogFileScanner::readLines(
     for (;;) {
         const auto next = reader.GetNextLine(line, cut);
         if (next == LogFileReader::Next::Error) {
-            failPath(site, record, reader.errorNumber());
+            failPath(site, m_context.sites.site(site), reader.errorNumber());
             return false;
         }
         if (next == LogFileReader::Next::End)
             break;
         if (cut)
             m_context.programLog.WriteProgramLog("A line longer than " + std::to_string(LogFileReader::MAX_LINE) +
-                " bytes was cut in " + record.LastLogFile + " at position " + std::to_string(scan.CurrentReadPos));
+                " bytes was cut in " + m_context.sites.site(site).LastLogFile + " at position " +
+                std::to_string(scan.CurrentReadPos));
         scan.CurrentReadPos = reader.offset() + 1;
-        handLine(line, site, record, scan);
+        handLine(line, site, scan);
         emptyLines = line.empty() ? emptyLines + 1 : 0;
         if (emptyLines >= EMPTY_LINES_STOP)
             return true;  // the rest is read by the next scans
@@ -466,7 +481,7 @@ bool LogFileScanner::readLines(
     }
     if (finished && !reader.tail().empty() && !reader.skipping()) {
         scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;
-        handLine(reader.tail(), site, record, scan);
+        handLine(reader.tail(), site, scan);
     }
     return true;
 }
@@ -490,10 +505,16 @@ void LogFileScanner::EndScan(int32_t site)
                     platform::PromptButtons::Ok, platform::PromptIcon::Exclamation});
             m_context.programLog.WriteProgramLog(text);
         }
-        record.LastReadPos = 0;
-        record.Paused = true;
-        record.StatusText = "No #Field definition lines in log file";
+        auto& after = m_context.sites.site(site);  // the box ran the event loop
+        after.LastReadPos = 0;
+        after.Paused = true;
+        after.StatusText = "No #Field definition lines in log file";
     }
+    finishScan(site, m_context.sites.site(site), scan);
+}
+
+void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan)
+{
     record.Scanning = false;
     record.Rereading = false;
     record.ResumePos = 0;

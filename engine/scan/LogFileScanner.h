@@ -89,19 +89,19 @@ public:
     void setProgressInterval(std::chrono::milliseconds interval) { m_progressInterval = interval; }
 
 private:
-    bool chooseFile(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    bool chooseFile(int32_t site, LogScanState& scan);
     void applyFormat(int32_t site, core::SiteRecord& record, LogScanState& scan);
     void startDayReread(int32_t site, core::SiteRecord& record);
-    bool scanLocal(int32_t site, core::SiteRecord& record, LogScanState& scan);
-    bool followRotation(int32_t site, core::SiteRecord& record, LogScanState& scan, int fd);
-    bool readRotatedTail(int32_t site, core::SiteRecord& record, LogScanState& scan);
-    bool readLines(
-        int32_t site, core::SiteRecord& record, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished);
-    void handLine(std::string_view line, int32_t site, core::SiteRecord& record, LogScanState& scan);
+    bool scanLocal(int32_t site, LogScanState& scan);
+    bool followRotation(int32_t site, LogScanState& scan, int fd);
+    bool readRotatedTail(int32_t site, LogScanState& scan);
+    bool readLines(int32_t site, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished);
+    void handLine(std::string_view line, int32_t site, LogScanState& scan);
+    void finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan);
     void keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd);
-    void scanFtp(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void scanFtp(int32_t site, LogScanState& scan);
     void failPath(int32_t site, core::SiteRecord& record, int errorNumber);
-    void reportNoFile(core::SiteRecord& record);
+    void reportNoFile(const core::SiteRecord& record);
     void logError(std::string_view text);
     int ownPicture(const core::SiteRecord& record) const;
 

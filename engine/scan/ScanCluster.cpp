@@ -10,33 +10,35 @@ namespace {
 
 /// Puts the site's folder list back however the run ends, so the sites file never loses it.
 struct FolderListGuard {
-    core::SiteRecord& record;
+    core::SiteTable& sites;
+    int32_t site;
     std::string folders;
-    ~FolderListGuard() { record.Folder = folders; }
+    ~FolderListGuard() { sites.site(site).Folder = folders; }
 };
 
 }  // namespace
 
 void LogFileScanner::ScanCluster(int32_t site)
 {
-    auto& record = m_context.sites.site(site);
-    FolderListGuard guard{record, record.Folder};
-    const bool lookForNewest = record.LookForNewest;
+    const auto& first = m_context.sites.site(site);
+    FolderListGuard guard{m_context.sites, site, first.Folder};
+    const bool lookForNewest = first.LookForNewest;
 
-    if (record.LastReadPos == 0 && record.ScanCount == 1 && !m_context.host.trayIconShown() &&
+    if (first.LastReadPos == 0 && first.ScanCount == 1 && !m_context.host.trayIconShown() &&
         !m_context.state.ServiceMode)
         m_context.prompter.show({m_context.appTitle,
-            "The log files for site: " + record.Name + " is about to be scanned for the first time.\r\n\r\n" +
+            "The log files for site: " + first.Name + " is about to be scanned for the first time.\r\n\r\n" +
                 "This could take several minutes depending on the size of your log file. This will take "
                 "longer than subsequent scans.",
             platform::PromptButtons::Ok, platform::PromptIcon::Information});
 
-    // Indexes, not references: nothing here adds records, but a scan lets the event loop run.
+    // Indexes, not references: a scan lets the event loop run, which may add sites and folders.
     for (size_t i = 0; i < m_context.sites.ClusterFolders.size(); ++i) {
         {
             const auto& folder = m_context.sites.ClusterFolders[i];
             if (folder.Site != site || folder.Deleted)
                 continue;
+            auto& record = m_context.sites.site(site);
             record.LastLogFile = folder.ClusterLastLogFile;
             record.Folder = folder.ClusterFolder;
             record.LastFields = folder.ClusterLastFields;
@@ -50,6 +52,7 @@ void LogFileScanner::ScanCluster(int32_t site)
             record.LookForNewest = lookForNewest;
         }
         ScanLogFile(site);
+        const auto& record = m_context.sites.site(site);
         auto& folder = m_context.sites.ClusterFolders[i];
         folder.ClusterLastReadPos = record.LastReadPos;
         folder.ClusterLastReadPosDay = record.LastReadPosDay;
@@ -66,7 +69,7 @@ void LogFileScanner::ScanCluster(int32_t site)
     for (const auto& folder : m_context.sites.ClusterFolders)
         if (folder.Site == site && !folder.Deleted && folder.ClusterLastReadDateTime > latest)
             latest = folder.ClusterLastReadDateTime;
-    record.LastReadDateTime = latest;
+    m_context.sites.site(site).LastReadDateTime = latest;
 }
 
 }  // namespace ostrel::engine

@@ -205,6 +205,24 @@ TEST_F(Scanner, TheEventLoopRunsEveryHundredLinesWhileBusyAndProgressIsShown)
     EXPECT_EQ(host.progress.back(), 100);
 }
 
+// 2026-12-17, issue 20: the user may add sites while a long scan lets the window work.
+TEST_F(Scanner, SitesAddedWhileTheScanYieldsDoNotLoseItsPositions)
+{
+    addSite(NCSA);
+    std::string day;
+    for (int i = 0; i < 300; ++i)
+        day += "line " + std::to_string(i) + "\n";
+    write(day);
+    host.onYield = [this] {
+        for (int i = 0; i < 50; ++i)
+            addSite(NCSA);
+    };
+    scan();
+    EXPECT_EQ(sink.lines.size(), 300u);
+    EXPECT_EQ(sites.site(1).LastReadPos, int32_t(day.size()) + 1);
+    EXPECT_FALSE(sites.site(1).Scanning);
+}
+
 TEST_F(Scanner, W3cLogWithoutHeaderPausesTheSiteAndStartsOverOnResume)
 {
     addSite(W3C);

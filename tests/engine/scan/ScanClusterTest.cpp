@@ -51,6 +51,17 @@ TEST_F(ScanClusterTest, EachFolderKeepsItsOwnFileHeaderAndPosition)
             folder() + "a/|DATE TIME C-IP", folder() + "b/|C-IP DATE TIME", folder() + "c/|TIME C-IP DATE"}));
 }
 
+TEST_F(ScanClusterTest, SitesAddedDuringAFolderScanKeepTheFolderList)
+{
+    addThreeFolders();
+    const std::string folders = sites.site(1).Folder;
+    sink.onLine = [this] { addSite(2); };
+    scan();
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"1 2 a", "b 1 2", "2 c 1"}));
+    EXPECT_EQ(sites.site(1).Folder, folders);
+    EXPECT_EQ(sites.ClusterFolders[2].ClusterLastReadPos, 31);
+}
+
 TEST_F(ScanClusterTest, ADeletedFolderIsSkippedAndTheLatestHitTimeKept)
 {
     addThreeFolders();

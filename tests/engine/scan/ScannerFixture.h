@@ -66,7 +66,12 @@ struct RecordingHost final : LogScanHost {
     void UpdatePausedCaptions(int32_t) override { ++captions; }
     void showScanProgress(int32_t, int percent) override { progress.push_back(percent); }
     void FlushDatabase() override { ++flushes; }
-    void processEvents() override { yieldsBusy.push_back(state.Busy); }
+    void processEvents() override
+    {
+        yieldsBusy.push_back(state.Busy);
+        if (onYield)
+            onYield();
+    }
 
     core::MainWindowState& state;
     bool inTray = false;
@@ -77,7 +82,8 @@ struct RecordingHost final : LogScanHost {
     int captions = 0;
     int flushes = 0;
     std::vector<int> progress;
-    std::vector<bool> yieldsBusy;  ///< Busy at each turn of the event loop
+    std::vector<bool> yieldsBusy;   ///< Busy at each turn of the event loop
+    std::function<void()> onYield;  ///< what the event loop runs meanwhile
 };
 
 class ScannerFixture : public ::testing::Test {
