@@ -103,4 +103,10 @@ LogFileReader::Next LogFileReader::GetNextLine(std::string_view& line, bool& cut
     }
 }
 
+FileDescriptor::~FileDescriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 }  // namespace ostrel::engine

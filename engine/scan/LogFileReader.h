@@ -54,4 +54,13 @@ private:
     int64_t m_lineEnd = 0;   ///< file offset after the last line
 };
 
+/** Closes the descriptor it holds when it goes. */
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor() = default;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+};
+
 }  // namespace ostrel::engine

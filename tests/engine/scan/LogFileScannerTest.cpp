@@ -308,3 +308,73 @@ INSTANTIATE_TEST_SUITE_P(Limits, DayReread,
 
 }  // namespace
 }  // namespace ostrel::engine::test
+
+namespace ostrel::engine::test {
+namespace {
+
+struct RecordingFtp final : LogFtpSource {
+    bool FTPConnect(int32_t) override
+    {
+        ++connects;
+        return connectAnswer;
+    }
+    std::string FTPGetFileName(int32_t) override { return remoteName; }
+    void FTPClose(int32_t) override { ++closes; }
+    void startDownload(int32_t, int64_t startByte, int timeoutSeconds) override
+    {
+        downloads.emplace_back(startByte, timeoutSeconds);
+    }
+
+    bool connectAnswer = true;
+    std::string remoteName = "ex0101.log";
+    int connects = 0;
+    int closes = 0;
+    std::vector<std::pair<int64_t, int>> downloads;  ///< start byte, time-out
+};
+
+class FtpScan : public ScannerFixture {
+protected:
+    FtpScan()
+    {
+        addSite(2);
+        sites.site(1).FTP = true;
+        sites.site(1).FTPDomain = "ftp.example.net";
+    }
+    RecordingFtp ftp;
+    LogFileScanner ftpScanner{{sites, state, settings, log, console, prompter, clock, host, sink, &ftp, "Ostrel", 0}};
+};
+
+TEST_F(FtpScan, OnlyStartsTheDownloadFromTheSavedPosition)
+{
+    ++sites.site(1).ScanCount;
+    ftpScanner.ScanLogFile(1);
+    EXPECT_EQ(sites.site(1).LastLogFile, "ex0101.log");
+    ASSERT_EQ(ftp.downloads.size(), 1u);
+    EXPECT_EQ(ftp.downloads[0], (std::pair<int64_t, int>{0, 0}));  // the first scan does not wait
+    EXPECT_TRUE(sites.site(1).Scanning);                           // until the transfer's end calls EndScan
+    EXPECT_FALSE(state.Busy);
+    ftpScanner.EndScan(1);
+    EXPECT_FALSE(sites.site(1).Scanning);
+
+    sites.site(1).LastReadPos = 501;
+    ++sites.site(1).ScanCount;
+    ftpScanner.ScanLogFile(1);
+    EXPECT_EQ(ftp.connects, 1);
+    EXPECT_EQ(ftp.downloads.back(), (std::pair<int64_t, int>{501, 120}));
+}
+
+TEST_F(FtpScan, AConnectionThatFailsTakesTheFailurePath)
+{
+    sites.site(1).LookForNewest = false;
+    sites.site(1).ScanCount = 1;
+    ftp.connectAnswer = false;
+    ++sites.site(1).ScanCount;
+    ftpScanner.ScanLogFile(1);
+    EXPECT_TRUE(ftp.downloads.empty());
+    EXPECT_EQ(sites.site(1).RetryCount, 1);
+    EXPECT_EQ(ftp.closes, 1);
+    EXPECT_NE(programLog().find("Error connecting to FTP site: ftp.example.net"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::engine::test
