@@ -351,6 +351,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
     int lineCount = 0;
     std::string_view line;
     bool cut = false;
+    bool fileStart = reader.offset() == 0;
     for (;;) {
         const auto next = reader.GetNextLine(line, cut);
         if (next == LogFileReader::Next::Error) {
@@ -363,6 +364,11 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
             m_context.programLog.WriteProgramLog("A line longer than " + std::to_string(LogFileReader::MAX_LINE) +
                 " bytes was cut in " + m_context.sites.site(site).LastLogFile + " at position " +
                 std::to_string(scan.CurrentReadPos));
+        // A UTF-8 byte-order mark written by some editors and tools would hide a header line.
+        constexpr std::string_view BOM = "\xEF\xBB\xBF";
+        if (fileStart && line.substr(0, BOM.size()) == BOM)
+            line.remove_prefix(BOM.size());
+        fileStart = false;
         scan.CurrentReadPos = reader.offset() + 1;
         handLine(line, site, scan);
         emptyLines = line.empty() ? emptyLines + 1 : 0;

@@ -252,6 +252,15 @@ TEST_F(Scanner, AHeaderArrivingLastMapsTheLinesAfterIt)
         (std::vector<std::string>{folder() + "|DATE TIME C-IP CS-URI-STEM", folder() + "|DATE TIME C-IP CS-URI-STEM"}));
 }
 
+TEST_F(Scanner, AByteOrderMarkBeforeTheHeaderIsIgnored)
+{
+    addSite(W3C);
+    write("\xEF\xBB\xBF#Fields: date time c-ip\n2026-01-01 10:00:00 1.2.3.4\n");
+    scan();
+    EXPECT_EQ(sites.site(1).LastFields, "DATE TIME C-IP");
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"2026-01-01 10:00:00 1.2.3.4"}));
+}
+
 struct RereadCase {
     const char* name;
     int32_t positionDay;
