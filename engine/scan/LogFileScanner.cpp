@@ -3,13 +3,15 @@
 #include "LogFileScanner.h"
 
 #include "LogFileReader.h"
+#include "LogFormat.h"
+
+#include "core/WildcardMatch.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,56 +20,11 @@ namespace ostrel::engine {
 
 namespace {
 
-/// What a format asks of the scan: its separator, whether its preset is a complete map, whether
-/// it logs outgoing requests (-1: left as it is).
-struct FormatRule {
-    const char* separator;
-    bool presetMap;
-    int outgoing;
-};
-constexpr FormatRule FORMAT_RULES[] = {
-    {" ", false, -1},  // W3C Extended: "#Fields:" lines
-    {",", true, 0},    // IIS
-    {" ", true, 0},    // NCSA
-    {",", true, 1},    // MS Proxy
-    {" ", true, 1},    // firewall
-    {"\t", false, 1},  // ISA: "#Fields:" lines
-};
-
-/// File masks are matched as the original platform did: "*" and "?" only, in any case.
-bool maskMatches(const std::string& mask, const char* name)
-{
-    std::string pattern;
-    for (char c : mask) {
-        if (c == '[' || c == ']' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return fnmatch(pattern.c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0;
-}
-
 std::string withSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
-}
-
-/// The "#FIELDS:" test of a comment line: the keywords upper-cased, or false for another comment.
-bool fieldsText(std::string_view line, std::string& text)
-{
-    size_t first = line.find_first_not_of(" \t\r");
-    size_t last = line.find_last_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return false;
-    std::string upper(line.substr(first, last - first + 1));
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    constexpr std::string_view PREFIX = "#FIELDS:";
-    if (upper.compare(0, PREFIX.size(), PREFIX) != 0)
-        return false;
-    // The keywords begin at the tenth character: after "#FIELDS:" and one blank.
-    text = upper.size() > 9 ? upper.substr(9) : std::string();
-    return true;
 }
 
 }  // namespace
@@ -107,7 +64,7 @@ std::string LogFileScanner::LogFileName(int32_t site)
         std::vector<std::string> names;
         if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
             while (dirent* entry = ::readdir(dir)) {
-                if (maskMatches(record.Mask, entry->d_name))
+                if (core::WildcardMatch(entry->d_name, record.Mask, core::LetterCase::Ignore))
                     names.emplace_back(entry->d_name);
             }
             ::closedir(dir);
@@ -145,15 +102,37 @@ void LogFileScanner::applyFormat(int32_t site, core::SiteRecord& record, LogScan
 {
     record.Separator = " ";
     record.StatusText.clear();
-    if (record.Type >= 0 && size_t(record.Type) < std::size(FORMAT_RULES)) {
-        const FormatRule& rule = FORMAT_RULES[record.Type];
-        record.Separator = rule.separator;
-        if (rule.presetMap)
+    scan.columns = LogColumns{};
+    if (const LogFormatRow* row = findLogFormat(record.Type)) {
+        record.Separator = std::string(1, row->separator);
+        if (row->preset) {
+            row->preset(scan.columns);
             record.HasFieldsLine = true;
-        if (rule.outgoing >= 0)
-            record.OutgoingLog = rule.outgoing == 1;
+        }
+        if (row->outgoing != LogFormatRow::Outgoing::Unchanged)
+            record.OutgoingLog = row->outgoing == LogFormatRow::Outgoing::Yes;
     }
+    applyIncludeQuery(record, scan);
     m_context.sink.beginScan(site, scan);
+}
+
+// The map of a "#Fields:" header, for the formats whose map comes from their headers; a fixed
+// layout keeps its preset.
+void LogFileScanner::applyFieldsLine(int32_t site, std::string_view text, LogScanState& scan)
+{
+    const auto& record = m_context.sites.site(site);
+    const LogFormatRow* row = findLogFormat(record.Type);
+    if (row && row->preset && !row->fieldsLinesReplacePreset)
+        return;
+    ParseFieldsLine(scan.columns, record.Type, text);
+    applyIncludeQuery(record, scan);
+    m_context.sink.fieldsLine(site, text, scan);
+}
+
+void LogFileScanner::applyIncludeQuery(const core::SiteRecord& record, LogScanState& scan)
+{
+    if (!record.IncludeQuery)
+        scan.columns.ColUriQuery = -1;
 }
 
 // Step 11 of a scan: after a start, today's part of the log is read again so the day's
@@ -204,7 +183,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
         return;
     record = &m_context.sites.site(site);
     if (!record->LastFields.empty())
-        m_context.sink.fieldsLine(site, record->LastFields, scan);
+        applyFieldsLine(site, record->LastFields, scan);
 
     if (m_context.sites.site(site).FTP) {
         scanFtp(site, scan);
@@ -323,11 +302,10 @@ bool LogFileScanner::scanLocal(int32_t site, LogScanState& scan)
 void LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState& scan)
 {
     if (!line.empty() && line.front() == '#') {
-        std::string text;
-        if (fieldsText(line, text)) {
-            m_context.sink.fieldsLine(site, text, scan);
+        if (auto text = FieldsLineText(line)) {
+            applyFieldsLine(site, *text, scan);
             auto& record = m_context.sites.site(site);
-            record.LastFields = text;
+            record.LastFields = std::move(*text);
             record.HasFieldsLine = true;
         }
     } else if (m_context.sites.site(site).HasFieldsLine && !line.empty()) {

@@ -91,6 +91,8 @@ public:
 private:
     bool chooseFile(int32_t site, LogScanState& scan);
     void applyFormat(int32_t site, core::SiteRecord& record, LogScanState& scan);
+    void applyFieldsLine(int32_t site, std::string_view text, LogScanState& scan);
+    void applyIncludeQuery(const core::SiteRecord& record, LogScanState& scan);
     void startDayReread(int32_t site, core::SiteRecord& record);
     bool scanLocal(int32_t site, LogScanState& scan);
     bool followRotation(int32_t site, LogScanState& scan, int fd);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // LogLineSink: where the log file scanner hands what it reads: the start of a site's scan, each
 // "#Fields:" header text and each complete line. The line decoder implements it in the monitor;
-// tests record. The sink owns the column map and the hit of the site's scan; the scanner owns the
-// files and positions.
+// tests record. The scanner keeps the column map in the scan state; the sink keeps the hit.
 #pragma once
 
 #include "LogScanState.h"
@@ -16,11 +15,11 @@ namespace ostrel::engine {
 class LogLineSink {
 public:
     virtual ~LogLineSink() = default;
-    /// A scan of the site begins: the column map of the site's format (its preset, or none for
-    /// the self-describing formats), the time offset, an empty hit.
+    /// A scan of the site begins; scan.columns holds the format's preset (or nothing yet for the
+    /// formats that describe themselves). The sink empties its hit and takes the time offset.
     virtual void beginScan(int32_t site, LogScanState& scan) = 0;
     /// The keywords of a field header (upper-cased, without "#FIELDS:"), at the start of a scan
-    /// from the saved text and for every header line read: the map is rebuilt from them.
+    /// from the saved text and for every header line read; scan.columns is already rebuilt.
     virtual void fieldsLine(int32_t site, std::string_view fieldsText, LogScanState& scan) = 0;
     /// One log line without its line break; scan.CurrentReadPos is the position after it.
     virtual void SplitLine(std::string_view line, int32_t site, LogScanState& scan) = 0;

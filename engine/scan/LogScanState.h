@@ -6,6 +6,8 @@
 // so an FTP transfer of one site never mixes with the local scan of another. Plain data.
 #pragma once
 
+#include "LogColumns.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,8 @@ struct LogScanState {
     int32_t site = 0;  ///< the site (1-based) being scanned
     /// Read position just after the line being decoded (bytes counted from 1).
     int64_t CurrentReadPos = 0;
+    /// Which field holds what in the lines of this scan: the format's preset or the last header.
+    LogColumns columns;
     /// The running scan is the site's first one with no saved position.
     bool FirstScanRunning = false;
 

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, NewestFile,
         NewestCase{
             "byDateLaterNameWhenEqual", 0, "ex*.log", {{"ex030401.log", 3}, {"ex030402.log", 3}}, "ex030402.log"},
         NewestCase{"maskInAnyCase", 1, "EX*.LOG", {{"ex030401.log", 1}, {"other.txt", 2}}, "ex030401.log"},
-        NewestCase{"bracketIsLiteral", 1, "[a].log", {{"a.log", 1}, {"[a].log", 1}}, "[a].log"},
+        NewestCase{"questionMark", 1, "ex0?.LOG", {{"ex01.log", 1}, {"ex011.log", 2}}, "ex01.log"},
         NewestCase{"none", 0, "*.log", {{"access.txt", 1}}, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -250,6 +250,23 @@ TEST_F(Scanner, AHeaderArrivingLastMapsTheLinesAfterIt)
     // The saved header rebuilds the map at the start of the second scan.
     EXPECT_EQ(sink.fields,
         (std::vector<std::string>{folder() + "|DATE TIME C-IP CS-URI-STEM", folder() + "|DATE TIME C-IP CS-URI-STEM"}));
+}
+
+TEST_F(Scanner, TheMapComesFromThePresetOrTheHeaderWithoutTheQueryColumnUnlessWanted)
+{
+    addSite(NCSA);
+    addSite(W3C, "w3c.log");
+    write("#Fields: c-ip date\n1.2.3.4 - - [01/Jan/2026:10:00:00 +0000] \"GET / HTTP/1.1\" 200 5\n");
+    write("#Fields: date cs-uri-query c-ip\n2026-01-01 q=1 1.2.3.4\n", "w3c.log");
+    scan(1);
+    EXPECT_EQ(scanner.scanState(1).columns.ColClientIP, 0);  // the NCSA preset stays
+    EXPECT_EQ(scanner.scanState(1).columns.ColUriStem, 6);
+    scan(2);
+    EXPECT_EQ(scanner.scanState(2).columns.ColClientIP, 2);
+    EXPECT_EQ(scanner.scanState(2).columns.ColUriQuery, -1);
+    sites.site(2).IncludeQuery = true;
+    scan(2);  // the saved header rebuilds the map, now with the query column
+    EXPECT_EQ(scanner.scanState(2).columns.ColUriQuery, 1);
 }
 
 TEST_F(Scanner, AByteOrderMarkBeforeTheHeaderIsIgnored)

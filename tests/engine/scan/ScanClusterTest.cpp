@@ -31,6 +31,10 @@ TEST_F(ScanClusterTest, EachFolderKeepsItsOwnFileHeaderAndPosition)
     const std::string folders = sites.site(1).Folder;
     scan();
     EXPECT_EQ(sink.texts(), (std::vector<std::string>{"1 2 a", "b 1 2", "2 c 1"}));
+    // Each folder's lines are read with the map of its own header.
+    EXPECT_EQ(sink.lines[0].clientColumn, 2);
+    EXPECT_EQ(sink.lines[1].clientColumn, 0);
+    EXPECT_EQ(sink.lines[2].clientColumn, 1);
     EXPECT_EQ(prompter.shown.size(), 1u);  // one notice for the site, none per folder
     EXPECT_NE(prompter.shown[0].text.find("The log files for site: site1"), std::string::npos);
     EXPECT_EQ(sites.site(1).Folder, folders);
@@ -45,6 +49,7 @@ TEST_F(ScanClusterTest, EachFolderKeepsItsOwnFileHeaderAndPosition)
     sink.fields.clear();
     scan();
     EXPECT_EQ(sink.texts().back(), "b 1 3");
+    EXPECT_EQ(sink.lines.back().clientColumn, 0);  // b's map, restored from b's saved header
     // Each folder's saved header rebuilds its own map before its lines are read.
     EXPECT_EQ(sink.fields,
         (std::vector<std::string>{

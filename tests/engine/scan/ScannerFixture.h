@@ -25,8 +25,9 @@ struct RecordingSink final : LogLineSink {
     struct Line {
         int32_t site;
         std::string text;
-        int64_t position;   ///< CurrentReadPos handed with the line
-        int32_t resumePos;  ///< the site's ResumePos while the line was decoded
+        int64_t position;      ///< CurrentReadPos handed with the line
+        int32_t resumePos;     ///< the site's ResumePos while the line was decoded
+        int16_t clientColumn;  ///< the map's ColClientIP for the line
         bool operator==(const Line&) const = default;
     };
     explicit RecordingSink(core::SiteTable& sites) : sites(sites) {}
@@ -37,7 +38,8 @@ struct RecordingSink final : LogLineSink {
     }
     void SplitLine(std::string_view line, int32_t site, LogScanState& scan) override
     {
-        lines.push_back({site, std::string(line), scan.CurrentReadPos, int32_t(sites.site(site).ResumePos)});
+        lines.push_back({site, std::string(line), scan.CurrentReadPos, int32_t(sites.site(site).ResumePos),
+            scan.columns.ColClientIP});
         if (onLine)
             onLine();
     }
