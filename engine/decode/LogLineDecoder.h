@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LogLineDecoder: one log line of one site becomes a hit of a visitor. It reads the line's date,
+// drops what is not counted (another day, not a page, excluded addresses and pages, the product's
+// own requests), finds or opens the address's visit, and then counts the page: the visit's
+// fields, the exceptions one request can raise, downloads, the visitor events, the pages grid,
+// the trace and the database layer's records. It decides from the open visits in memory; tables
+// are reached only through the database layer.
+#pragma once
+
+#include "LogHit.h"
+
+#include "core/ErrorReporter.h"
+#include "core/grid/MainGrids.h"
+#include "core/grid/MainWindowState.h"
+#include "core/settings/CountryNames.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitors.h"
+#include "core/visits/ProgramCounters.h"
+#include "core/visits/VisitDatabase.h"
+#include "platform/Clock.h"
+#include "platform/SoundPlayer.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel::engine {
+
+class AlertRows;
+class LiveGrids;
+class RobotsCache;
+class ReverseDNS;
+class VisitEnd;
+class VisitorEvents;
+class VisitorGroups;
+
+/// What the decoder works with; all owned by the wiring class and outliving the decoder.
+struct LogLineDecoderContext {
+    const core::GlobalSettings& settings;  ///< page extensions, inactivity, spiders, sounds, zones
+    core::SiteTable& sites;
+    core::CurrentVisitors& visitors;
+    core::ProgramCounters& counters;
+    core::MainGrids& grids;              ///< pageGrid
+    const core::MainWindowState& state;  ///< Today, ShowTraceView
+    core::VisitDatabase& database;
+    core::CountryNames& countries;
+    LiveGrids& liveGrids;
+    ReverseDNS& dns;
+    VisitEnd& visitEnd;
+    AlertRows& alertRows;
+    VisitorEvents& events;
+    RobotsCache& robots;
+    VisitorGroups& groups;
+    platform::SoundPlayer& sounds;
+    const platform::Clock& clock;
+    core::ErrorReporter& errors;
+    /// The trace view's row of a counted line; may be empty.
+    std::function<void(int32_t site, std::string_view line)> addTrace;
+};
+
+/// A site's scan begins: the offset added to its log times (the machine's own offset, or the
+/// global setting when the machine's is not to be used).
+void beginSiteScan(SiteScan& scan, const core::GlobalSettings& settings, int64_t systemOffsetSeconds);
+
+/**
+ * The line decoder of the monitor. Built by the wiring class; called by the scanner and the FTP
+ * transfers on the main thread, once for every line that is not a header. It never reports a
+ * failure to its caller: a step that fails is skipped and the next one runs.
+ */
+class LogLineDecoder {
+public:
+    explicit LogLineDecoder(LogLineDecoderContext context) : m_context(context) {}
+
+    /// Decodes one line of site `site` (1-based) within that site's scan.
+    void SplitLine(std::string_view line, int32_t site, SiteScan& scan);
+
+private:
+    bool readFields(std::string_view line, core::SiteRecord& site, SiteScan& scan, values::Date& time);
+    bool readPage(core::SiteRecord& site, SiteScan& scan);
+    void readOtherFields(int16_t type, SiteScan& scan);
+    int32_t findVisit(int32_t site, core::SiteRecord& record, const LogHit& hit, values::Date time);
+    void endVisit(int32_t index);
+    int32_t NewVisitor(int32_t site, core::SiteRecord& record, const SiteScan& scan, values::Date time);
+    void countHit(
+        int32_t index, core::SiteRecord& record, const SiteScan& scan, values::Date time, std::string_view line);
+    void hitExceptions(int32_t index, core::SiteRecord& record, values::Date time);
+    void livePart(int32_t index, core::SiteRecord& record, std::string_view line);
+    void raise(int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+        std::string_view address, int32_t visitNo);
+    bool isPageExtension(std::string_view extension);
+
+    LogLineDecoderContext m_context;
+    std::string m_agentBuffer;
+    /// The current line's page extension in lower case.
+    std::string m_extension;
+    /// The alert rule (1-based) that the line's new visitor matched, 0 for none.
+    int32_t m_alertRule = 0;
+};
+
+}  // namespace ostrel::engine

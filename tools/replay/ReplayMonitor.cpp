@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReplayMonitor.h"
+
+#include "core/settings/ExType.h"
+#include "core/visits/VisitTables.h"
+#include "engine/scan/LogFormat.h"
+#include "values/FixedText.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace ostrel::tools {
+
+ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Date day, const ReplaySite& replaySite)
+    : m_folder(dataFolder), m_clock(day.addSeconds(23 * 3600 + 59 * 60)),
+      m_programLog((std::filesystem::create_directories(dataFolder / "Data"), dataFolder / "Data"), m_clock),
+      m_store(dataFolder / "machine", dataFolder / "user"), m_registry(m_store), m_seams(m_programLog),
+      m_live(m_seams.grids, m_seams.visitors, m_sites, m_seams.exTypes, m_seams.counters, m_state, m_captions,
+          m_seams.errors),
+      m_countries(m_countryList), m_programFolder(dataFolder)
+{
+    m_settings.DDFPath = (dataFolder / "Data").string() + "/";
+    m_settings.ReverseDNS = false;
+    m_settings.PageExtensions = core::defaultPageExtensions();
+    m_state.Today = day.dateOnly();
+    core::AddDefaultExTypes(m_seams.exTypes);
+
+    m_sites.Sites.push_back({});
+    core::SiteRecord& site = m_sites.Sites.back();
+    const engine::LogFormatRow* format = engine::findLogFormat(replaySite.Type);
+    site.Name = "Replay";
+    site.Type = replaySite.Type;
+    site.Separator = std::string(1, format ? format->separator : ' ');
+    site.OutgoingLog = format && format->outgoing == engine::LogFormatRow::Outgoing::Yes;
+    site.Domain = replaySite.Domain;
+    site.HomePage = replaySite.HomePage;
+    site.IncludeQuery = replaySite.IncludeQuery;
+    site.Exclude = replaySite.Exclude;
+    site.ExcludePages = replaySite.ExcludePages;
+    site.LiveHits = true;
+    // The first scan since start: visits split by the log's own times.
+    site.ScanCount = 1;
+    // The exception types' thresholds, as the scan schedule copies them before the first scan.
+    site.ExPagesLimit = 25;
+    site.ExMinutesLimit = 10;
+    site.ExReturnsLimit = 100;
+    site.Ex404Limit = 10;
+    site.ExPageMinutesLimit = 5;
+    if (format && format->preset)
+        format->preset(m_scan.columns);
+
+    m_database = std::make_unique<core::VisitDatabase>(
+        m_seams.context(m_settings, m_sites, m_state, m_programLog, m_registry, m_branding));
+    if (!m_database->InitDatabase())
+        throw std::runtime_error("the visit tables cannot be opened in " + m_settings.DDFPath);
+
+    m_resolver = std::make_unique<engine::ReverseResolver>();
+    m_dns = std::make_unique<engine::ReverseDNS>(
+        engine::ReverseDNSContext{m_settings, m_sites, m_seams.visitors, *m_database, m_seams.grids, m_live, m_captions,
+            m_events, m_programLog, m_seams.errors},
+        *m_resolver);
+    m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
+        m_settings, m_sites, m_seams.visitors, m_seams.grids, m_live, *m_database, m_events, m_clock, m_seams.errors});
+    m_alertRows = std::make_unique<engine::AlertRows>(
+        engine::AlertRowsContext{m_settings, m_sites, m_seams.visitors, m_seams.counters, m_seams.grids, m_state,
+            m_seams.notifications, m_sounds, m_seams.launcher, m_seams.opener, m_programFolder, m_seams.errors});
+    m_groups = std::make_unique<engine::VisitorGroups>(m_settings, m_seams.visitors, m_clock,
+        [this](std::string_view address) { return m_database->LookupDNS(address, 0); });
+    m_decoder = std::make_unique<engine::LogLineDecoder>(engine::LogLineDecoderContext{m_settings, m_sites,
+        m_seams.visitors, m_seams.counters, m_seams.grids, m_state, *m_database, m_countries, m_live, *m_dns,
+        *m_visitEnd, *m_alertRows, m_events, m_robots, *m_groups, m_sounds, m_clock, m_seams.errors, {}});
+    // The replay machine keeps UTC: log times are taken as they stand.
+    engine::beginSiteScan(m_scan, m_settings, 0);
+    engine::ClearHit(m_scan);
+}
+
+ReplayMonitor::~ReplayMonitor()
+{
+    if (m_database)
+        m_database->CloseDatabase();
+}
+
+void ReplayMonitor::feedLine(std::string_view line)
+{
+    core::SiteRecord& record = site();
+    if (line.starts_with('#')) {
+        const engine::LogFormatRow* format = engine::findLogFormat(record.Type);
+        if (const auto fields = engine::FieldsLineText(line);
+            fields && format && (!format->preset || format->fieldsLinesReplacePreset))
+            engine::ParseFieldsLine(m_scan.columns, record.Type, *fields);
+        return;
+    }
+    if (values::trim(line).empty())
+        return;
+    m_scan.CurrentReadPos = m_position;
+    m_decoder->SplitLine(line, 1, m_scan);
+}
+
+void ReplayMonitor::feedText(std::string_view text)
+{
+    size_t begin = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (begin < text.size()) {
+        size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        size_t next = end + 1;
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++next;
+        // Positions count from 1 and name the next byte to read.
+        m_position = int64_t(std::min(next, text.size())) + 1;
+        feedLine(text.substr(begin, end - begin));
+        begin = next;
+    }
+}
+
+bool ReplayMonitor::feedFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return false;
+    feedText(content.str());
+    return true;
+}
+
+void ReplayMonitor::finish()
+{
+    for (int32_t i = 1; i <= m_seams.visitors.CurrentVisitorCount(); ++i)
+        m_seams.visitors[i].Ended = true;
+    m_visitEnd->RemoveInactive();
+    m_database->FlushDatabase();
+}
+
+std::vector<std::string> ReplayMonitor::records(
+    const core::VisitTableDef& table, std::initializer_list<std::string_view> leaveOut)
+{
+    tablestore::TBDBF* control = nullptr;
+    core::VisitDatabase& db = *m_database;
+    for (auto* candidate : {&db.TBVIS, &db.TBVISITS, &db.TBPG, &db.TBDL, &db.TBEXP, &db.TBREF, &db.TBDAY})
+        if (values::equalsNoCase(candidate->TableName(), table.TableName))
+            control = candidate;
+    std::vector<std::string> lines;
+    if (!control)
+        return lines;
+    control->Commit();
+    for (int32_t status = control->GetFirst(); status == 0; status = control->SkipRecords(1)) {
+        std::string line;
+        for (const std::string_view definition : table.Fields) {
+            const std::string_view name = definition.substr(0, definition.find('|'));
+            if (name == "RecordNo" || std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end())
+                continue;
+            const values::Variant value = control->FieldValue(name);
+            if (!line.empty())
+                line += ' ';
+            line += std::string(name) + "=" + std::string(values::trim(value.toString()));
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string ReplayMonitor::dump()
+{
+    std::string out;
+    const core::VisitTableDef* tables[] = {&core::VisitTables::Visitor, &core::VisitTables::Visits,
+        &core::VisitTables::Pages, &core::VisitTables::Downloads, &core::VisitTables::Exceptions};
+    for (const core::VisitTableDef* table : tables) {
+        const auto lines = records(*table);
+        out += "[" + std::string(table->TableName) + "] " + std::to_string(lines.size()) + "\n";
+        for (const std::string& line : lines)
+            out += line + "\n";
+    }
+    const core::SiteRecord& record = site();
+    const core::ProgramCounters& c = m_seams.counters;
+    out += "[Counters]\n";
+    out += "Visitors=" + std::to_string(record.TotalVisitors) + " Hits=" + std::to_string(record.HitCount) +
+        " Downloads=" + std::to_string(record.DayDownloads) + " Exceptions=" + std::to_string(c.AllExceptionsTotal) +
+        " Alerts=" + std::to_string(c.AllAlertsTotal) + " Spiders=" + std::to_string(c.AllSpidersTotal) +
+        " Robots=" + std::to_string(m_robots.RobotsCacheCount()) + "\n";
+    return out;
+}
+
+}  // namespace ostrel::tools

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ostrel-replay: feeds a log file through the monitor's line decoder into fresh tables in a
+// temporary data folder (reverse DNS off, no action run) and prints what the tables hold.
+//
+//   ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] [--include-query]
+//                 [--domain NAME] [--home PAGE] [--keep] LOGFILE
+#include "ReplayMonitor.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr const char* TYPES[] = {"w3c", "iis", "ncsa", "proxy", "firewall", "isa"};
+
+int usage(const std::string& problem)
+{
+    std::cerr << "ostrel-replay: " << problem << "\n"
+              << "usage: ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] "
+                 "[--include-query] [--domain NAME] [--home PAGE] [--keep] LOGFILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ostrel::tools::ReplaySite site;
+    int type = -1;
+    std::string dateText = "2024-03-09";
+    std::string file;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (arg == "--type") {
+            const std::string name = value();
+            for (int t = 0; t < 6; ++t)
+                if (name == TYPES[t])
+                    type = t;
+        } else if (arg == "--date") {
+            dateText = value();
+        } else if (arg == "--include-query") {
+            site.IncludeQuery = true;
+        } else if (arg == "--domain") {
+            site.Domain = value();
+        } else if (arg == "--home") {
+            site.HomePage = value();
+        } else if (arg == "--keep") {
+            keep = true;
+        } else if (!arg.starts_with("--") && file.empty()) {
+            file = arg;
+        } else {
+            return usage("unknown argument " + arg);
+        }
+    }
+    if (type < 0)
+        return usage("--type names no log format");
+    if (file.empty())
+        return usage("no log file");
+    const auto day = ostrel::values::Date::parseIso(dateText + " 00:00:00");
+    if (!day)
+        return usage("--date is not yyyy-mm-dd");
+    site.Type = int16_t(type);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "ostrel-replay: cannot make a temporary folder\n";
+        return 1;
+    }
+    const std::filesystem::path folder = pattern;
+    int result = 0;
+    try {
+        ostrel::tools::ReplayMonitor monitor(folder, *day, site);
+        if (!monitor.feedFile(file)) {
+            std::cerr << "ostrel-replay: cannot read " << file << "\n";
+            result = 1;
+        } else {
+            monitor.finish();
+            std::cout << monitor.dump();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "ostrel-replay: " << e.what() << "\n";
+        result = 1;
+    }
+    if (keep)
+        std::cerr << "ostrel-replay: tables kept in " << folder.string() << "\n";
+    else
+        std::filesystem::remove_all(folder);
+    return result;
+}
