@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,8 @@ private:
         std::string friendlyName;
     };
     DnsCacheEntry m_dnsCache;
+    /// Visitor key -> the running visitor number of the visit this run counted last for it.
+    std::unordered_map<std::string, int32_t> m_countedVisits;
 };
 
 }  // namespace ostrel::core

@@ -82,9 +82,17 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
             });
 
         // A visit is counted when it began after the latest one counted, so running this again
-        // for the same visit (its host name resolved) counts nothing.
-        const bool counted = v.StartTime > whenField(TBVIS, "LastVDate", "LastVTime");
+        // for the same visit (its host name resolved) counts nothing. A visit that begins in the
+        // second the previous one of this run began (a proxy client moving on) is another visit
+        // all the same, and needs a number of its own.
+        const values::Date lastVisit = whenField(TBVIS, "LastVDate", "LastVTime");
+        const std::string countedKey = visitorRecordKey(v.IPAddress, site->Name);
+        const auto countedBefore = m_countedVisits.find(countedKey);
+        const bool counted = v.StartTime > lastVisit ||
+            (v.StartTime == lastVisit && countedBefore != m_countedVisits.end() &&
+                countedBefore->second != v.VisitorNumber);
         if (counted) {
+            m_countedVisits[countedKey] = v.VisitorNumber;
             setFields(TBVIS,
                 {
                     {"Visits", countedVisit(numberField(TBVIS, "Visits"), MAX_VISITOR_VISITS)},

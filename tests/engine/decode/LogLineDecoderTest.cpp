@@ -212,6 +212,23 @@ TEST_F(LogLineDecoderTest, IsaClientMovingToAnotherSiteBeginsANewVisit)
     EXPECT_EQ(monitor->visitors()[1].CurrentPage, "index.htm");
 }
 
+TEST_F(LogLineDecoderTest, IsaVisitsSplitWithinOneSecondKeepTheirRecords)
+{
+    // 2026-12-17, issue 28: the second visit reused the first one's number and lost its record.
+    open(5).feedLine("#Fields: c-ip\tcs-username\tc-agent\tdate\ttime\tcs-uri\tsc-status");
+    const auto line = [](const std::string& time, const std::string& uri) {
+        return "192.168.1.6\tCORP\\bob\tMozilla/4.0\t2024-03-09\t" + time + "\t" + uri + "\t200";
+    };
+    monitor->feedLine(line("10:00:00", "http://a.example/index.htm"));
+    monitor->feedLine(line("10:00:00", "http://b.example/news.htm"));
+    monitor->feedLine(line("10:00:00", "http://c.example/mail.htm"));
+    monitor->feedLine(line("10:00:01", "http://c.example/inbox.htm"));
+    monitor->finish();
+    EXPECT_EQ(column(Visits, "VisitNo"), (Strings{"00001", "00002", "00003"}));
+    EXPECT_EQ(column(Visits, "FirstPage"), (Strings{"index.htm", "news.htm", "mail.htm"}));
+    EXPECT_EQ(column(Pages, "Page"), (Strings{"index.htm", "news.htm", "mail.htm", "inbox.htm"}));
+}
+
 TEST_F(LogLineDecoderTest, BrokenLinesAreSkipped)
 {
     openW3c();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 namespace ostrel::test {
 namespace {
@@ -42,7 +43,18 @@ TEST(Replay, GoldenDaysOfEveryFormat)
     for (const char* format : FORMATS) {
         const std::string base = std::string(OSTREL_FIXTURES) + "/replay/" + format;
         const std::string output = run(OSTREL_REPLAY, {"--type", format, QString::fromStdString(base + ".log")});
-        EXPECT_EQ(output, TempDir::read(base + ".txt")) << format;
+        // The first line that differs says more than two whole days.
+        std::istringstream got(output), expected(TempDir::read(base + ".txt"));
+        std::string gotLine, expectedLine;
+        for (int line = 1; std::getline(expected, expectedLine); ++line) {
+            std::getline(got, gotLine);
+            if (gotLine != expectedLine) {
+                ADD_FAILURE() << format << " line " << line << "\n  got:      " << gotLine
+                              << "\n  expected: " << expectedLine;
+                break;
+            }
+        }
+        EXPECT_FALSE(std::getline(got, gotLine)) << format << " has more lines: " << gotLine;
     }
 }
 
