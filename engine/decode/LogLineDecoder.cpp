@@ -242,7 +242,11 @@ void LogLineDecoder::readOtherFields(int16_t type, SiteScan& scan)
 
 int32_t LogLineDecoder::findVisit(int32_t siteNumber, core::SiteRecord& site, const LogHit& hit, values::Date time)
 {
-    int32_t index = m_context.visitors.find(siteNumber, hit.ClientIP);
+    // The visitor key built in a buffer kept from line to line: no allocation per line.
+    m_key.assign(std::to_string(siteNumber));
+    m_key += ':';
+    m_key += hit.ClientIP;
+    int32_t index = m_context.visitors.findKey(m_key);
     if (index == 0) {
         // A late line of the visit the idle sweep has just ended.
         if (site.LastIP == hit.ClientIP && site.LastTime >= time)

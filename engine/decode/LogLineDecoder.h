@@ -94,6 +94,7 @@ private:
 
     LogLineDecoderContext m_context;
     std::string m_agentBuffer;
+    std::string m_key;
     /// The current line's page extension in lower case.
     std::string m_extension;
     /// The alert rule (1-based) that the line's new visitor matched, 0 for none.
