@@ -94,7 +94,8 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
     if (stored && !m_databaseOpen) {
         // Nothing can be recorded: one report, and the failure is what the caller reads.
         LastTableResult = tablestore::E4_PARAMETER;  // the store's status for a table not open
-        m_context.errors.ReportError(ADD_EXCEPTION_LABEL, false, {ERR_INTERNAL, "The visit database is not open"});
+        m_context.errors.ReportError(
+            ADD_EXCEPTION_LABEL, false, {values::ERR_INTERNAL, "The visit database is not open"});
     } else if (stored) {
         guarded(m_context.errors, [&] {
             TBEXP.Clear();

@@ -64,7 +64,7 @@ std::string LogFileScanner::LogFileName(int32_t site)
         std::vector<std::string> names;
         if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
             while (dirent* entry = ::readdir(dir)) {
-                if (core::WildcardMatch(entry->d_name, record.Mask, core::LetterCase::Ignore))
+                if (core::WildcardMatch(entry->d_name, record.Mask, core::WildcardRules::FileMask))
                     names.emplace_back(entry->d_name);
             }
             ::closedir(dir);
