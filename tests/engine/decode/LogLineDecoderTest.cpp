@@ -224,7 +224,7 @@ TEST_F(LogLineDecoderTest, IsaVisitsSplitWithinOneSecondKeepTheirRecords)
     monitor->feedLine(line("10:00:00", "http://c.example/mail.htm"));
     monitor->feedLine(line("10:00:01", "http://c.example/inbox.htm"));
     monitor->finish();
-    EXPECT_EQ(column(Visits, "VisitNo"), (Strings{"00001", "00002", "00003"}));
+    EXPECT_EQ(column(Visits, "VisitNo"), (Strings{"000000001", "000000002", "000000003"}));
     EXPECT_EQ(column(Visits, "FirstPage"), (Strings{"index.htm", "news.htm", "mail.htm"}));
     EXPECT_EQ(column(Pages, "Page"), (Strings{"index.htm", "news.htm", "mail.htm", "inbox.htm"}));
 }
