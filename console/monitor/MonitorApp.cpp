@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See MonitorApp.h.
+#include "MonitorApp.h"
+
+#include "console/mainwindow/frmLog.h"
+#include "core/SharedHelpers.h"
+#include "core/registry/RegSettings.h"
+#include "core/settings/SettingsIni.h"
+#include "core/settings/SitesFile.h"
+#include "engine/LiveGrids.h"
+#include "engine/notify/frmEmail.h"
+#include "uikit/ImageList.h"
+#include "uikit/MessageBoxPrompter.h"
+#include "values/FixedText.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ostrel::console {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+/// Host-name patterns grouped by default: proxy and crawler farms whose visitors change address
+/// from hit to hit.
+constexpr const char* BUILT_IN_DNS_MASKS[] = {
+    "*.proxy.aol.com",
+    "*.yahoo.net",
+    "crawl-*.googlebot.com",
+    "msnbot-*.search.msn.com",
+    "crawl?.exabot.com",
+};
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+/// The registry's booleans are the texts "True" and "False".
+bool regBool(const std::string& text, bool fallback)
+{
+    if (values::toUpper(text) == "TRUE")
+        return true;
+    if (values::toUpper(text) == "FALSE")
+        return false;
+    return fallback;
+}
+
+std::string lockHolder(const std::filesystem::path& lockFile)
+{
+    std::ifstream in(lockFile);
+    std::string pid;
+    std::getline(in, pid);
+    return values::trim(pid).empty() ? std::string("another process") : "process " + std::string(values::trim(pid));
+}
+
+}  // namespace
+
+std::string versionText(int major, int minor, int revision)
+{
+    return std::to_string(major) + "." + std::to_string(minor) + "." + values::zeroPadded(revision, 3);
+}
+
+int32_t GetTimeDifference(std::time_t at)
+{
+    struct tm local {};
+    if (!localtime_r(&at, &local))
+        return 0;
+    // tm_gmtoff already holds the daylight-saving shift when it is in force.
+    return int32_t(local.tm_gmtoff);
+}
+
+MonitorApp::MonitorApp(platform::Paths paths, std::vector<std::string> arguments, bool windowed)
+    : m_paths(std::move(paths)), m_arguments(std::move(arguments)), m_windowed(windowed), m_store(m_paths),
+      m_registry(m_store), m_eventLog("ostrel20"), m_opener(m_launcher)
+{
+    m_timer1.setInterval(2000);
+    m_timer2.setInterval(5000);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { m_schedule->Timer1_Timer(); });
+    connect(&m_timer2, &QTimer::timeout, this, [this] { m_schedule->Timer2_Timer(); });
+}
+
+MonitorApp::~MonitorApp() = default;
+
+bool MonitorApp::installSignalHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+int MonitorApp::run()
+{
+    if (g_signalPipe[0] >= 0) {
+        m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_signals, &QSocketNotifier::activated, this, &MonitorApp::onSignal);
+    }
+    if (!Main())
+        return m_exitCode;
+    return QCoreApplication::exec() == 0 ? m_exitCode : 2;
+}
+
+std::string MonitorApp::regText(const char* section, const char* name, const char* fallback)
+{
+    return core::GetRegSetting(m_registry, m_branding.AppTitle, section, name, fallback).toString();
+}
+
+void MonitorApp::saveReg(const char* section, const char* name, const values::Variant& value)
+{
+    core::SaveRegSetting(m_registry, m_branding.AppTitle, section, name, value);
+}
+
+void MonitorApp::SetStartupProperties()
+{
+    m_state.VersionText = versionText(OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR, OSTREL_VERSION_PATCH);
+    m_state.UserSettingsName = core::USER_SETTINGS_NAME;
+    m_programFolder = withSlash(std::string(values::trim(m_paths.programFolder.string())));
+    m_branding = core::readBranding(m_registry);
+
+    m_state.CurrentView = int16_t(values::Variant(regText("Settings", "CurrentViewType", "1")).toLong().valueOr(1));
+    if (m_state.CurrentView < core::VIEW_VISITORS || m_state.CurrentView > core::VIEW_EXCEPTIONS)
+        m_state.CurrentView = core::VIEW_VISITORS;
+    m_state.ShowVisitedPages = regBool(regText("Settings", "ShowVisitedPages", "True"), true);
+    m_state.ShowTraceView = regBool(regText("Settings", "ShowTraceView", "True"), true);
+    std::string data = regText("Settings", "DDFPath", "");
+    if (data.empty()) {
+        data = m_programFolder.string() + "Data/";
+        saveReg("Settings", "DDFPath", data);
+    }
+    m_settings.DDFPath = withSlash(std::string(values::trim(data)));
+    (void)core::EnsureFolder(m_settings.DDFPath);
+    (void)core::EnsureFolder(m_settings.DDFPath + "Temp/");
+    (void)core::EnsureFolder(m_programFolder / "Images");
+
+    m_state.Today = m_clock.now().dateOnly();
+    m_systemTimeDifference = GetTimeDifference(std::time(nullptr));
+
+    m_settings.EmailSubject = "Message From " + m_branding.AppTitle;
+    m_settings.GMTBais = m_systemTimeDifference;
+    for (size_t i = 0; i < std::size(BUILT_IN_DNS_MASKS); ++i)
+        m_settings.DNSMasks[i] = BUILT_IN_DNS_MASKS[i];
+    m_lists.SearchEngines = core::builtInSearchEngines();
+
+    m_log = std::make_unique<core::ProgramLog>(m_settings.DDFPath, m_clock);
+    m_passwords = std::make_unique<platform::PasswordProtection>(m_paths.machineStore);
+    m_files = std::make_unique<core::SettingsFiles>(m_programFolder, m_branding.AppTitle, *m_passwords, *m_log);
+    core::ReadSettingsINI(*m_files, m_settings, m_exTypes, m_lists);
+    m_log->setDataFolder(m_settings.DDFPath);
+}
+
+bool MonitorApp::Main()
+{
+    std::string line;
+    for (const std::string& argument : m_arguments)
+        line += (line.empty() ? "" : " ") + argument;
+    m_state.CommandLine = values::toUpper(values::trim(line));
+    SetStartupProperties();
+
+    const bool interactive = !m_state.CommandLine.empty();
+    if (m_windowed)
+        m_boxes = std::make_unique<uikit::MessageBoxPrompter>();
+    platform::Prompter& prompter = m_boxes && interactive ? static_cast<platform::Prompter&>(*m_boxes) : m_unattended;
+    m_errors = std::make_unique<core::ErrorReporter>(
+        *m_log, prompter, static_cast<core::ConsoleEvents&>(*this), [this] { return m_state.ServiceMode; },
+        m_branding.AppTitle);
+
+    // One monitor per data folder: a second one would scan the same logs into the same tables.
+    const std::filesystem::path lockFile =
+        std::filesystem::path(m_settings.DDFPath) / platform::FileLock::MONITOR_LOCK_FILE;
+    auto lock = platform::FileLock::tryAcquire(lockFile);
+    if (lock && !lock->has_value()) {
+        const std::string text = "Another " + m_branding.AppTitle + " monitor (" + lockHolder(lockFile) +
+            ") is already running on the data folder " + m_settings.DDFPath + "; this copy ends";
+        m_log->WriteProgramLog(text);
+        std::cerr << text << '\n';
+        m_exitCode = 1;
+        return false;
+    }
+    if (lock) {
+        m_lock = std::move(*lock.value());
+        std::ofstream(lockFile, std::ios::trunc) << ::getpid() << '\n';
+    } else {
+        m_log->WriteProgramLog("Running without the single-monitor lock: " + lock.error().message);
+    }
+
+    if (interactive && regBool(regText("Settings", "ServiceRunning", "False"), false)) {
+        const std::string& title = m_branding.AppTitle;
+        prompter.show({title,
+            title + " is currently running as a service.  Stop the service before running " + title +
+                " as an application. \r\n\r\nIf the service is not running, please Start and Stop the " + title +
+                " service to clear the service running flag.",
+            platform::PromptButtons::Ok, platform::PromptIcon::Information});
+        std::cerr << title << " is running as a service; this copy ends\n";
+        m_exitCode = 1;
+        return false;
+    }
+
+    m_log->WriteProgramLog(m_branding.AppTitle + " " + m_state.VersionText + " Program Log - ", true);
+    m_log->WriteProgramLog("Program started - " + m_clock.now().toIsoString(), true);
+    if (auto read = core::ReadINI(*m_files, m_sites); !read)
+        m_errors->ReportError("Main", false, read.error());
+
+    m_email = std::make_unique<engine::frmEmail>(m_settings, m_sites, m_state, *m_log, *m_errors, m_clock);
+    m_database = std::make_unique<core::VisitDatabase>(
+        core::VisitDatabaseContext{m_settings, m_sites, m_state, *m_log, m_registry, m_branding, m_visitors, m_exTypes,
+            m_counters, m_grids, *m_errors, m_clock, *m_email, m_eventLog, m_launcher, m_opener});
+    if (!m_database->InitDatabase()) {
+        m_log->WriteProgramLog("Could not open database in: " + m_settings.DDFPath + " Aborting");
+        m_database.reset();
+        std::cerr << "Failed To Open Database in " << m_settings.DDFPath << " - please check "
+                  << m_log->filePath().string() << '\n';
+        if (interactive)
+            prompter.show({m_branding.AppTitle,
+                "Failed To Open Database in " + m_settings.DDFPath + "\r\n\r\nPlease check QVM.LOG. Aborting",
+                platform::PromptButtons::Ok, platform::PromptIcon::Critical});
+        m_exitCode = 1;
+        return false;
+    }
+    m_log->WriteProgramLog("Database opened in " + m_settings.DDFPath);
+    loadConsole();
+    return true;
+}
+
+void MonitorApp::loadConsole()
+{
+    m_live = std::make_unique<engine::LiveGrids>(
+        m_grids, m_visitors, m_sites, m_exTypes, m_counters, m_state, m_relay, *m_errors);
+    m_schedule = std::make_unique<ScanSchedule>(m_sites, m_state, m_clock,
+        ScanScheduleSteps{
+            nullptr,
+            nullptr,
+            [this] { m_database->UpdateDaySummaries(); },
+            [this] {
+                m_counters.startDay();
+                m_grids.logGrid.clearRows();
+                m_grids.spiderGrid.clearRows();
+                m_grids.exGrid.clearRows();
+            },
+            nullptr,
+            [this](const char* text) {
+                if (m_window)
+                    m_window->ShowScanStatus(text);
+            },
+        });
+    m_schedule->prepareSites();
+    if (m_sites.SiteCount() > 0) {
+        m_state.CurrentSite = int32_t(values::Variant(regText("Settings", "CurrentLogFile", "1")).toLong().valueOr(1));
+        if (m_state.CurrentSite < 0 || m_state.CurrentSite > m_sites.SiteCount())
+            m_state.CurrentSite = 0;
+    }
+
+    if (m_windowed) {
+        m_images = std::make_unique<uikit::ImageList>(uikit::ImageList::builtIn());
+        m_window = std::make_unique<frmLog>(frmLogParts{m_state, m_sites, m_exTypes, m_grids, *m_live, *m_boxes, *m_log,
+            *m_images, m_branding.AppTitle, m_programFolder, m_state.VersionText});
+        m_relay.setTarget(m_window.get());
+        m_boxes->setParent(m_window.get());
+        constexpr int twips = 15;
+        const auto form = [this](const char* name, const char* fallback) {
+            return int(values::Variant(regText("Form", name, fallback)).toLong().valueOr(0)) / twips;
+        };
+        m_window->setGeometry(
+            form("FormLeft", "300"), form("FormTop", "500"), form("FormWidth", "10500"), form("FormHeight", "6240"));
+        m_window->load();
+        connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::EndSession);
+        connect(m_email.get(), &engine::frmEmail::pendingEmailChanged, this, [this](bool visible, const QString& text) {
+            m_window->bands().setCaption("miEmail", text.toStdString(), "BandStat");
+            m_window->bands().setVisible("miEmail", visible);
+        });
+    }
+    StartTimers();
+    m_live->UpdateCounters(0);
+    if (m_window) {
+        m_window->ShowScanStatus("");
+        m_window->show();
+    }
+}
+
+void MonitorApp::StartTimers()
+{
+    m_timer1.start();
+    m_timer2.start();
+    m_email->SendTimer().start(engine::frmEmail::SEND_TIMER_MS);
+}
+
+void MonitorApp::onSignal()
+{
+    char bytes[16];
+    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], bytes, sizeof bytes);
+    m_log->WriteProgramLog("Shut-down requested by a signal");
+    EndSession();
+}
+
+void MonitorApp::EndSession()
+{
+    if (m_state.ShutdownStarted)
+        return;
+    if (m_window)
+        m_window->hide();
+    m_timer1.stop();
+    m_timer2.stop();
+    saveReg("Settings", "ServiceRunning", "False");
+    m_state.ShutdownStarted = true;
+    m_state.ServiceMode = false;
+    if (m_window)
+        m_window->ShowScanStatus("Closing...");
+
+    if (auto written = core::WriteINI(*m_files, m_sites); !written)
+        m_errors->ReportError("EndSession", false, written.error());
+    m_email->SendTimer().stop();
+    m_email->QueryUnload();
+    m_email->Unload();
+    m_database->unload();
+
+    if (m_window && m_window->windowState() == Qt::WindowNoState) {
+        constexpr int twips = 15;
+        const QRect frame = m_window->geometry();
+        saveReg("Form", "FormTop", int32_t(frame.top() * twips));
+        saveReg("Form", "FormLeft", int32_t(frame.left() * twips));
+        saveReg("Form", "FormWidth", int32_t(frame.width() * twips));
+        saveReg("Form", "FormHeight", int32_t(frame.height() * twips));
+    }
+    saveReg("Settings", "CurrentViewType", int32_t(m_state.CurrentView));
+    saveReg("Settings", "CurrentLogFile", m_state.CurrentSite);
+    saveReg("Settings", "ShowVisitedPages", m_state.ShowVisitedPages ? "True" : "False");
+    saveReg("Settings", "ShowTraceView", m_state.ShowTraceView ? "True" : "False");
+    m_log->WriteProgramLog("End of session" + std::string(60, '-'));
+    m_log->WriteProgramLog("", true);
+    QCoreApplication::exit(0);
+}
+
+void MonitorApp::AddLogEvent(std::string_view text, platform::EventLevel level)
+{
+    core::writeLogEvent(m_eventLog, *m_log, text, level);
+}
+
+void MonitorApp::AddTrace(int site, std::string_view text)
+{
+    if (!m_state.ShowTraceView)
+        return;
+    const int row = m_grids.TraceGrid.addRow();
+    if (site >= 1 && site <= m_sites.SiteCount())
+        m_grids.TraceGrid.setText(row, 0, m_sites.site(site).Name);
+    m_grids.TraceGrid.setText(row, 2, text);
+}
+
+}  // namespace ostrel::console

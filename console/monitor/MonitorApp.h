@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// MonitorApp: the wiring of the monitor ostrel20. It owns every object of a run (the registry,
+// the settings and sites, the program log, the database layer, the grids and live grids, the
+// notification sender, the scan schedule and its timers, and the main window when there is a
+// screen), runs the start-up in its fixed order, and ends through one shut-down, whether the
+// window was closed or the process was asked to end by SIGTERM or SIGINT.
+#pragma once
+
+#include "ScanSchedule.h"
+
+#include "core/ConsoleEvents.h"
+#include "core/ErrorReporter.h"
+#include "core/ProgramLog.h"
+#include "core/grid/MainGrids.h"
+#include "core/grid/MainWindowState.h"
+#include "core/registry/Branding.h"
+#include "core/registry/RegistryStore.h"
+#include "core/registry/cRegistry.h"
+#include "core/settings/ExType.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/LookupLists.h"
+#include "core/settings/SettingsFiles.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitors.h"
+#include "core/visits/ProgramCounters.h"
+#include "core/visits/VisitDatabase.h"
+
+#include "platform/FileLock.h"
+#include "platform/PasswordProtection.h"
+#include "platform/Paths.h"
+#include "platform/PosixProcessLauncher.h"
+#include "platform/SyslogEventLog.h"
+#include "platform/XdgUrlOpener.h"
+
+#include "console/mainwindow/CaptionsRelay.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace ostrel::engine {
+class LiveGrids;
+class frmEmail;
+}  // namespace ostrel::engine
+namespace ostrel::uikit {
+class ImageList;
+class MessageBoxPrompter;
+}  // namespace ostrel::uikit
+
+namespace ostrel::console {
+
+class frmLog;
+
+/// The version of the build, "major.minor.revision" with the revision in three digits at least.
+std::string versionText(int major, int minor, int revision);
+/// The local time's offset from UTC in seconds, east positive, at the given instant.
+int32_t GetTimeDifference(std::time_t at);
+
+/**
+ * One run of the monitor. Built after the QApplication; run() returns the exit code once the
+ * loop has ended. UI thread only, apart from the signal handler, which only writes one byte.
+ */
+class MonitorApp final : public QObject, public core::ConsoleEvents {
+    Q_OBJECT
+public:
+    /// `arguments` without the program name; `windowed` false runs without the main window.
+    MonitorApp(platform::Paths paths, std::vector<std::string> arguments, bool windowed);
+    ~MonitorApp() override;
+
+    /// The start-up; when the monitor came up, the loop until the shut-down. 0 after a normal
+    /// end, 1 when the database could not be opened or another monitor holds the data folder,
+    /// 2 when start-up failed.
+    int run();
+
+    /// Routes SIGTERM and SIGINT into the loop (a byte down a pipe), where they run EndSession.
+    static bool installSignalHandlers();
+
+private:
+    void SetStartupProperties();
+    bool Main();
+    void loadConsole();
+    void StartTimers();
+    void EndSession();
+    void onSignal();
+
+    // core::ConsoleEvents
+    void AddLogEvent(std::string_view text, platform::EventLevel level) override;
+    void AddTrace(int site, std::string_view text) override;
+
+    std::string regText(const char* section, const char* name, const char* fallback);
+    void saveReg(const char* section, const char* name, const values::Variant& value);
+
+    platform::Paths m_paths;
+    std::vector<std::string> m_arguments;
+    bool m_windowed;
+
+    platform::SystemClock m_clock;
+    core::RegistryStore m_store;
+    core::cRegistry m_registry;
+    core::Branding m_branding;
+    std::filesystem::path m_programFolder;
+    std::unique_ptr<core::ProgramLog> m_log;
+    std::unique_ptr<platform::PasswordProtection> m_passwords;
+    std::unique_ptr<core::SettingsFiles> m_files;
+    std::optional<platform::FileLock> m_lock;
+
+    core::GlobalSettings m_settings;
+    std::vector<core::ExType> m_exTypes;
+    core::LookupLists m_lists;
+    core::SiteTable m_sites;
+    core::MainWindowState m_state;
+    core::MainGrids m_grids;
+    core::CurrentVisitors m_visitors;
+    core::ProgramCounters m_counters;
+    int32_t m_systemTimeDifference = 0;
+
+    std::unique_ptr<uikit::MessageBoxPrompter> m_boxes;
+    platform::HeadlessPrompter m_unattended;
+    platform::SyslogEventLog m_eventLog;
+    platform::PosixProcessLauncher m_launcher;
+    platform::XdgUrlOpener m_opener;
+    std::unique_ptr<core::ErrorReporter> m_errors;
+    std::unique_ptr<engine::frmEmail> m_email;
+    std::unique_ptr<core::VisitDatabase> m_database;
+    CaptionsRelay m_relay;
+    std::unique_ptr<engine::LiveGrids> m_live;
+    std::unique_ptr<uikit::ImageList> m_images;
+    std::unique_ptr<frmLog> m_window;
+    std::unique_ptr<ScanSchedule> m_schedule;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QSocketNotifier* m_signals = nullptr;
+    int m_exitCode = 0;
+};
+
+}  // namespace ostrel::console

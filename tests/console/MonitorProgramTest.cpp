@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The monitor program itself, started as a process on folders of its own: the program log of a
+// run from start to shut-down, the abort when the tables cannot be opened, and a second monitor
+// on the same data folder.
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ostrel;
+
+namespace {
+
+/// A program folder, machine store and user store of one monitor run.
+struct MonitorFolders {
+    test::TempDir root;
+    std::filesystem::path home = root / "home";
+    std::filesystem::path data = home / "Data";
+    std::filesystem::path log = data / "QVM.LOG";
+
+    MonitorFolders()
+    {
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(root / "machine");
+        std::filesystem::create_directories(root / "xdg");
+    }
+
+    void start(QProcess& process, const QStringList& arguments = {}) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("OSTREL_HOME", QString::fromStdString(home.string()));
+        environment.insert("OSTREL_MACHINE_STORE", QString::fromStdString((root / "machine").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "xdg").string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(OSTREL_MONITOR, arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000));
+    }
+
+    std::vector<std::string> logLines() const
+    {
+        std::istringstream in(test::TempDir::read(log));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    bool logHas(const std::string& text) const { return logCount(text) > 0; }
+
+    size_t logCount(const std::string& text) const
+    {
+        const std::string all = test::TempDir::read(log);
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    /// Waits until the program log holds `text` `times` times.
+    bool waitForLog(const std::string& text, size_t times = 1) const
+    {
+        for (int i = 0; i < 300; ++i) {
+            if (logCount(text) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class MonitorProgramSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(MonitorProgramSignal, LogsStartAndEndInOrderAndEndsCleanly)
+{
+    MonitorFolders folders;
+    QProcess monitor;
+    folders.start(monitor);
+    ASSERT_TRUE(folders.waitForLog("Database opened in "));
+    ::kill(pid_t(monitor.processId()), GetParam());
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(monitor.exitCode(), 0);
+
+    const std::vector<std::string> lines = folders.logLines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Ostrel 2.0.000 Program Log - ");
+    EXPECT_EQ(lines[1].rfind("Program started - ", 0), 0u);
+    EXPECT_TRUE(endsWith(lines[2], " Database opened in " + folders.data.string() + "/")) << lines[2];
+    EXPECT_TRUE(endsWith(lines[lines.size() - 2], " End of session" + std::string(60, '-')));
+    EXPECT_EQ(lines.back(), "");
+    // The tables were closed: the next start opens them again.
+    QProcess again;
+    folders.start(again);
+    ASSERT_TRUE(folders.waitForLog("Database opened in ", 2));
+    again.terminate();
+    ASSERT_TRUE(again.waitForFinished(20'000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(folders.data / "DaySum.DBF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndCtrlC, MonitorProgramSignal, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(MonitorProgram, EndsWhenTheDatabaseCannotBeOpened)
+{
+    MonitorFolders folders;
+    // A folder where a table file belongs: the table cannot be created or opened.
+    std::filesystem::create_directories(folders.data / "Visitor.DBF");
+    QProcess monitor;
+    folders.start(monitor, {"USER"});
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 1);
+    EXPECT_TRUE(folders.logHas(" Could not open database in: " + folders.data.string() + "/ Aborting"));
+    EXPECT_FALSE(folders.logHas("Database opened in"));
+    EXPECT_FALSE(folders.logHas("End of session"));
+    EXPECT_NE(monitor.readAllStandardError().toStdString().find("Failed To Open Database in"), std::string::npos);
+}
+
+TEST(MonitorProgram, SecondCopyOnOneDataFolderEndsAtOnceNamingTheFirst)
+{
+    MonitorFolders folders;
+    QProcess first;
+    folders.start(first);
+    ASSERT_TRUE(folders.waitForLog("Database opened in "));
+
+    QProcess second;
+    folders.start(second);
+    ASSERT_TRUE(second.waitForFinished(20'000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const std::string message = second.readAllStandardError().toStdString();
+    EXPECT_NE(message.find("process " + std::to_string(first.processId())), std::string::npos) << message;
+    EXPECT_NE(message.find(folders.data.string()), std::string::npos) << message;
+    EXPECT_TRUE(folders.logHas("is already running on the data folder"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20'000));
+    EXPECT_EQ(first.exitCode(), 0);
+    // One start, one end: the second copy opened nothing.
+    EXPECT_EQ(folders.logCount("Database opened in"), 1u);
+}
+
+TEST(MonitorProgram, HelpAndVersionStartNothing)
+{
+    MonitorFolders folders;
+    for (const char* argument : {"--help", "--version"}) {
+        QProcess monitor;
+        folders.start(monitor, {argument});
+        ASSERT_TRUE(monitor.waitForFinished(10'000));
+        EXPECT_EQ(monitor.exitCode(), 0);
+        EXPECT_FALSE(monitor.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folders.data));
+}
+
+}  // namespace
