@@ -156,6 +156,11 @@ void MonitorApp::SetStartupProperties()
     (void)core::EnsureFolder(m_programFolder / "Images");
 
     m_state.Today = m_clock.now().dateOnly();
+    m_log = std::make_unique<core::ProgramLog>(m_settings.DDFPath, m_clock);
+    m_errors = std::make_unique<core::ErrorReporter>(
+        *m_log, m_unattended, static_cast<core::ConsoleEvents&>(*this), [this] { return m_state.ServiceMode; },
+        m_branding.AppTitle);
+    m_robots.ReadRobotsCache(m_settings.DDFPath, *m_log, *m_errors);
     m_systemTimeDifference = GetTimeDifference(std::time(nullptr));
 
     m_settings.EmailSubject = "Message From " + m_branding.AppTitle;
@@ -164,7 +169,6 @@ void MonitorApp::SetStartupProperties()
         m_settings.DNSMasks[i] = BUILT_IN_DNS_MASKS[i];
     m_lists.SearchEngines = core::builtInSearchEngines();
 
-    m_log = std::make_unique<core::ProgramLog>(m_settings.DDFPath, m_clock);
     m_passwords = std::make_unique<platform::PasswordProtection>(m_paths.machineStore);
     m_files = std::make_unique<core::SettingsFiles>(m_programFolder, m_branding.AppTitle, *m_passwords, *m_log);
     core::ReadSettingsINI(*m_files, m_settings, m_exTypes, m_lists);
@@ -248,10 +252,17 @@ void MonitorApp::loadConsole()
 {
     m_live = std::make_unique<engine::LiveGrids>(
         m_grids, m_visitors, m_sites, m_exTypes, m_counters, m_state, m_relay, *m_errors);
+    m_thresholds = std::make_unique<engine::ThresholdExceptions>(
+        m_sites, m_exTypes, m_clock,
+        [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+            std::string_view address, int32_t visitNo) {
+            return m_database->AddException(site, number, time, std::move(value), address, visitNo);
+        },
+        *m_errors);
     m_schedule = std::make_unique<ScanSchedule>(m_sites, m_state, m_clock,
         ScanScheduleSteps{
             nullptr,
-            nullptr,
+            [this](int32_t site) { m_thresholds->CheckExceptions(site); },
             [this] { m_database->UpdateDaySummaries(); },
             [this] {
                 m_counters.startDay();
@@ -266,6 +277,7 @@ void MonitorApp::loadConsole()
             },
         });
     m_schedule->prepareSites();
+    m_thresholds->RefreshexceptionConstants();
     if (m_sites.SiteCount() > 0) {
         m_state.CurrentSite = int32_t(values::Variant(regText("Settings", "CurrentLogFile", "1")).toLong().valueOr(1));
         if (m_state.CurrentSite < 0 || m_state.CurrentSite > m_sites.SiteCount())
@@ -330,6 +342,7 @@ void MonitorApp::EndSession()
 
     if (auto written = core::WriteINI(*m_files, m_sites); !written)
         m_errors->ReportError("EndSession", false, written.error());
+    (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);
     m_email->SendTimer().stop();
     m_email->QueryUnload();
     m_email->Unload();

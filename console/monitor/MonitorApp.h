@@ -33,6 +33,8 @@
 #include "platform/XdgUrlOpener.h"
 
 #include "console/mainwindow/CaptionsRelay.h"
+#include "engine/scan/RobotsCache.h"
+#include "engine/scan/ThresholdExceptions.h"
 
 #include <QObject>
 #include <QTimer>
@@ -130,6 +132,8 @@ private:
     std::unique_ptr<core::VisitDatabase> m_database;
     CaptionsRelay m_relay;
     std::unique_ptr<engine::LiveGrids> m_live;
+    engine::RobotsCache m_robots;
+    std::unique_ptr<engine::ThresholdExceptions> m_thresholds;
     std::unique_ptr<uikit::ImageList> m_images;
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<ScanSchedule> m_schedule;

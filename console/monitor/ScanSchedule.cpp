@@ -28,6 +28,8 @@ void ScanSchedule::prepareSites()
         site.LastScanTime = now.addSeconds(-int64_t(site.Frequency) + 2 * notPaused);
         site.LastFileCheck = now;
         site.LookForNewest = true;
+        site.NoVisitorsSince122 = now;
+        site.NoVisitorsSince123 = now;
         site.NextTouchTime = now.addMinutes(k);
         if (values::trim(site.Mask).empty())
             site.Mask = "*.LOG";
