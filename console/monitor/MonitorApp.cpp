@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <sys/socket.h>
@@ -118,8 +119,19 @@ int MonitorApp::run()
         m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(m_signals, &QSocketNotifier::activated, this, &MonitorApp::onSignal);
     }
-    if (!Main())
-        return m_exitCode;
+    try {
+        if (!Main())
+            return m_exitCode;
+    } catch (const std::exception& error) {
+        // A part that cannot be made (memory, a library refusing) ends the start-up with a trace.
+        if (m_log) {
+            if (m_errors)
+                m_errors->ReportError("Main", false, values::Error{0, error.what()});
+            m_log->WriteProgramLog("Failed to load. Check dependencies");
+        }
+        std::cerr << "Failed to load: " << error.what() << '\n';
+        return 2;
+    }
     return QCoreApplication::exec() == 0 ? m_exitCode : 2;
 }
 
