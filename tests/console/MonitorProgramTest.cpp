@@ -115,6 +115,25 @@ TEST_P(MonitorProgramSignal, LogsStartAndEndInOrderAndEndsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(TermAndCtrlC, MonitorProgramSignal, ::testing::Values(SIGTERM, SIGINT));
 
+TEST(MonitorProgram, ShutDownWritesTheSitesBack)
+{
+    MonitorFolders folders;
+    std::filesystem::create_directories(folders.root / "logs");
+    folders.root.write("home/OSTREL.INI",
+        "[Shop]\nType=2\nFolder=" + (folders.root / "logs").string() +
+            "\nDomain=shop.example.com\nFrequency=30\nPaused=True\n");
+    QProcess monitor;
+    folders.start(monitor);
+    ASSERT_TRUE(folders.waitForLog("Database opened in "));
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 0);
+    const std::string sites = test::TempDir::read(folders.home / "OSTREL.INI");
+    EXPECT_NE(sites.find("[Shop]"), std::string::npos) << sites;
+    EXPECT_NE(sites.find("Domain=shop.example.com"), std::string::npos) << sites;
+    EXPECT_NE(sites.find("Paused=True"), std::string::npos) << sites;
+}
+
 TEST(MonitorProgram, EndsWhenTheDatabaseCannotBeOpened)
 {
     MonitorFolders folders;
