@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <cstdio>
@@ -44,6 +45,11 @@ DnsmasqPeer::DnsmasqPeer(const std::vector<std::pair<std::string, std::string>>&
         arguments << "--user=root";
     for (const auto& [address, host] : names)
         arguments << QString::fromStdString("--ptr-record=" + reverseName(address) + "," + host);
+    // Its "started" line is read below: in the C locale whatever the test's language.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        environment.insert(name, "C");
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start("dnsmasq", arguments);
     if (!m_process.waitForStarted(5000)) {
