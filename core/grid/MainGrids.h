@@ -69,8 +69,25 @@ inline constexpr std::string_view PAGES_FORMAT =
 /// unless all sites are shown; the site filter reads them.
 inline constexpr int SITE_NUMBER_COL = 0;
 inline constexpr int SITE_NAME_COL = 1;
-/// logGrid: the number of the rule that raised the alert.
+/// logGrid: the running alert number, the rule that raised the alert, and the visit's cells.
+inline constexpr int ALERT_COL_NO = 2;
 inline constexpr int ALERT_COL_RULE = 3;
+inline constexpr int ALERT_COL_VISIT = 4;
+inline constexpr int ALERT_COL_DNS = 5;
+inline constexpr int ALERT_COL_TIME = 6;
+inline constexpr int ALERT_COL_PAGE = 7;
+inline constexpr int ALERT_COL_MINS = 8;  ///< "Mins On Site": "-" until the visit ends
+inline constexpr int ALERT_COL_LOC = 9;
+inline constexpr int ALERT_COL_REFERRER = 10;
+/// spiderGrid, after the two columns of the site.
+inline constexpr int SPIDER_COL_NO = 2;
+inline constexpr int SPIDER_COL_VISIT = 3;
+inline constexpr int SPIDER_COL_DNS = 4;
+inline constexpr int SPIDER_COL_ENGINE = 5;
+inline constexpr int SPIDER_COL_TIME = 6;
+inline constexpr int SPIDER_COL_PAGE = 7;
+inline constexpr int SPIDER_COL_LOC = 8;
+inline constexpr int SPIDER_COL_REFERRER = 9;
 /// exGrid, after the two columns of the site.
 inline constexpr int EXCEPTION_COL_COUNT = 2;
 inline constexpr int EXCEPTION_COL_NUMBER = 3;

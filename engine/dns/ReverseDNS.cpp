@@ -15,9 +15,6 @@ namespace ostrel::engine {
 namespace {
 
 constexpr std::string_view COMPLETE_LABEL = "IPInfo.RequestComplete";
-/// Grid columns holding the visitor's host name.
-constexpr int ALERTS_DNS_COL = 5;
-constexpr int SPIDERS_DNS_COL = 4;
 
 /// The first data row whose cell in `col` is `address`; -1 for none.
 int rowWithText(const core::Grid& grid, int col, std::string_view address)
@@ -108,8 +105,8 @@ void ReverseDNS::completeLookup(const ReverseLookup& lookup)
         m_context.database.UpdateDNS(address, name);
     }
 
-    for (auto [grid, col] : {std::pair{&m_context.grids.logGrid, ALERTS_DNS_COL},
-             std::pair{&m_context.grids.spiderGrid, SPIDERS_DNS_COL}}) {
+    for (auto [grid, col] : {std::pair{&m_context.grids.logGrid, core::ALERT_COL_DNS},
+             std::pair{&m_context.grids.spiderGrid, core::SPIDER_COL_DNS}}) {
         if (const int row = rowWithText(*grid, col, address); row >= 0)
             grid->setText(row, col, name);
     }

@@ -12,29 +12,6 @@ namespace {
 constexpr std::string_view CRLF = "\r\n";
 constexpr char TAB = '\t';
 
-// Columns of the alerts grid (logGrid).
-enum : int {
-    ALERT_COL_NO = 2,
-    ALERT_COL_VISIT = 4,
-    ALERT_COL_DNS = 5,
-    ALERT_COL_TIME = 6,
-    ALERT_COL_PAGE = 7,
-    ALERT_COL_MINS = 8,
-    ALERT_COL_LOC = 9,
-    ALERT_COL_REFERRER = 10,
-};
-// Columns of the spiders grid (spiderGrid).
-enum : int {
-    SPIDER_COL_NO = 2,
-    SPIDER_COL_VISIT = 3,
-    SPIDER_COL_DNS = 4,
-    SPIDER_COL_ENGINE = 5,
-    SPIDER_COL_TIME = 6,
-    SPIDER_COL_PAGE = 7,
-    SPIDER_COL_LOC = 8,
-    SPIDER_COL_REFERRER = 9,
-};
-
 std::string number(int64_t value) { return std::to_string(value); }
 
 }  // namespace
@@ -95,17 +72,17 @@ void AlertRows::AddAlert(int32_t index, int32_t ruleIndex)
                                                                  : visitor.DNS;
     grid.setText(row, core::SITE_NUMBER_COL, number(visitor.SiteNumber));
     grid.setText(row, core::SITE_NAME_COL, site ? site->Name : std::string());
-    grid.setText(row, ALERT_COL_NO, number(m_context.counters.AllAlertsTotal));
+    grid.setText(row, core::ALERT_COL_NO, number(m_context.counters.AllAlertsTotal));
     grid.setText(row, core::ALERT_COL_RULE, number(rule.AlertNo));
-    grid.setText(row, ALERT_COL_VISIT, number(visitor.VisitNumber));
-    grid.setText(row, ALERT_COL_DNS, shownName);
-    grid.setText(row, ALERT_COL_TIME, dateTimeText(visitor.StartTime));
-    grid.setText(row, ALERT_COL_PAGE, visitor.CurrentPage);
-    grid.setText(row, ALERT_COL_MINS, "-");
-    grid.setText(row, ALERT_COL_LOC, visitor.CountryCode);
-    grid.setText(row, ALERT_COL_REFERRER, visitor.Referrer);
-    grid.setBackColour(row, 0, ALERT_COL_REFERRER, core::GridColour(rule.AlertColor));
-    grid.autoSizeColumn(ALERT_COL_LOC);
+    grid.setText(row, core::ALERT_COL_VISIT, number(visitor.VisitNumber));
+    grid.setText(row, core::ALERT_COL_DNS, shownName);
+    grid.setText(row, core::ALERT_COL_TIME, dateTimeText(visitor.StartTime));
+    grid.setText(row, core::ALERT_COL_PAGE, visitor.CurrentPage);
+    grid.setText(row, core::ALERT_COL_MINS, "-");
+    grid.setText(row, core::ALERT_COL_LOC, visitor.CountryCode);
+    grid.setText(row, core::ALERT_COL_REFERRER, visitor.Referrer);
+    grid.setBackColour(row, 0, core::ALERT_COL_REFERRER, core::GridColour(rule.AlertColor));
+    grid.autoSizeColumn(core::ALERT_COL_LOC);
 
     const int32_t selected = m_context.state.CurrentSite;
     const bool shown = selected == 0 ||
@@ -160,14 +137,14 @@ void AlertRows::AddSpiderRow(int32_t index)
     const int row = grid.addRow(visitor.Key);
     grid.setText(row, core::SITE_NUMBER_COL, number(visitor.SiteNumber));
     grid.setText(row, core::SITE_NAME_COL, site ? site->Name : std::string());
-    grid.setText(row, SPIDER_COL_NO, number(m_context.counters.AllSpidersTotal));
-    grid.setText(row, SPIDER_COL_VISIT, number(visitor.VisitNumber));
-    grid.setText(row, SPIDER_COL_DNS, visitor.DNS);
-    grid.setText(row, SPIDER_COL_ENGINE, visitor.SpiderName);
-    grid.setText(row, SPIDER_COL_TIME, dateTimeText(visitor.StartTime));
-    grid.setText(row, SPIDER_COL_PAGE, visitor.CurrentPage);
-    grid.setText(row, SPIDER_COL_LOC, visitor.CountryCode);
-    grid.setText(row, SPIDER_COL_REFERRER, visitor.Referrer);
+    grid.setText(row, core::SPIDER_COL_NO, number(m_context.counters.AllSpidersTotal));
+    grid.setText(row, core::SPIDER_COL_VISIT, number(visitor.VisitNumber));
+    grid.setText(row, core::SPIDER_COL_DNS, visitor.DNS);
+    grid.setText(row, core::SPIDER_COL_ENGINE, visitor.SpiderName);
+    grid.setText(row, core::SPIDER_COL_TIME, dateTimeText(visitor.StartTime));
+    grid.setText(row, core::SPIDER_COL_PAGE, visitor.CurrentPage);
+    grid.setText(row, core::SPIDER_COL_LOC, visitor.CountryCode);
+    grid.setText(row, core::SPIDER_COL_REFERRER, visitor.Referrer);
     const int32_t selected = m_context.state.CurrentSite;
     grid.setRowHidden(row, !(selected == 0 || selected == visitor.SiteNumber));
 

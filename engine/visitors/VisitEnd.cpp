@@ -19,8 +19,6 @@ namespace ostrel::engine {
 
 namespace {
 
-constexpr int ALERT_COL_DNS = 5;
-constexpr int ALERT_COL_MINS_ON_SITE = 8;
 constexpr core::GridColour RED = 255;
 
 }  // namespace
@@ -147,16 +145,16 @@ void VisitEnd::completeAlertRow(const core::CurrentVisitor& visitor)
     int row = -1;
     for (int found = alerts.findRow(visitor.Key); found >= 0;
          found = alerts.findRow(visitor.Key, core::Grid::Match::Exact, found + 1)) {
-        if (alerts.text(found, ALERT_COL_MINS_ON_SITE) == "-")
+        if (alerts.text(found, core::ALERT_COL_MINS) == "-")
             row = found;
     }
     if (row < 0)
         return;
     alerts.setText(
-        row, ALERT_COL_MINS_ON_SITE, minsOnSite(values::Date::elapsedSeconds(visitor.StartTime, visitor.LastHitTime)));
+        row, core::ALERT_COL_MINS, minsOnSite(values::Date::elapsedSeconds(visitor.StartTime, visitor.LastHitTime)));
     if (visitor.HackLevel > 3) {
-        alerts.setPicture(row, ALERT_COL_DNS, core::PICTURE_HACKER);
-        alerts.setForeColour(row, ALERT_COL_DNS, RED);
+        alerts.setPicture(row, core::ALERT_COL_DNS, core::PICTURE_HACKER);
+        alerts.setForeColour(row, core::ALERT_COL_DNS, RED);
     }
 }
 
