@@ -8,6 +8,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -88,6 +89,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return int(cell.pictureAlignment);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(textAlignment(m_grid.column(index.column()).alignment, cell.text));
+    case Qt::FontRole:
+        if (!cell.bold)
+            return {};
+        {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
     case Qt::ForegroundRole:
         return cell.foreColour ? QVariant(QBrush(colour(*cell.foreColour))) : QVariant();
     case Qt::BackgroundRole:

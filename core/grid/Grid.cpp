@@ -230,6 +230,15 @@ void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
 
 void Grid::setBackColour(int row, int col, std::optional<GridColour> colour) { setBackColour(row, col, col, colour); }
 
+void Grid::setBold(int row, int col, bool bold)
+{
+    GridCell* c = mutableCell(row, col);
+    if (!c || c->bold == bold)
+        return;
+    c->bold = bold;
+    cellsChanged(row, col, col);
+}
+
 void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour)
 {
     if (!validRow(row))

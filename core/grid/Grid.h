@@ -23,6 +23,7 @@ struct GridCell {
     GridAlignment pictureAlignment = GridAlignment::Left;
     std::optional<GridColour> foreColour;  ///< unset: the grid's own colour
     std::optional<GridColour> backColour;
+    bool bold = false;
 };
 
 struct GridColumn {
@@ -112,6 +113,7 @@ public:
     void clearPicture(int row, int col) { setPicture(row, col, -1); }
     void setForeColour(int row, int col, std::optional<GridColour> colour);
     void setBackColour(int row, int col, std::optional<GridColour> colour);
+    void setBold(int row, int col, bool bold);
     /// The same back colour for cells firstCol..lastCol of one row.
     void setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour);
 

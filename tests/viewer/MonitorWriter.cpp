@@ -106,14 +106,15 @@ void MonitorWriter::exception(const std::string& site, int16_t number, values::D
 
 void MonitorWriter::friendlyName(const std::string& ip, const std::string& name) { m_db->ChangeFriendlyName(ip, name); }
 
-void MonitorWriter::daySummary(
-    const std::string& site, values::Date day, int32_t visitors, int32_t alerts, int32_t spiders, int32_t exceptions)
+void MonitorWriter::daySummary(const std::string& site, values::Date day, int32_t visitors, int32_t alerts,
+    int32_t spiders, int32_t exceptions, int32_t downloads)
 {
     core::SiteRecord& record = m_sites.site(siteNumber(site));
     record.DayVisitors = visitors;
     record.DayAlerts = alerts;
     record.DaySpiders = spiders;
     record.DayExceptions = exceptions;
+    record.DayDownloads = downloads;
     m_state.Today = day;
     m_db->UpdateDaySummaries();
 }

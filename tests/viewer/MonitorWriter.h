@@ -63,7 +63,7 @@ public:
     void friendlyName(const std::string& ip, const std::string& name);
     /// Writes the DaySum records of the day from counts of the site.
     void daySummary(const std::string& site, values::Date day, int32_t visitors, int32_t alerts, int32_t spiders,
-        int32_t exceptions);
+        int32_t exceptions, int32_t downloads = 0);
     void commit();
     core::VisitDatabase& database() { return *m_db; }
 
