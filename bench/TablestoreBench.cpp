@@ -81,12 +81,13 @@ std::vector<Page> makePages(size_t n)
         Page& p = pages[i];
         p.ip = address(uint32_t(i / 10));
         p.site = SITES[(i / 10) % 5];
-        p.visitNo = digits(long((i / 10) % 99999 + 1), 5);
+        const int32_t visitNo = int32_t((i / 10) % 99999 + 1), pageNo = int32_t(i % 10 + 1);
+        p.visitNo = VisitTables::visitNoText(visitNo);
         p.page = "/articles/" + std::to_string(i % 977) + "/index.html";
         p.pageTime =
             digits(long(i / 3600 % 24), 2) + ":" + digits(long(i / 60 % 60), 2) + ":" + digits(long(i % 60), 2);
-        p.pageNo = digits(long(i % 10 + 1), 4);
-        p.pageKey = VisitTables::pageRecordKey(p.ip, p.site, std::stoi(p.visitNo), std::stoi(p.pageNo));
+        p.pageNo = VisitTables::pageNoText(pageNo);
+        p.pageKey = VisitTables::pageRecordKey(p.ip, p.site, visitNo, pageNo);
     }
     return pages;
 }
@@ -382,7 +383,7 @@ double rawMix(const std::vector<Line>& lines, const std::vector<Visitor>& visito
                     " VALUES (?1, ?2, ?3, ?4, 1, '20240305', ?5, '20240305', ?5)");
     sqlite3_stmt* addVisit =
         raw.prepare("INSERT INTO visits(k0, k1, recordno, ip, site, active, visitno, visitdate, visittime, firstpage)"
-                    " VALUES (?1, ?2, ?3, ?4, ?5, 'Y', '00001', '20240305', ?6, ?7)");
+                    " VALUES (?1, ?2, ?3, ?4, ?5, 'Y', ?8, '20240305', ?6, ?7)");
     sqlite3_stmt* findVisit = raw.prepare("SELECT * FROM visits WHERE k0 = ?1");
     sqlite3_stmt* addPage = raw.prepare(RAW_PAGES_INSERT);
     sqlite3_stmt* updateVisit =
@@ -411,6 +412,7 @@ double rawMix(const std::vector<Line>& lines, const std::vector<Visitor>& visito
             text(addVisit, 5, v.site);
             text(addVisit, 6, l.time);
             text(addVisit, 7, l.page);
+            text(addVisit, 8, visitNo);
             run(addVisit, "raw visit insert");
         }
         text(findVisit, 1, v.visitKey);
