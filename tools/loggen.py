@@ -7,7 +7,9 @@ web-server formats (w3c, iis, ncsa) of one seed carry the same requests: visitor
 with their images, spiders fetching robots.txt, probes for known exploits. The proxy formats
 (proxy, isa) carry a company's outgoing requests with denials; the firewall format opens and drops.
 
-    loggen.py FORMAT [--seed N] [--date YYYY-MM-DD] [--visitors N] [--zone +HHMM] [--out FILE]
+    loggen.py FORMAT [--seed N] [--date YYYY-MM-DD] [--visitors N | --lines N] [--zone +HHMM] [--out FILE]
+
+--lines asks for a day of exactly that many requests (the visitors are added until it is reached).
 """
 
 import argparse
@@ -65,10 +67,11 @@ def address(rng, v6=False):
                             rng.randrange(1, 255))
 
 
-def web_day(rng, day, visitors):
-    """The requests of one day at a web site, in time order."""
+def web_day(rng, day, visitors, lines=None):
+    """The requests of one day at a web site, in time order; with lines, exactly that many."""
     hits = []
-    for _ in range(visitors):
+    while len(hits) < lines if lines else visitors > 0:
+        visitors -= 1
         ip = address(rng, rng.random() < 0.15)
         kind = rng.random()
         t = day + datetime.timedelta(seconds=rng.randrange(0, 86400 - 3600))
@@ -101,13 +104,14 @@ def web_day(rng, day, visitors):
                 for image in rng.sample(IMAGES, rng.randrange(0, 3)):
                     hits.append(Hit(t, ip, "GET", image, "-", 200, agent, "-", user, 800))
     hits.sort(key=lambda h: h.time)
-    return hits
+    return hits[:lines] if lines else hits
 
 
-def proxy_day(rng, day, visitors):
-    """A company's outgoing requests through its proxy, with denials."""
+def proxy_day(rng, day, visitors, lines=None):
+    """A company's outgoing requests through its proxy, with denials; with lines, exactly that many."""
     hits = []
-    for _ in range(visitors):
+    while len(hits) < lines if lines else visitors > 0:
+        visitors -= 1
         ip = "192.168.%d.%d" % (rng.randrange(1, 4), rng.randrange(2, 250))
         user = "CORP\\user%d" % rng.randrange(1, 40)
         agent = rng.choice(AGENTS)
@@ -120,7 +124,7 @@ def proxy_day(rng, day, visitors):
             hits.append(Hit(t, ip, "GET", "http://%s%s" % (host, page), rng.choice(QUERIES.get(page, ["-"])),
                             status, agent, "-", user, 3000))
     hits.sort(key=lambda h: h.time)
-    return hits
+    return hits[:lines] if lines else hits
 
 
 def w3c_agent(agent):
@@ -184,9 +188,9 @@ def write_isa(hits, day, out, args):
                              h.method, path_with_query(h), "text/html", "Inet", str(h.status)]) + "\n")
 
 
-def firewall_day(rng, day, visitors):
+def firewall_day(rng, day, visitors, count=None):
     lines = []
-    for _ in range(visitors * 3):
+    for _ in range(count if count else visitors * 3):
         t = day + datetime.timedelta(seconds=rng.randrange(0, 86400))
         action = "DROP" if rng.random() < 0.7 else "OPEN"
         lines.append((t, action, rng.choice(["TCP", "UDP"]), address(rng), "10.0.0.%d" % rng.randrange(2, 6),
@@ -210,9 +214,12 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--date", default="2024-03-09")
     parser.add_argument("--visitors", type=int, default=40)
+    parser.add_argument("--lines", type=int, help="exactly this many requests (in place of --visitors)")
     parser.add_argument("--zone", default="+0000", help="NCSA only: the server's zone, +HHMM or -HHMM")
     parser.add_argument("--out", help="the log file (standard output when left out)")
     args = parser.parse_args()
+    if args.lines is not None and args.lines < 1:
+        parser.error("--lines must be at least 1")
     if len(args.zone) != 5 or args.zone[0] not in "+-" or not args.zone[1:].isdigit():
         parser.error("--zone must be +HHMM or -HHMM")
     day = datetime.datetime.strptime(args.date, "%Y-%m-%d")
@@ -220,13 +227,13 @@ def main():
     out = open(args.out, "w", newline="\n") if args.out else sys.stdout
     with out:
         if args.format == "firewall":
-            write_firewall(firewall_day(rng, day, args.visitors), day, out, args)
+            write_firewall(firewall_day(rng, day, args.visitors, args.lines), day, out, args)
         elif args.format in ("proxy", "isa"):
             writer = write_proxy if args.format == "proxy" else write_isa
-            writer(proxy_day(rng, day, args.visitors), day, out, args)
+            writer(proxy_day(rng, day, args.visitors, args.lines), day, out, args)
         else:
             writer = {"w3c": write_w3c, "iis": write_iis, "ncsa": write_ncsa}[args.format]
-            writer(web_day(rng, day, args.visitors), day, out, args)
+            writer(web_day(rng, day, args.visitors, args.lines), day, out, args)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// first_scan_bench: the first scan of a day's log into fresh tables, as a new site's first scan
+// runs it (reverse DNS off, no notification, the open visits ended at the end as the idle sweep
+// does), timed as a whole process by bench/first-scan against GoAccess and Webalizer reading the
+// same file. Prints how many records each table got, so a run that decoded nothing shows.
+//
+//   first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] LOGFILE
+#include "ReplayMonitor.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage(const std::string& problem)
+{
+    std::cerr << "first_scan_bench: " << problem << "\n"
+              << "usage: first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] LOGFILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ostrel::tools::ReplaySite site;
+    std::string type;
+    std::string dateText = "2024-03-09";
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--type" && i + 1 < argc)
+            type = argv[++i];
+        else if (arg == "--date" && i + 1 < argc)
+            dateText = argv[++i];
+        else if (!arg.starts_with("--") && file.empty())
+            file = arg;
+        else
+            return usage("unknown argument " + arg);
+    }
+    if (type == "w3c")
+        site.Type = 0;
+    else if (type == "ncsa")
+        site.Type = 2;
+    else
+        return usage("--type names no log format");
+    const auto day = ostrel::values::Date::parseIso(dateText + " 00:00:00");
+    if (file.empty() || !day)
+        return usage("no log file, or --date is not yyyy-mm-dd");
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-first-scan-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "first_scan_bench: cannot make a temporary folder\n";
+        return 1;
+    }
+    const std::filesystem::path folder = pattern;
+    int result = 0;
+    try {
+        ostrel::tools::ReplayMonitor monitor(folder, *day, site);
+        // A new site's first scan: its hits become live only after it.
+        monitor.site().LiveHits = false;
+        if (!monitor.feedFile(file)) {
+            std::cerr << "first_scan_bench: cannot read " << file << "\n";
+            result = 1;
+        } else {
+            monitor.finish();
+            auto& db = monitor.database();
+            std::cout << "Visitor=" << db.TBVIS.TotalRecords() << " Visits=" << db.TBVISITS.TotalRecords()
+                      << " Pages=" << db.TBPG.TotalRecords() << " Downloads=" << db.TBDL.TotalRecords()
+                      << " Exceptions=" << db.TBEXP.TotalRecords() << " Referrers=" << db.TBREF.TotalRecords() << "\n";
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "first_scan_bench: " << e.what() << "\n";
+        result = 1;
+    }
+    std::filesystem::remove_all(folder);
+    return result;
+}
