@@ -101,8 +101,10 @@ void Grid::setFormatString(std::string_view format)
     for (size_t c = 0; c < fields.size(); ++c) {
         m_columns[c].alignment = fields[c].alignment;
         m_columns[c].width = fields[c].width;
-        if (m_fixedRows > 0 && !m_rows.empty())
+        if (m_fixedRows > 0 && !m_rows.empty()) {
             m_rows[0].cells[c].text = fields[c].caption;
+            m_rows[0].cells[c].characters = characterCount(fields[c].caption);
+        }
     }
     endReset();
 }
@@ -139,7 +141,7 @@ void Grid::autoSizeColumn(int col)
         return;
     int widest = 0;
     for (const Row& row : m_rows)
-        widest = std::max(widest, characterCount(row.cells[size_t(col)].text));
+        widest = std::max(widest, row.cells[size_t(col)].characters);
     // One character of room so the longest text is not flush against the next column.
     setColumnWidth(col, widest + 1);
 }
@@ -203,6 +205,7 @@ void Grid::setText(int row, int col, std::string_view text)
     if (!c || c->text == text)
         return;
     c->text = std::string(text);
+    c->characters = characterCount(c->text);
     cellsChanged(row, col, col);
 }
 

@@ -19,7 +19,8 @@ using GridColour = uint32_t;
 
 struct GridCell {
     std::string text;
-    int16_t picture = -1;  ///< index into the window's image list; -1 for none
+    int32_t characters = 0;  ///< the text's width in characters, kept with it for autoSizeColumn
+    int16_t picture = -1;    ///< index into the window's image list; -1 for none
     GridAlignment pictureAlignment = GridAlignment::Left;
     std::optional<GridColour> foreColour;  ///< unset: the grid's own colour
     std::optional<GridColour> backColour;

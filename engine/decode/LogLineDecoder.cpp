@@ -98,6 +98,7 @@ void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, SiteSc
         if (IsExcluded(hit.ClientIP, hit.Page, site))
             return;
         readOtherFields(site.Type, scan);
+        sweepByLogTime(siteNumber, site, time);
 
         m_alertRule = 0;
         int32_t index = findVisit(siteNumber, site, hit, time);
@@ -265,6 +266,21 @@ int32_t LogLineDecoder::findVisit(int32_t siteNumber, core::SiteRecord& site, co
         index = 0;
     }
     return index;
+}
+
+void LogLineDecoder::sweepByLogTime(int32_t siteNumber, const core::SiteRecord& site, values::Date time)
+{
+    // The idle sweep waits while a scan runs, so a first scan reading a whole day would keep every
+    // visitor of the day open until its end. Each minute of log time it ends what the sweep would
+    // end by the log's own time at that point.
+    if (site.ScanCount != 1)
+        return;
+    const int64_t minute = values::Date::minutesBetween(values::Date(), time);
+    auto [swept, first] = m_sweptMinute.try_emplace(siteNumber, minute);
+    if (!first && swept->second == minute)
+        return;
+    swept->second = minute;
+    m_context.visitEnd.ScanToRemove();
 }
 
 void LogLineDecoder::endVisit(int32_t index)

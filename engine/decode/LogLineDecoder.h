@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace ostrel::engine {
 
@@ -81,6 +82,7 @@ private:
     bool readFields(std::string_view line, core::SiteRecord& site, SiteScan& scan, values::Date& time);
     bool readPage(core::SiteRecord& site, SiteScan& scan);
     void readOtherFields(int16_t type, SiteScan& scan);
+    void sweepByLogTime(int32_t site, const core::SiteRecord& record, values::Date time);
     int32_t findVisit(int32_t site, core::SiteRecord& record, const LogHit& hit, values::Date time);
     void endVisit(int32_t index);
     int32_t NewVisitor(int32_t site, core::SiteRecord& record, const SiteScan& scan, values::Date time);
@@ -99,6 +101,8 @@ private:
     std::string m_extension;
     /// The alert rule (1-based) that the line's new visitor matched, 0 for none.
     int32_t m_alertRule = 0;
+    /// By site: the log minute at which open visits were last swept during a first scan.
+    std::unordered_map<int32_t, int64_t> m_sweptMinute;
 };
 
 }  // namespace ostrel::engine

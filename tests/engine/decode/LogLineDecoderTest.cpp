@@ -178,6 +178,32 @@ TEST_F(LogLineDecoderTest, TheFirstScanSplitsVisitsByTheLogsTimes)
     }
 }
 
+TEST_F(LogLineDecoderTest, TheFirstScanEndsTheVisitsTheLogHasLeftBehind)
+{
+    // Read long after the fact, a day keeps open only the visits of its last minutes; a later
+    // scan leaves the ending to the idle sweep.
+    for (const int scanCount : {1, 2}) {
+        openW3c();
+        monitor->site().ScanCount = scanCount;
+        monitor->feedLine(w3c("10:00:00", "10.0.14.1", "/a.htm"));
+        monitor->feedLine(w3c("10:00:30", "10.0.14.1", "/b.htm"));
+        monitor->feedLine(w3c("10:05:00", "10.0.14.2", "/a.htm"));
+        monitor->feedLine(w3c("10:11:00", "10.0.14.3", "/a.htm"));
+        const auto open = monitor->visitors().CurrentVisitorCount();
+        const std::vector<std::string> active = column(core::VisitTables::Visits, "Active");
+        const std::vector<std::string> pages = column(core::VisitTables::Visits, "PagesSeen");
+        if (scanCount == 1) {
+            EXPECT_EQ(open, 2);
+            EXPECT_EQ(active, (std::vector<std::string>{"N", "Y", "Y"}));
+            EXPECT_EQ(pages, (std::vector<std::string>{"2", "1", "1"}));
+        } else {
+            EXPECT_EQ(open, 3);
+            EXPECT_EQ(active, (std::vector<std::string>{"Y", "Y", "Y"}));
+        }
+        EXPECT_EQ(monitor->site().LastIP, scanCount == 1 ? "10.0.14.1" : "");
+    }
+}
+
 TEST_F(LogLineDecoderTest, ExcludedAddressesAndPagesAreDropped)
 {
     openW3c();
