@@ -2,8 +2,8 @@
 // The table of open visits; see CurrentVisitors.h.
 #include "CurrentVisitors.h"
 
+#include <algorithm>
 #include <cassert>
-#include <unordered_set>
 
 namespace ostrel::core {
 
@@ -52,15 +52,24 @@ int32_t CurrentVisitors::add(CurrentVisitor visitor)
 
 int32_t CurrentVisitors::remove(std::span<const std::string> keys)
 {
-    std::unordered_set<std::string_view> gone;
-    for (const std::string& key : keys)
-        if (m_index.contains(key))
-            gone.insert(key);
-    if (gone.empty())
+    size_t first = m_visitors.size();
+    for (const std::string& key : keys) {
+        if (auto it = m_index.find(key); it != m_index.end()) {
+            first = std::min(first, size_t(it->second - 1));
+            m_index.erase(it);
+        }
+    }
+    if (first == m_visitors.size())
         return 0;
-    // Visitors after a removed one move up in their order, as the compaction of the sweep does.
-    auto removed = int32_t(std::erase_if(m_visitors, [&](const CurrentVisitor& v) { return gone.contains(v.Key); }));
-    rebuildIndex();
+    // Visitors after a removed one move up in their order, as the compaction of the sweep does;
+    // only their places in the index change.
+    const auto tail = m_visitors.begin() + std::ptrdiff_t(first);
+    const auto kept =
+        std::remove_if(tail, m_visitors.end(), [&](const CurrentVisitor& v) { return !m_index.contains(v.Key); });
+    const auto removed = int32_t(m_visitors.end() - kept);
+    m_visitors.erase(kept, m_visitors.end());
+    for (size_t i = first; i < m_visitors.size(); ++i)
+        m_index.find(m_visitors[i].Key)->second = int32_t(i + 1);
     return removed;
 }
 
@@ -68,14 +77,6 @@ void CurrentVisitors::clear()
 {
     m_visitors.clear();
     m_index.clear();
-}
-
-void CurrentVisitors::rebuildIndex()
-{
-    m_index.clear();
-    m_index.reserve(m_visitors.size());
-    for (size_t i = 0; i < m_visitors.size(); ++i)
-        m_index.emplace(m_visitors[i].Key, int32_t(i + 1));
 }
 
 }  // namespace ostrel::core

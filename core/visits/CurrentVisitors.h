@@ -53,8 +53,6 @@ private:
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
 
-    void rebuildIndex();
-
     std::vector<CurrentVisitor> m_visitors;
     /// Key -> 1-based index, kept in step with m_visitors by add, remove and clear.
     std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>> m_index;

@@ -203,6 +203,10 @@ private:
     int32_t checked(const tablestore::TBDBF& control, int32_t status, std::string_view label);
     /// Searches `control` for the key and, when no record has it, inserts one with the fields;
     /// a record found (or a failed search) is left as it is. The status goes to LastTableResult.
+    /// Inserts a record into a table whose unique tag refuses a second one with its key; the
+    /// status (20 for a record there already) goes to LastTableResult.
+    void insertUnique(
+        tablestore::TBDBF& control, std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
     void insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
         std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
     void upsertReferrer(const CurrentVisitor& visitor, const SiteRecord& site);

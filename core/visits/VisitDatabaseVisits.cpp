@@ -72,6 +72,16 @@ void VisitDatabase::insertUnlessFound(tablestore::TBDBF& control, std::string_vi
     LastTableResult = checked(control, control.Insert(), "f.AddRecord");
 }
 
+void VisitDatabase::insertUnique(
+    tablestore::TBDBF& control, std::initializer_list<std::pair<std::string_view, values::Variant>> fields)
+{
+    // The table's unique tag refuses a record that is there already (lines read again), which
+    // leaves the table as a search that found it would have: one statement instead of two.
+    control.Clear();
+    setFields(control, fields);
+    LastTableResult = checked(control, control.Insert(), "f.AddRecord");
+}
+
 void VisitDatabase::AddVisitToDatabase(int32_t index)
 {
     if (!m_databaseOpen)
@@ -81,7 +91,7 @@ void VisitDatabase::AddVisitToDatabase(int32_t index)
         return;
     const CurrentVisitor& v = *visitor;
 
-    insertUnlessFound(TBVISITS, visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber),
+    insertUnique(TBVISITS,
         {
             {"IP", v.IPAddress},
             {"Site", site->Name},
@@ -111,7 +121,7 @@ void VisitDatabase::AddPageToDatabase(int32_t index)
     const CurrentVisitor& v = *visitor;
 
     // The same page number of a visit is never stored twice (lines read again).
-    insertUnlessFound(TBPG, pageRecordKey(v.IPAddress, site->Name, v.VisitNumber, v.PagesSeen),
+    insertUnique(TBPG,
         {
             {"IP", v.IPAddress},
             {"Site", site->Name},
