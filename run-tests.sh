@@ -31,6 +31,8 @@ werror=OFF
 build=build
 [ "$sanitize" = ON ] && build=build-asan
 jobs=${OSTREL_JOBS:-$(nproc)}
+# Object files cached under one clone serve any other clone of the project on this machine.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOSTREL_SANITIZE="$sanitize" -DOSTREL_WERROR="$werror" >/dev/null
