@@ -53,7 +53,7 @@ struct SiteRecord {
     std::string FTPPath;              // FTPPath: remote folder
     std::string FTPRemoteFile;        // remote file chosen by the latest listing
     values::Date FTPRemoteTime;       // listing time of that file
-    int32_t FTPRemoteSize = 0;        // its size
+    int64_t FTPRemoteSize = 0;        // its size
     bool FTPCreated = false;          // the site's FTP connection exists
     bool FTPPassive = false;          // FTPPassive
     bool FTPTransferRunning = false;  // a transfer is running

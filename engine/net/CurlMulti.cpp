@@ -195,9 +195,22 @@ void CurlMulti::checkStalled()
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<CURL*> stalled;
+    bool quiet = false;
     for (const auto& [easy, running] : m_done) {
+        quiet = quiet || now - running.lastActivity >= std::chrono::milliseconds(WATCHDOG_MS);
         if (now - running.lastActivity >= running.idleLimit)
             stalled.push_back(easy);
+    }
+    if (quiet && stalled.empty()) {
+        // libcurl 7.88 can leave a passive FTP transfer about to open its data connection with
+        // no socket and no timer to wake it; driving every handle once gets it going.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        int running = 0;
+        curl_multi_socket_all(m_multi, &running);
+#pragma GCC diagnostic pop
+        collectFinished();
+        return;
     }
     for (CURL* easy : stalled)
         finish(easy, CURLE_OPERATION_TIMEDOUT);

@@ -85,6 +85,13 @@ public:
 
     /// The state of the site's scan in its current folder (the FTP transfer uses it too).
     LogScanState& scanState(int32_t site);
+    /// One complete line of the site's log, read locally or downloaded: a "#Fields:" header
+    /// rebuilds the column map, other comments and empty lines are passed over, any other line
+    /// goes to the sink once the columns are known; the saved position then moves to
+    /// scan.CurrentReadPos, whatever the decoder made of the line.
+    void handLine(std::string_view line, int32_t site, LogScanState& scan);
+    /// The remote side of FTP sites, built after the scanner (it hands its lines back here).
+    void setFtpSource(LogFtpSource* ftp) { m_context.ftp = ftp; }
     /// How often a long scan shows its progress (tests shorten it).
     void setProgressInterval(std::chrono::milliseconds interval) { m_progressInterval = interval; }
 
@@ -98,7 +105,6 @@ private:
     bool followRotation(int32_t site, LogScanState& scan, int fd);
     bool readRotatedTail(int32_t site, LogScanState& scan);
     bool readLines(int32_t site, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished);
-    void handLine(std::string_view line, int32_t site, LogScanState& scan);
     void finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan);
     void keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd);
     void scanFtp(int32_t site, LogScanState& scan);

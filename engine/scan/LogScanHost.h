@@ -38,8 +38,10 @@ public:
     /// The remote file to follow, empty when the folder holds none.
     virtual std::string FTPGetFileName(int32_t site) = 0;
     virtual void FTPClose(int32_t site) = 0;
-    /// Starts the download of the site's LastLogFile from `startByte` (0 = whole file); with a
-    /// time-out of 0 it returns at once and its events follow through the event loop.
+    /// Downloads the site's LastLogFile from the saved read position `startByte` (counted from 1
+    /// like every read position; 0 = the whole file); each complete line goes back to the scanner
+    /// and the transfer's end calls EndScan. `timeoutSeconds`: how long the transfer may stay
+    /// quiet (0: the default).
     virtual void startDownload(int32_t site, int64_t startByte, int timeoutSeconds) = 0;
 };
 

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// frmFTP::Component: one site's FTP connection and the operation it runs; shared by the two
+// source files of frmFTP and by nothing else.
+#pragma once
+
+#include "FtpLineCutter.h"
+#include "frmFTP.h"
+
+#include <QEventLoop>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace ostrel::engine {
+
+struct frmFTP::Component {
+    /// A listing longer than this is not a log folder a monitor should walk (200,000 files).
+    static constexpr size_t LISTING_LIMIT = 16u << 20;
+    /// Downloaded bytes waiting to be cut into lines; past this libcurl is paused, so a fast
+    /// server never fills memory while the decoder works through a large first scan.
+    static constexpr size_t QUEUE_LIMIT = 1u << 20;
+
+    frmFTP* owner = nullptr;
+    int32_t site = 0;
+    CURL* easy = nullptr;
+    /// Its connection cache holds the site's logged-on connection.
+    std::unique_ptr<CurlMulti> multi;
+    bool connected = false;
+
+    enum class Kind { None, Logon, Size, Listing, Download } kind = Kind::None;
+    bool finished = false;  ///< libcurl is done with the operation
+    CURLcode result = CURLE_OK;
+    QEventLoop* loop = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::string failure;  ///< our own reason, when the operation never started
+    std::string listing;
+    bool sizeAsked = false;
+    std::string sizeReply;
+
+    // The download.
+    int64_t startOffset = 0;
+    int64_t received = 0;
+    std::deque<std::string> chunks;
+    size_t queued = 0;
+    bool paused = false;
+    bool pumpScheduled = false;
+    bool ended = true;
+    bool firstLine = false;
+    FtpLineCutter cutter;
+
+    ~Component()
+    {
+        multi.reset();
+        if (easy)
+            curl_easy_cleanup(easy);
+    }
+    void wake()
+    {
+        if (loop)
+            loop->quit();
+    }
+};
+
+}  // namespace ostrel::engine
