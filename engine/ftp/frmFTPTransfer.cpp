@@ -50,7 +50,9 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
     record.FTPPartialLine.clear();
     record.FTPTransferRunning = true;
 
-    if (setUp(c, record, record.LastLogFile)) {
+    // Without a chosen file the folder itself would be fetched, and its listing read as log lines.
+    const bool named = !record.LastLogFile.empty();
+    if (named && setUp(c, record, record.LastLogFile)) {
         curl_easy_setopt(c.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(c.startOffset));
         const std::chrono::milliseconds idle =
             timeoutSeconds > 0 ? std::chrono::seconds(timeoutSeconds) : m_context.replyTimeout;
@@ -67,6 +69,8 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
                 idle))
             c.failure = "libcurl refused the transfer";
     }
+    if (!named)
+        c.failure = "No remote log file has been chosen";
     if (!c.failure.empty()) {
         c.finished = true;
         c.result = CURLE_FAILED_INIT;

@@ -249,6 +249,19 @@ TEST_F(FtpScan, ExplicitTlsWithTheCertificateChecked)
     EXPECT_EQ(programLog().find(PASSWORD), std::string::npos);
 }
 
+TEST_F(FtpScan, WithoutAChosenFileNothingIsFetched)
+{
+    ASSERT_TRUE(startServer());
+    write(HEADER + "\n" + logLines(0, 3, "\n"), "access.log");
+    const int32_t remote = addFtpSite(0, "access.log");
+    sites.site(remote).LookForNewest = false;  // and no LastLogFile from an earlier run
+    ++sites.site(remote).ScanCount;
+    scanner.ScanLogFile(remote);
+    EXPECT_TRUE(linesOf(remote).empty()) << "the folder's listing is no log";
+    EXPECT_FALSE(sites.site(remote).Scanning);
+    EXPECT_NE(traces().find("FTP ERROR:No remote log file has been chosen"), std::string::npos);
+}
+
 TEST_F(FtpScan, ANameFromTheSettingsWithAPathIsRefused)
 {
     ASSERT_TRUE(startServer());
