@@ -43,6 +43,8 @@ Result<bool> readExTypesIni(const SettingsFiles& files, std::vector<ExType>& exT
         files.exTypesIni(), IniFile::Values::Unchanged, files.log(), [&](const IniLine& line) -> Result<void> {
             if (line.section) {
                 current = false;
+                if (!line.sectionName())
+                    return values::Error{values::ERR_BAD_CALL, "no closing bracket"};
                 heading = heading || values::equalsNoCase(line.text, HEADING);
                 return {};
             }

@@ -23,7 +23,8 @@ std::span<const IniKey<ExType>> exTypeKeys();
 /// Appends the types the file lists, in file order (a "Number" line starts a type; the same number
 /// twice gives two entries). False, with the table untouched, when the file does not exist. A
 /// line that cannot be read (a key before any "Number" line, a flag that is not one) is logged
-/// and skipped. An error only when the file is there but cannot be read.
+/// and skipped; a section line without "]" is refused with the keys up to the next section. An error only when the file
+/// is there but cannot be read.
 values::Result<bool> readExTypesIni(const SettingsFiles& files, std::vector<ExType>& exTypes);
 
 /// The whole file for a table, CR LF line ends.

@@ -121,6 +121,7 @@ Result<bool> readFile(const std::filesystem::path& file, ProgramLog& log,
 int IniFile::forEachLine(
     std::string_view bytes, Values valueRule, std::string_view name, ProgramLog& log, const LineHandler& handler)
 {
+    int refusedSection = 0;  // the line of the refused section the key lines are in, 0 for none
     return splitLines(
         bytes, name, log, true,
         [&](int number, std::string_view raw) -> std::optional<std::string> {
@@ -131,17 +132,24 @@ int IniFile::forEachLine(
                 return std::nullopt;
             if (line.text.front() == '[') {
                 line.section = true;
+                refusedSection = 0;
             } else {
                 const size_t eq = line.text.find('=');
                 if (eq == std::string_view::npos)
                     return std::nullopt;
+                // Its keys belong to the refused section, never to the one before it.
+                if (refusedSection)
+                    return "in the section refused at line " + std::to_string(refusedSection);
                 line.key = values::toUpper(values::trim(line.text.substr(0, eq)));
                 line.value = line.text.substr(eq + 1);
                 if (valueRule == Values::Trimmed)
                     line.value = values::trim(line.value);
             }
-            if (auto handled = handler(line); !handled)
-                return handled.error().message;
+            if (auto handled = handler(line); !handled) {
+                if (line.section)
+                    refusedSection = number;
+                return handled.error().message + (line.section ? "; its keys are skipped" : "");
+            }
             return std::nullopt;
         },
         shownLine);

@@ -25,6 +25,14 @@ struct IniLine {
     bool section = false;    // the line begins with "["
     std::string key;         // text before the first "=", trimmed and upper-cased ("" for a section)
     std::string_view value;  // text after the first "=": unchanged, or trimmed when the reader asks
+
+    /// A section line's name between its brackets; nullopt when the closing "]" is missing.
+    std::optional<std::string_view> sectionName() const
+    {
+        if (!section || text.size() < 2 || text.back() != ']')
+            return std::nullopt;
+        return text.substr(1, text.size() - 2);
+    }
 };
 
 /**
@@ -32,7 +40,9 @@ struct IniLine {
  * file (told by its mark) is read as UTF-16; CR LF, LF and a lone CR each end a line, and a last
  * line without a break is read too; a control character is read as "?" (logged with the line's
  * number, never its text); every line is trimmed of blanks; empty lines and lines with neither
- * "[" at the front nor "=" are passed over. Stateless.
+ * "[" at the front nor "=" are passed over. A section line the handler refuses makes the key
+ * lines up to the next section be skipped, each logged, so they never land on the section before.
+ * Stateless.
  */
 class IniFile {
 public:

@@ -131,7 +131,7 @@ public:
     Result<void> line(const IniLine& line)
     {
         if (line.section)
-            return section(line.text);
+            return section(line);
         if (m_site == 0)
             return isKnownKey(line.key) ? Result<void>(Error{values::ERR_BAD_CALL, "no site section before this key"})
                                         : Result<void>();
@@ -174,18 +174,19 @@ public:
 private:
     SiteRecord& site() { return m_table.site(m_site); }
 
-    Result<void> section(std::string_view text)
+    Result<void> section(const IniLine& line)
     {
-        const bool closed = text.size() >= 2 && text.back() == ']';
+        // A name cut short (a line lost its end) would be a site of another name: the section
+        // is refused, and its keys with it.
+        const auto name = line.sectionName();
+        if (!name)
+            return Error{values::ERR_BAD_CALL, "no closing bracket"};
         SiteRecord added;
-        added.Name = std::string(closed ? text.substr(1, text.size() - 2) : text.substr(1));
+        added.Name = std::string(*name);
         added.WebReferrers = true;
         added.Mask = DEFAULT_MASK;  // also for a site without a Mask line, as an empty one reads
         m_table.Sites.push_back(std::move(added));
         m_site = m_table.SiteCount();
-        // The site is kept (its keys must not fall to the site before it), under the whole name.
-        if (!closed)
-            return Error{values::ERR_BAD_CALL, "no closing bracket; the site is read as \"" + site().Name + "\""};
         return {};
     }
 

@@ -26,10 +26,10 @@ std::span<const IniKey<ClusterRecord>> clusterKeys();
 /// and its last folder record; rule list entries before any rule of the site go to a rule
 /// "Default (All Visitors)" made for them. A line that cannot be used (a value that does not
 /// convert, a key before the first section, a rule or folder key before the site has one, a 51st
-/// entry of a rule's list, a section line without "]") is logged and skipped; the sites after it
-/// are read. A site without a Mask line has "*.LOG", as one with an empty Mask. Stored passwords
-/// are opened as in SETTINGS.INI. False when the file does not exist; an error when it exists but
-/// cannot be read. A file that is there and not empty but yields no site is kept from the writer.
+/// entry of a rule's list) is logged and skipped; the sites after it are read. A section line
+/// without "]" is refused with the keys up to the next section, each logged. A site without a Mask line has "*.LOG", as
+/// one with an empty Mask. Stored passwords are opened as in SETTINGS.INI. False when the file does not exist; an error
+/// when it exists but cannot be read. A file that is there and not empty but yields no site is kept from the writer.
 values::Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table);
 
 /// The whole sites file for the table: sites without a name or marked Deleted are left out, and

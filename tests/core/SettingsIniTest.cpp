@@ -363,22 +363,46 @@ TEST_F(SettingsIniTest, ExceptionTypesFileCases)
 }
 
 // 2026-12-17, issue 13: after a refused Number line the type's keys landed on the type before it
-// (type 110 took another type's program to run).
-TEST_F(SettingsIniTest, KeysOfATypeWhoseNumberIsRefusedAreSkippedAndLogged)
+// (type 110 took another type's program to run); a section line without "]" was read as any other.
+TEST_F(SettingsIniTest, KeysOfARefusedTypeNumberOrSectionAreSkippedAndLogged)
 {
-    program.write("EXTYPES.INI",
-        "[Exception Types]\r\n[110]\r\nNumber=110\r\nRun=/bin/true\r\n\r\n[99999]\r\nNumber=99999\r\n"
-        "RunProgram=True\r\nRun=/tmp/evil\r\n[120]\r\nRaise=True\r\nNumber=120\r\nRun=/bin/false\r\n");
-    std::vector<ExType> types;
-    ASSERT_TRUE(*readExTypesIni(files, types));
-    ASSERT_EQ(types.size(), 2u);
-    EXPECT_EQ(types[0].Run, "/bin/true");
-    EXPECT_FALSE(types[0].RunProgram);
-    EXPECT_EQ(types[1].Number, 120);
-    EXPECT_EQ(types[1].Run, "/bin/false");
-    const std::string logged = programLog();
-    for (const char* line : {"line 7 skipped", "line 8 skipped", "line 9 skipped", "line 11 skipped"})
-        EXPECT_NE(logged.find(std::string("EXTYPES.INI ") + line), std::string::npos) << line << "\n" << logged;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::pair<int16_t, std::string>> types;  // number and program, file order
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"a number out of range",
+            "[Exception Types]\r\n[110]\r\nNumber=110\r\nRun=/bin/true\r\n\r\n[99999]\r\nNumber=99999\r\n"
+            "RunProgram=True\r\nRun=/tmp/evil\r\n[120]\r\nRaise=True\r\nNumber=120\r\nRun=/bin/false\r\n",
+            {{110, "/bin/true"}, {120, "/bin/false"}},
+            {"line 7 skipped", "line 8 skipped", "line 9 skipped", "line 11 skipped"}},
+        {"a section without its closing bracket",
+            "[Exception Types]\r\n[110]\r\nNumber=110\r\nRun=/bin/true\r\n\r\n[120\r\nNumber=120\r\n"
+            "RunProgram=True\r\nRun=/tmp/evil\r\n[130]\r\nNumber=130\r\n",
+            {{110, "/bin/true"}, {130, ""}},
+            {"line 6 skipped (no closing bracket; its keys are skipped): [120",
+                "line 7 skipped (in the section refused at line 6): Number=120",
+                "line 8 skipped (in the section refused at line 6): RunProgram=True",
+                "line 9 skipped (in the section refused at line 6): Run=/tmp/evil"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data / "QVM.LOG");
+        program.write("EXTYPES.INI", c.body);
+        std::vector<ExType> types;
+        ASSERT_TRUE(*readExTypesIni(files, types));
+        std::vector<std::pair<int16_t, std::string>> read;
+        for (const ExType& type : types) {
+            read.emplace_back(type.Number, type.Run);
+            EXPECT_FALSE(type.RunProgram) << type.Number;
+        }
+        EXPECT_EQ(read, c.types);
+        const std::string logged = programLog();
+        for (const std::string& line : c.logged)
+            EXPECT_NE(logged.find("EXTYPES.INI " + line), std::string::npos) << line << "\n" << logged;
+    }
 }
 
 // 2026-12-17, issue 13: a CR-only SETTINGS.INI fell back to every default, a CR-only EXTYPES.INI

@@ -290,16 +290,6 @@ TEST_F(SitesFileTest, ReadingCases)
                 EXPECT_EQ(t.AlertRules[0].AlertMessage, "x=y");
                 EXPECT_TRUE(t.AlertRules[0].AlertRunThis);
             }},
-        {"a section line without ']' still starts a site",
-            "[A]\r\nDomain=a\r\n[Broken name\r\nDomain=b\r\n[C]\r\nDomain=c\r\n",
-            [](const SiteTable& t) {
-                ASSERT_EQ(t.SiteCount(), 3);
-                EXPECT_EQ(t.site(1).Domain, "a");
-                EXPECT_EQ(t.site(2).Name, "Broken name");
-                EXPECT_EQ(t.site(2).Domain, "b");
-                EXPECT_EQ(t.site(3).Domain, "c");
-            },
-            "OSTREL.INI line 3 skipped (no closing bracket"},
         {"a rule key before the site's first rule leaves the site before alone",
             "[A]\r\nAlert=R\r\nAlertColor=5\r\n[B]\r\nAlertColor=9\r\nAlertNo=4\r\nDomain=b\r\n",
             [](const SiteTable& t) {
@@ -418,6 +408,32 @@ TEST_F(SitesFileTest, ARefusedPasswordLineIsLoggedWithoutItsValue)
         std::string::npos)
         << programLog();
     EXPECT_EQ(programLog().find("topsecret"), std::string::npos);
+}
+
+// 2026-12-17, issue 13: a section line without "]" started a site under its whole text, which
+// the next write stored under that name.
+TEST_F(SitesFileTest, ASectionWithoutItsClosingBracketIsRefusedWithItsKeys)
+{
+    const SiteTable t =
+        readBody("[A]\r\nDomain=a\r\n[Site 3\r\nDomain=b\r\nFTPPassword=topsecret\r\nAlert=R\r\nAlertDNS1=x\r\n\r\n"
+                 "[C]\r\nDomain=c\r\n");
+    ASSERT_EQ(t.SiteCount(), 2);
+    EXPECT_EQ(t.site(1).Name, "A");
+    EXPECT_EQ(t.site(1).Domain, "a") << "the keys never land on the site before";
+    EXPECT_EQ(t.site(1).FTPPassword, "");
+    EXPECT_EQ(t.AlertRuleCount(), 0);
+    EXPECT_EQ(t.site(2).Name, "C");
+    EXPECT_EQ(t.site(2).Domain, "c");
+
+    const std::string logged = programLog();
+    for (const char* line : {"OSTREL.INI line 3 skipped (no closing bracket; its keys are skipped): [Site 3",
+             "OSTREL.INI line 4 skipped (in the section refused at line 3): Domain=b",
+             "OSTREL.INI line 5 skipped (in the section refused at line 3): FTPPassword=(value not shown)",
+             "OSTREL.INI line 6 skipped (in the section refused at line 3): Alert=R",
+             "OSTREL.INI line 7 skipped (in the section refused at line 3): AlertDNS1=x"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+    EXPECT_EQ(logged.find("topsecret"), std::string::npos);
+    EXPECT_EQ(logged.find("line 10"), std::string::npos) << "the next section's keys are read";
 }
 
 TEST_F(SitesFileTest, ASitesFileThatCannotBeReadIsNeverReplaced)
