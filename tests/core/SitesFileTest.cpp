@@ -3,6 +3,7 @@
 
 #include "SettingsFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace ostrel;
@@ -368,6 +369,49 @@ TEST_F(SitesFileTest, TwoHundredSectionsGiveTwoHundredSites)
     const SiteTable t = readBody(body);
     ASSERT_EQ(t.SiteCount(), 200);
     EXPECT_EQ(t.site(200).Frequency, 199);
+}
+
+// 2026-12-17, issue 13: the writer went through the whole rule and folder tables once per site.
+TEST_F(SitesFileTest, ThreeThousandSitesWithTheirRulesAndFoldersAddedRoundByRoundReadBackWhole)
+{
+    constexpr int SITES = 3000;
+    SiteTable table;
+    for (int s = 1; s <= SITES; ++s) {
+        SiteRecord site;
+        site.Name = "site" + std::to_string(s) + ".example.com";
+        site.Folder = "/var/log/sites/" + std::to_string(s);
+        site.Cluster = true;
+        site.Mask = "*.log";
+        site.WebReferrers = true;
+        site.LastReadPos = 3'000'000'000LL + s;
+        site.RuleCount = 2;
+        site.FolderCount = 2;
+        table.Sites.push_back(site);
+    }
+    // Rules and folders come as sites gain them over time, not grouped by site.
+    for (int16_t r = 1; r <= 2; ++r) {
+        for (int s = 1; s <= SITES; ++s) {
+            AlertRule added = rule(s, r, "Rule " + std::to_string(r));
+            added.DNSMasks = {"*." + std::to_string(s) + ".example.net"};
+            table.AlertRules.push_back(added);
+            table.ClusterFolders.push_back(
+                {.Site = s, .ClusterFolder = table.site(s).Folder + "/" + std::to_string(r)});
+        }
+    }
+    ASSERT_TRUE(WriteINI(files, table));
+
+    SiteTable read;
+    ASSERT_TRUE(*ReadINI(files, read));
+    EXPECT_EQ(programLog(), "");
+    ASSERT_EQ(read.SiteCount(), SITES);
+    EXPECT_TRUE(read.Sites == table.Sites);
+    // The file holds each site's rules and folders under it, in the order the table had them.
+    auto bySite = [](auto records) {
+        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.Site < b.Site; });
+        return records;
+    };
+    EXPECT_TRUE(read.AlertRules == bySite(table.AlertRules));
+    EXPECT_TRUE(read.ClusterFolders == bySite(table.ClusterFolders));
 }
 
 TEST_F(SitesFileTest, ControlCharactersNeverAddALine)
