@@ -65,9 +65,12 @@ values::Result<void> makeFolder(const std::filesystem::path& folder, unsigned mo
     for (const auto& part : folder) {
         path = path.empty() || path == "/" ? path + part.string() : path + "/" + part.string();
         if (part == "/" || ::mkdir(path.c_str(), 0700) != 0) {
-            if (part == "/" || errno == EEXIST)
+            const int err = errno;
+            // Something of that name is there: only a folder (or a link to one) will do.
+            struct stat st {};
+            if (part == "/" || (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
                 continue;
-            return fileError(values::ERR_PATH_ACCESS, path, "Cannot create the folder", errno);
+            return fileError(values::ERR_PATH_ACCESS, path, "Cannot create the folder", err == EEXIST ? ENOTDIR : err);
         }
         // Made here: its mode is the one asked for, whatever the umask.
         if (::chmod(path.c_str(), mode) != 0)

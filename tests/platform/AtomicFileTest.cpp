@@ -135,3 +135,18 @@ TEST(FileNames, FindsUpperCaseNamesWithoutRegardToCase)
     EXPECT_EQ(platform::findFileNoCase(dir.path(), "SETTINGS.INI"), dir / "SETTINGS.INI");
     EXPECT_EQ(platform::findFileNoCase(dir / "missing", "X.INI"), dir / "missing" / "X.INI");
 }
+
+// 2026-12-17, issue 13: a folder that could not be listed threw out of the look-up, and so out of
+// a settings read or write.
+TEST(FileNames, AFileWhereTheFolderShouldBeGivesAFailureValueNotAnException)
+{
+    test::TempDir dir;
+    dir.write("Data", "a file where the data folder should be");
+    std::filesystem::path found;
+    ASSERT_NO_THROW(found = platform::findFileNoCase(dir / "Data", "SETTINGS.INI"));
+    EXPECT_EQ(found, dir / "Data" / "SETTINGS.INI");
+    auto read = platform::readWholeFile(found);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().message.find("Not a directory"), std::string::npos) << read.error().message;
+    EXPECT_FALSE(platform::writeFileAtomically(found, "x"));
+}

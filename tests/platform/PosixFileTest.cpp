@@ -37,3 +37,17 @@ TEST(PosixFile, FileErrorNamesTheStepTheFileAndTheReason)
     EXPECT_EQ(e.code, 75);
     EXPECT_EQ(e.message, "Cannot write /srv/x.key: Permission denied");
 }
+
+// 2026-12-17, issue 13: a file standing where the folder goes was taken for the folder.
+TEST(PosixFile, MakeFolderReportsAFileWhereAFolderGoes)
+{
+    test::TempDir dir;
+    dir.write("store", "a file");
+    for (const auto& folder : {dir / "store", dir / "store" / "inner"}) {
+        const values::Result<void> made = platform::makeFolder(folder, 0700);
+        ASSERT_FALSE(made) << folder;
+        EXPECT_NE(made.error().message.find("Not a directory"), std::string::npos) << made.error().message;
+    }
+    EXPECT_TRUE(platform::makeFolder(dir / "a" / "b", 0755));
+    EXPECT_TRUE(platform::makeFolder(dir / "a" / "b", 0755)) << "a folder that is there is made already";
+}
