@@ -14,9 +14,11 @@
 namespace ostrel::core {
 
 struct ExType {
-    int16_t Number = 0;        // exception number; searches take the first match
-    std::string Description;   // text with placeholders such as "[value]" and "[lastpage]"
-    values::Variant Value;     // threshold: a number (Double), a text, or the empty text
+    int16_t Number = 0;       // exception number; searches take the first match
+    std::string Description;  // text with placeholders such as "[value]" and "[lastpage]"
+    // threshold: a number (Double) or a text; the empty text for a type without one, as the
+    // file reads an empty Value back
+    values::Variant Value{std::string()};
     bool Raise = false;        // the exception is recorded at all
     bool Email = false;        // send e-mail
     std::string EmailAddress;  // address(es); empty for the default address

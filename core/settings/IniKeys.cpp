@@ -2,7 +2,10 @@
 // Conversions of settings-file values; see IniKeys.h.
 #include "IniKeys.h"
 
+#include "values/FixedText.h"
 #include "values/VbConversions.h"
+
+#include <charconv>
 
 namespace ostrel::core {
 
@@ -58,6 +61,20 @@ values::Variant readIniNumberOrText(std::string_view text)
     if (values::IsNumeric(text))
         return values::Variant(*values::CDbl(text));
     return values::Variant(std::string(text));
+}
+
+std::string writeIniNumberOrText(const values::Variant& value)
+{
+    if (value.type() != values::Variant::Type::Double)
+        return value.toString();
+    const double number = *value.toDouble();
+    std::string text = values::CStr(number);
+    if (auto back = values::CDbl(text); back && *back == number)
+        return text;
+    // A threshold typed with more digits than 15 (or near the largest double) keeps them all.
+    char exact[40] = {};
+    std::to_chars(exact, exact + sizeof exact - 1, number);
+    return values::toUpper(exact);
 }
 
 std::string writeIniNumber(double value, IniWrite rule)

@@ -57,6 +57,9 @@ values::Result<int32_t> readIniLong(std::string_view text, IniRead rule);
 values::Result<int64_t> readIniLong64(std::string_view text, IniRead rule);
 values::Result<values::Date> readIniDate(std::string_view text, IniRead rule);
 values::Variant readIniNumberOrText(std::string_view text);
+/// A number or text as readIniNumberOrText reads it back: a number as the runtime writes it (15
+/// digits), with every digit it needs when 15 would read back as another number.
+std::string writeIniNumberOrText(const values::Variant& value);
 std::string writeIniNumber(double value, IniWrite rule);
 std::string writeIniDate(values::Date value, IniRead rule);
 
@@ -130,7 +133,7 @@ std::string iniValueText(const IniKey<T>& key, const T& source)
             else if constexpr (std::is_same_v<Field, values::Date>)
                 return writeIniDate(v, key.read);
             else if constexpr (std::is_same_v<Field, values::Variant>)
-                return v.toString();
+                return writeIniNumberOrText(v);
             else
                 return v;
         },

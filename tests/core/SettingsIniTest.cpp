@@ -117,6 +117,42 @@ TEST_F(SettingsIniTest, TheWrittenFilesReadBackToTheSameTables)
     EXPECT_EQ(programLog(), "");
 }
 
+// 2026-12-17, issue 13 (found by fuzzing): a type without a Value line read as no value at all but
+// as the empty text after a write; a threshold typed with more than 15 digits was written with 15
+// and read back as another number, the largest ones as 0.
+TEST_F(SettingsIniTest, AThresholdReadsBackAsItWasReadAfterAWrite)
+{
+    struct Case {
+        const char* typed;  // nullptr: no Value line
+        const char* written;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"12.5", "12.5"},
+        {"10", "10"},
+        {"1e20", "1E+20"},
+        {"0.000001", "1E-06"},
+        {"&HFFFF", "-1"},
+        {"0.1234567890123456", "0.1234567890123456"},
+        {"1234567890123456", "1234567890123456"},
+        {"1.7976931348623157E+308", "1.7976931348623157E+308"},
+        {"many", "many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "no Value line");
+        program.write("EXTYPES.INI", "Number=150\r\n" + (c.typed ? std::string("Value=") + c.typed + "\r\n" : ""));
+        std::vector<ExType> first;
+        ASSERT_TRUE(*readExTypesIni(files, first));
+        const std::string text = exTypesIniText(first);
+        EXPECT_NE(text.find(std::string("\r\nValue=") + c.written + "\r\n"), std::string::npos) << text;
+        program.write("EXTYPES.INI", text);
+        std::vector<ExType> second;
+        ASSERT_TRUE(*readExTypesIni(files, second));
+        EXPECT_EQ(second, first);
+    }
+}
+
 TEST_F(SettingsIniTest, StartUpReadWithoutFilesKeepsDefaultsAndBuiltIns)
 {
     GlobalSettings s = defaults();
