@@ -155,11 +155,14 @@ int IniFile::forEachLine(
         shownLine);
 }
 
+namespace {
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
+constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
+}  // namespace
+
 std::string IniFile::decode(std::string_view bytes)
 {
-    constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-    constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
-    constexpr std::string_view UTF16BE_BOM = "\xFE\xFF";
     if (bytes.starts_with(UTF8_BOM))
         return std::string(bytes.substr(UTF8_BOM.size()));
     if (bytes.starts_with(UTF16LE_BOM))
@@ -167,6 +170,14 @@ std::string IniFile::decode(std::string_view bytes)
     if (bytes.starts_with(UTF16BE_BOM))
         return utf16ToUtf8(bytes.substr(2), true);
     return std::string(bytes);
+}
+
+std::string IniFile::encode(std::string text)
+{
+    // Only the first mark is the file's own: decode() keeps whatever follows it as it stands.
+    if (text.starts_with(UTF8_BOM) || text.starts_with(UTF16LE_BOM) || text.starts_with(UTF16BE_BOM))
+        text.insert(0, UTF8_BOM);
+    return text;
 }
 
 bool IniFile::isSecretKey(std::string_view upperKey) { return upperKey.find("PASS") != std::string_view::npos; }

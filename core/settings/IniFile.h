@@ -83,6 +83,9 @@ public:
 
     /// The file's bytes as UTF-8 text: a UTF-8 byte-order mark dropped, UTF-16 converted.
     static std::string decode(std::string_view bytes);
+    /// The bytes to write for `text` so that decode() gives it back whole: a UTF-8 byte-order
+    /// mark goes in front of a text that begins with bytes decode() would take for a mark.
+    static std::string encode(std::string text);
 
     /// Keys whose values are passwords (their values never reach the log): any key holding "PASS".
     static bool isSecretKey(std::string_view upperKey);

@@ -57,16 +57,13 @@ void RobotsCache::ReadRobotsCache(
     }
     if (!*bytes)
         return;
-    core::IniFile::forEachTextLine(**bytes, ROBOTS_FILE_NAME, log, [&](std::string_view text) -> values::Result<void> {
-        // A file written on an old Mac ends its lines with CR alone.
-        for (std::string_view line : values::split(text, "\r")) {
-            if (values::trim(line).empty())
-                continue;
-            auto entry = parseLine(line);
-            if (!entry)
-                return entry.error();
-            add(std::move(entry.value().Key), std::move(entry.value().Name));
-        }
+    core::IniFile::forEachTextLine(**bytes, ROBOTS_FILE_NAME, log, [&](std::string_view line) -> values::Result<void> {
+        if (values::trim(line).empty())
+            return {};
+        auto entry = parseLine(line);
+        if (!entry)
+            return entry.error();
+        add(std::move(entry.value().Key), std::move(entry.value().Name));
         return {};
     });
     m_changed = false;
@@ -86,13 +83,10 @@ values::Result<void> RobotsCache::WriteRobotsCache(const std::filesystem::path& 
         out += values::replaceControlChars(entry.Name, '?');
         out += "\r\n";
     }
-    // The reader drops a byte-order mark at the start of the file, so a first key that begins
-    // with one (U+FEFF) keeps it only behind a mark of the file's own.
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    if (std::string_view(out).starts_with(BOM))
-        out.insert(0, BOM);
+    // A first key that begins with bytes of a byte-order mark (UTF-8 or UTF-16) would be taken
+    // for the file's own mark when read back; encode() keeps them.
     // A robots.dat that could not be read at start is kept: its entries are not in the cache.
-    auto written = core::IniFile::replace(dataFolder / ROBOTS_FILE_NAME, out);
+    auto written = core::IniFile::replace(dataFolder / ROBOTS_FILE_NAME, core::IniFile::encode(std::move(out)));
     if (!written)
         log.WriteProgramLog("robots.dat not written: " + written.error().message);
     return written;

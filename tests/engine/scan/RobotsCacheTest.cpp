@@ -94,21 +94,52 @@ TEST(RobotsCache, WriteThenReadGivesTheSameEntries)
     EXPECT_FALSE(reread.hasKey("5.6.7.8"));
 }
 
-TEST(RobotsCache, AKeyBeginningWithAByteOrderMarkReadsBackWhole)
+TEST(RobotsCache, AFirstKeyBeginningWithTheBytesOfAByteOrderMarkReadsBackWhole)
 {
-    // 2026-12-17, issue 17 (found by fuzzing): the mark at the start of the file is the file's own.
+    // 2026-12-17, issue 17 (found by fuzzing): the first line written was taken for the file's
+    // own mark, a UTF-8 one dropped and a UTF-16 one turning the whole file into UTF-16.
+    const std::string marks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    for (const std::string& mark : marks) {
+        test::ScanFixture f;
+        RobotsCache cache;
+        cache.add(mark + "1.2.3.4", "SomeBot");
+        cache.add("5.6.7.8", "Other Bot");
+        ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
+        RobotsCache reread;
+        reread.ReadRobotsCache(f.data.path(), f.log, f.errors);
+        EXPECT_EQ(entriesOf(reread), (Entries{{mark + "1.2.3.4", "SomeBot"}, {"5.6.7.8", "Other Bot"}}))
+            << "mark " << int(static_cast<unsigned char>(mark[0]));
+        EXPECT_EQ(f.qvmLog(), "");
+    }
+}
+
+TEST(RobotsCache, ALineBeginningWithAUtf16MarkInsideTheFileComesBackAfterARewrite)
+{
+    // 2026-12-17, issue 17: the fuzzing input, its bytes as found. The entry before the marked
+    // line has a two-character agent, so the marked line is the first one written.
+    const std::string found("\xEF\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                            "2\0\0\0~\0\0\0\0 ot\r5.6.7.8\x03\0\0\0\n\xFF\xFEr%6\xEF"
+                            "1m ot(5.6.Um ot\r5.6.\nUmasMERCATk:",
+        80);
     test::ScanFixture f;
-    RobotsCache cache;
-    cache.add("\xEF\xBB\xBF"
-              "1.2.3.4",
-        "SomeBot");
-    ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
-    RobotsCache reread;
-    reread.ReadRobotsCache(f.data.path(), f.log, f.errors);
-    EXPECT_EQ(entriesOf(reread),
-        (Entries{{"\xEF\xBB\xBF"
-                  "1.2.3.4",
-            "SomeBot"}}));
+    f.data.write("robots.dat", found);
+    RobotsCache first;
+    first.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    ASSERT_EQ(first.RobotsCacheCount(), 2);
+    EXPECT_EQ(first.entries()[1].Key,
+        "\xFF\xFEr%6\xEF"
+        "1m");
+
+    RobotsCache copy;
+    for (const auto& entry : first.entries())
+        copy.add(entry.Key, entry.Name);
+    ASSERT_TRUE(copy.WriteRobotsCache(f.data.path(), f.log).ok());
+    RobotsCache second;
+    second.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    EXPECT_EQ(entriesOf(second),
+        (Entries{{"\xFF\xFEr%6\xEF"
+                  "1m",
+            "ot(5.6.Um ot"}}));
 }
 
 TEST(RobotsCache, AnAgentCannotAddALineToTheFile)
