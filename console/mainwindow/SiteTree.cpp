@@ -40,22 +40,22 @@ std::string siteCaption(const core::SiteRecord& site)
 int sitePicture(const core::SiteRecord& site)
 {
     if (site.Type == LOG_TYPE_MS_PROXY || site.Type == LOG_TYPE_ISA_SERVER)
-        return PICTURE_PROXY_SITE;
-    return site.Cluster ? PICTURE_CLUSTER_SITE : PICTURE_SITE;
+        return core::PICTURE_PROXY_SITE;
+    return site.Cluster ? core::PICTURE_CLUSTER_SITE : core::PICTURE_SITE;
 }
 
 std::vector<SiteTreeNode> buildSiteTree(const core::SiteTable& sites, std::string_view appTitle, int32_t currentSite)
 {
     std::vector<SiteTreeNode> nodes;
-    nodes.push_back({ROOT_KEY, "", std::string(appTitle), PICTURE_ROOT, true, false});
-    nodes.push_back({SITES_KEY, ROOT_KEY, "Monitored Sites", PICTURE_SITES_FOLDER, true, false});
+    nodes.push_back({ROOT_KEY, "", std::string(appTitle), core::PICTURE_ROOT, true, false});
+    nodes.push_back({SITES_KEY, ROOT_KEY, "Monitored Sites", core::PICTURE_SITES_FOLDER, true, false});
     for (int32_t k = 1; k <= sites.SiteCount(); ++k) {
         const core::SiteRecord& site = sites.site(k);
         if (site.Deleted)
             continue;
         nodes.push_back({siteKey(k), SITES_KEY, siteCaption(site), sitePicture(site), false, k == currentSite});
     }
-    nodes.push_back({ALL_SITES_KEY, ROOT_KEY, "All Sites", PICTURE_ALL_SITES, false, false});
+    nodes.push_back({ALL_SITES_KEY, ROOT_KEY, "All Sites", core::PICTURE_ALL_SITES, false, false});
     return nodes;
 }
 

@@ -4,6 +4,7 @@
 // shows what buildSiteTree returns; the node keys are how every other part finds a site's node.
 #pragma once
 
+#include "core/grid/GridPictures.h"
 #include "core/settings/SiteTable.h"
 
 #include <cstdint>
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace ostrel::console {
-
-/// Pictures of the tree, by their numbers in the window's image list.
-inline constexpr int PICTURE_ALL_SITES = 9;
-inline constexpr int PICTURE_SITES_FOLDER = 13;
-inline constexpr int PICTURE_SITE = 14;
-inline constexpr int PICTURE_ROOT = 16;
-inline constexpr int PICTURE_PROXY_SITE = 23;    ///< a site logged by a proxy server
-inline constexpr int PICTURE_CLUSTER_SITE = 24;  ///< a site that reads several log folders
 
 inline constexpr const char* ROOT_KEY = "ROOT";
 inline constexpr const char* SITES_KEY = "SITES";

@@ -108,7 +108,7 @@ QWidget* frmLog::buildHeader()
     m_headerImage = new QLabel(header);
     m_headerImage->setObjectName(QStringLiteral("AdminImage"));
     m_headerImage->setPixmap(
-        m_parts.images.icon(PICTURE_ALL_SITES).pixmap(QSize(HEADER_PICTURE_SIZE, HEADER_PICTURE_SIZE)));
+        m_parts.images.icon(core::PICTURE_ALL_SITES).pixmap(QSize(HEADER_PICTURE_SIZE, HEADER_PICTURE_SIZE)));
     layout->addWidget(m_objectName, 1);
     layout->addWidget(m_objectDesc);
     layout->addWidget(m_headerImage);

@@ -6,6 +6,7 @@
 #include "LogFormat.h"
 
 #include "core/WildcardMatch.h"
+#include "core/grid/GridPictures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,8 +40,8 @@ LogScanState& LogFileScanner::scanState(int32_t site)
 int LogFileScanner::ownPicture(const core::SiteRecord& record) const
 {
     if (record.OutgoingLog)
-        return PICTURE_OUTGOING;
-    return record.Cluster ? PICTURE_CLUSTER : PICTURE_SITE;
+        return core::PICTURE_PROXY_SITE;
+    return record.Cluster ? core::PICTURE_CLUSTER_SITE : core::PICTURE_SITE;
 }
 
 void LogFileScanner::logError(std::string_view text)
@@ -176,7 +177,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
     }
     record->VisitorsAtScanStart = record->CurrentVisitors;
     if (m_context.settings.ChangeIconDuringScan)
-        m_context.host.setSitePicture(site, PICTURE_SCANNING);
+        m_context.host.setSitePicture(site, core::PICTURE_SCANNING);
     applyFormat(site, *record, scan);
 
     if (!chooseFile(site, scan))

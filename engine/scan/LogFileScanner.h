@@ -65,11 +65,6 @@ public:
     static constexpr int LINES_PER_YIELD = 100;
     static constexpr int EMPTY_LINES_STOP = 50;
     static constexpr size_t FINGERPRINT_BYTES = 64;
-    /// Tree pictures: scanning, outgoing log, several folders, an ordinary site.
-    static constexpr int PICTURE_SCANNING = 1;
-    static constexpr int PICTURE_OUTGOING = 23;
-    static constexpr int PICTURE_CLUSTER = 24;
-    static constexpr int PICTURE_SITE = 14;
 
     explicit LogFileScanner(LogFileScannerContext context) : m_context(std::move(context)) {}
 
