@@ -45,6 +45,10 @@ values::Result<void> runProgramOrDocument(ProcessLauncher& launcher, UrlOpener& 
 
     if (isProgram(file)) {
         const values::Result<int> started = launcher.start({file.string(), {}, environment, {}});
+        // The file is there, so a start that fails for a missing file (a script's interpreter)
+        // is a failed start, never taken for a file that is not there.
+        if (!started && started.error().code == values::ERR_FILE_NOT_FOUND)
+            return values::Error{values::ERR_PATH_ACCESS, started.error().message};
         if (!started)
             return started.error();
         return {};

@@ -20,8 +20,9 @@ namespace ostrel::platform {
 
 /// Starts or opens the file at `path`, a relative path taken from `programFolder` (never from
 /// the working folder, which is "/" under systemd). `environment` goes to a started program
-/// only. An empty path or one that names no regular file is an ERR_FILE_NOT_FOUND error; a failed
-/// start or open returns the launcher's or opener's error.
+/// only. An empty path or one that names no regular file is an ERR_FILE_NOT_FOUND error, and only
+/// that; a failed start or open returns the launcher's or opener's error (ERR_PATH_ACCESS for a
+/// start that found no file, such as a script whose interpreter is missing).
 values::Result<void> runProgramOrDocument(ProcessLauncher& launcher, UrlOpener& opener,
     const std::filesystem::path& programFolder, std::string_view path,
     const std::vector<std::pair<std::string, std::string>>& environment = {});

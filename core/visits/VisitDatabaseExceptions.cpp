@@ -6,16 +6,13 @@
 #include "VisitDatabase.h"
 
 #include "platform/Paths.h"
-#include "platform/PosixFile.h"
+#include "platform/ProgramOrDocument.h"
 #include "tablestore/EngineError.h"
 #include "values/FixedText.h"
 #include "values/Saturating.h"
 #include "values/VbConversions.h"
 
 #include <exception>
-#include <fcntl.h>
-#include <filesystem>
-#include <unistd.h>
 
 namespace ostrel::core {
 
@@ -50,19 +47,6 @@ std::string exceptionText(
     if (visitNo > 0)
         text += " Visit No:" + values::Str(visitNo);
     return text;
-}
-
-/// True when the file starts as a program does: "#!" or the ELF magic number.
-bool isProgramFile(const std::filesystem::path& file)
-{
-    char head[4] = {};
-    platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    const ssize_t n = fd.get() >= 0 ? ::read(fd.get(), head, sizeof head) : -1;
-    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
-        (n == 4 &&
-            std::string_view(head, 4) ==
-                "\x7F"
-                "ELF");
 }
 
 }  // namespace
@@ -176,29 +160,10 @@ void VisitDatabase::WriteEventLog(std::string_view text, int16_t level)
 
 void VisitDatabase::runThis(std::string_view path, const std::vector<std::pair<std::string, std::string>>& environment)
 {
-    namespace fs = std::filesystem;
-    if (path.empty())
-        return;
-    // A relative name is the program folder's, never the working folder's ("/" under systemd).
-    fs::path file(std::string{path});
-    if (file.is_relative())
-        file = platform::Paths::fromEnvironment().programFolder / file;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return;
-
-    // A program is an executable file that is one (a "#!" script or an ELF binary), started with
-    // no arguments and the variables in its own environment; any other file is a document, also
-    // one with an execute bit (vfat, unpacked archives).
-    values::Result<void> outcome;
-    if (::access(file.c_str(), X_OK) == 0 && isProgramFile(file)) {
-        const values::Result<int> started = m_context.launcher.start({file.string(), {}, environment, {}});
-        if (!started)
-            outcome = started.error();
-    } else {
-        outcome = m_context.opener.openLocalFile(file);
-    }
-    if (!outcome)
+    const values::Result<void> outcome = platform::runProgramOrDocument(
+        m_context.launcher, m_context.opener, platform::Paths::fromEnvironment().programFolder, path, environment);
+    // A type naming no file runs nothing, quietly; a start or open that fails is reported.
+    if (!outcome && outcome.error().code != values::ERR_FILE_NOT_FOUND)
         m_context.errors.ReportError(RUN_THIS_LABEL, false, outcome.error());
 }
 

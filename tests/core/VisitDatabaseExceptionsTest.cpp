@@ -215,23 +215,24 @@ TEST_F(ExceptionRecords, AFailingActionDoesNotStopTheNextOnes)
 {
     struct Case {
         const char* failing;
-        bool startFails;
+        std::optional<values::Error> startError;
         const char* reported;  // the error line in QVM.LOG, "" for none
     };
     const Case cases[] = {
-        {"email", false, "the email action failed From f.AddException"},
-        {"event", false, ""},  // event-log failures are ignored
-        {"sms", false, "the sms action failed From f.AddException"},
-        {"net", false, "the net action failed From f.AddException"},
-        {"", true, "Permission denied From f.runThis"},
+        {"email", {}, "the email action failed From f.AddException"},
+        {"event", {}, ""},  // event-log failures are ignored
+        {"sms", {}, "the sms action failed From f.AddException"},
+        {"net", {}, "the net action failed From f.AddException"},
+        {"", values::Error{values::ERR_PATH_ACCESS, "Permission denied"}, "Permission denied From f.runThis"},
+        // The program is there: a start that finds no file (its interpreter) is no missing program.
+        {"", values::Error{values::ERR_FILE_NOT_FOUND, "No such file or directory: /x"},
+            "No such file or directory: /x From f.runThis"},
     };
     int32_t count = 0;
     for (const Case& c : cases) {
         journal.lines.clear();
         journal.failing = c.failing;
-        journal.startError.reset();
-        if (c.startFails)
-            journal.startError = values::Error{values::ERR_PATH_ACCESS, "Permission denied"};
+        journal.startError = c.startError;
         std::filesystem::remove(programLog.filePath());
 
         EXPECT_TRUE(raise()) << c.failing;
