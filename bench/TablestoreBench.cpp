@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table store against SQLite at its best, on the visit database's own table shapes.
-//   pages: N inserts into Pages, then N GetEqual searches on its key0 in random order.
-//   mix:   the monitor's table work for N log lines of V visitors: GetEqual on Visitor, a new
-//          visitor's Visitor and Visits records, GetEqual on Visits, a Pages insert and an update
-//          of the visit's page count, last page and time on.
+//   pages: N inserts into Pages, then N GetEqual searches on its key0 in random order, each
+//          reading the record found.
+//   mix:   the monitor's table work for N log lines of V visitors: GetEqual on Visitor (reading the
+//          visitor found), a new visitor's Visitor and Visits records, GetEqual on Visits, a Pages
+//          insert and an update of the visit's page count, last page and time on (the visit found
+//          is written, not read).
 // The TBDBF side works as the monitor does (Clear, fields by number, Insert, Update; commits once a
 // second; WAL), and again in bulk mode, as a first scan or a rebuild fills its tables. The peer is SQLite as fast as it
 // goes for the same records and keys: a new file without journal, synchronous OFF, 64 KiB pages, a cache as large as
@@ -184,11 +186,15 @@ Timings tbPages(const std::vector<Page>& pages, const std::vector<size_t>& order
         out.insert = seconds(start);
         check(t.OpenRecordSet() == 0, "OpenRecordSet");
 
+        size_t bytes = 0;
         start = Clock::now();
-        for (size_t i : order)
+        for (size_t i : order) {
             if (t.GetEqual(pages[i].pageKey) != 0)
                 check(false, "GetEqual");
+            bytes += t.fieldValueAt(page).toString().size();
+        }
         out.search = seconds(start);
+        check(bytes > 0, "FieldValue");
         check(t.TotalRecords() == int32_t(pages.size()), "TotalRecords");
     }
     engine.Shutdown();
@@ -225,7 +231,9 @@ double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitor
             check(vr.t.beginBulk() == 0 && vs.t.beginBulk() == 0 && pg.t.beginBulk() == 0, "beginBulk");
         for (const Line& l : lines) {
             const Visitor& v = visitors[l.visitor];
-            if (vr.t.GetEqual(v.visitorKey) != 0) {
+            if (vr.t.GetEqual(v.visitorKey) == 0) {
+                check(vr.t.fieldValueAt(vrVisits).toLong().valueOr(0) == 1, "Visitor FieldValue");
+            } else {
                 vr.t.Clear();
                 vr.t.setFieldValueAt(vrIp, v.ip);
                 vr.t.setFieldValueAt(vrSite, v.site);
@@ -309,6 +317,14 @@ void run(sqlite3_stmt* s, const char* what)
     if (sqlite3_step(s) != SQLITE_DONE)
         check(false, what);
     sqlite3_reset(s);
+}
+
+// Steps to the row without reading it, for a search whose record is written, not read.
+bool findRow(sqlite3_stmt* s)
+{
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return found;
 }
 
 // Steps to the row and reads every column, as a search hands the record to the caller.
@@ -416,7 +432,7 @@ double rawMix(const std::vector<Line>& lines, const std::vector<Visitor>& visito
             run(addVisit, "raw visit insert");
         }
         text(findVisit, 1, v.visitKey);
-        if (!fetchRow(findVisit, bytes))
+        if (!findRow(findVisit))
             check(false, "raw visit select");
         const std::string number = digits(++pageRecordNo, 9), pageNo = VisitTables::pageNoText(l.pageNo);
         const std::string key = VisitTables::pageRecordKey(v.ip, v.site, 1, l.pageNo);

@@ -55,7 +55,10 @@ std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery ki
     const std::string k = keyColumnName(size_t(tag));
     const std::string up = " ORDER BY " + k + ", recno LIMIT 1";
     const std::string down = " ORDER BY " + k + " DESC, recno DESC LIMIT 1";
-    const std::string live = head + "deleted = 0";  // the filter ".NOT. DELETED()"
+    // The filter ".NOT. DELETED()"; the index holds only such records, so a query that reads no
+    // other column never leaves the index.
+    const std::string live =
+        keyOnly(kind) ? "SELECT recno, " + k + " FROM records WHERE deleted = 0" : head + "deleted = 0";
     switch (kind) {
     case Q::Lowest:
         return live + up;

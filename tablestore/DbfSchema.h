@@ -39,8 +39,10 @@ struct DbfSchema {
     static std::string createIndex(const TableDefinition& def, size_t tag);
     static std::string dropIndex(size_t tag);
 
-    /// Every query returns recno, the fields in order, then the keys in order.
+    /// Every query returns recno, the fields in order, then the keys in order; but the searches
+    /// (SeekUp, SeekDown) return recno and the tag's key only, read from the tag's index alone.
     static std::string rowQuery(const TableDefinition& def, int tag, RowQuery kind);
+    static bool keyOnly(RowQuery kind) { return kind == RowQuery::SeekUp || kind == RowQuery::SeekDown; }
     /// ?1 recno, then fields and keys in order.
     static std::string insertRecord(const TableDefinition& def);
     /// Writes the given columns (numbered as fields then keys, in order) as ?1, ?2, ..., then

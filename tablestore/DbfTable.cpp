@@ -19,14 +19,16 @@ using values::Result;
 
 // How long a write waits for another program's write transaction to be committed.
 constexpr int BUSY_TIMEOUT_MS = 5000;
-// Pages of a writer's cache (negative: KiB), enough for the working set of a busy table's tags.
-constexpr int CACHE_KIB = 16000;
+// A writer's cache (KiB). A busy day's table (a million pages seen, a few hundred MB) mostly stays
+// in memory, so searches and the tags' inserts seldom read a page from the file again; SQLite
+// takes the memory only as pages are used, so a small table costs no more than before.
+constexpr int CACHE_KIB = 256 * 1024;
 // WAL bytes after which the commit that passes them copies the WAL back into the table file
 // (SQLite's own auto-checkpoint, on the writing connection: a connection that never read the
 // file would copy nothing). A few MB, so the WAL stays small all day.
 constexpr int CHECKPOINT_BYTES = 4 * 1024 * 1024;
 // A writer's cache in bulk mode (KiB): a first scan's tables stay in memory while they load.
-constexpr int BULK_CACHE_KIB = 128 * 1024;
+constexpr int BULK_CACHE_KIB = 512 * 1024;
 // A WAL file is cut back to this size once it has been copied back and starts again.
 constexpr int WAL_SIZE_LIMIT = 4 * 1024 * 1024;
 
@@ -89,6 +91,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, Tabl
     if (!def)
         return def.error();
     table->m_def = std::move(def).value();
+    table->m_recordNoField = table->m_def.findField(RECORD_NO_FIELD);
     table->m_buffer.blank(table->m_def);
     table->m_keys.assign(table->m_def.tags().size(), std::string());
     if (auto f = table->prepareStatements(); f.code)
@@ -179,12 +182,53 @@ SqliteStatement* DbfTable::query(int tag, Query kind, EngineFailure& failure)
 
 int64_t DbfTable::loadRow(const SqliteStatement& stmt, int tag, std::string& key)
 {
-    const size_t n = m_def.fields().size();
-    for (size_t i = 0; i < n; ++i)
-        m_buffer.setRaw(m_def, int(i), stmt.columnText(int(i + 1)));
     m_buffer.markSaved();
+    m_buffer.loaded = false;
+    fillUnchanged(stmt);
     key.assign(tag < 0 ? std::string_view() : keyColumn(stmt, tag));
     return stmt.columnInt(0);
+}
+
+int64_t DbfTable::loadKey(const SqliteStatement& stmt, std::string& key)
+{
+    m_buffer.markSaved();
+    m_buffer.loaded = false;
+    key.assign(stmt.columnText(1));
+    return stmt.columnInt(0);
+}
+
+void DbfTable::fillUnchanged(const SqliteStatement& stmt)
+{
+    const size_t n = m_def.fields().size();
+    for (size_t i = 0; i < n; ++i)
+        if (!m_buffer.changed[i])
+            m_buffer.setRaw(m_def, int(i), stmt.columnText(int(i + 1)));
+    m_buffer.loaded = true;
+}
+
+EngineFailure DbfTable::loadBuffer()
+{
+    if (m_buffer.loaded)
+        return {};
+    EngineFailure failure;
+    if (SqliteStatement* stmt = query(-1, Query::ByRecno, failure)) {
+        StatementScope scope(*stmt);
+        stmt->bindInt(1, m_cursor->recno());
+        const int rc = stmt->step();
+        if (rc == SQLITE_ROW) {
+            fillUnchanged(*stmt);
+            return {};
+        }
+        failure = rc == SQLITE_DONE
+            ? EngineFailure{E4_READ, m_path + ": record " + std::to_string(m_cursor->recno()) + " no longer exists"}
+            : failureFor(rc, E4_READ);
+    }
+    // Blanks rather than the characters of the record the buffer held before.
+    for (size_t i = 0; i < m_def.fields().size(); ++i)
+        if (!m_buffer.changed[i])
+            m_buffer.setRaw(m_def, int(i), {});
+    m_buffer.loaded = true;
+    return failure;
 }
 
 std::string_view DbfTable::keyColumn(const SqliteStatement& stmt, int tag) const
@@ -202,6 +246,14 @@ std::string DbfTable::bufferKey(int tag) const
 EngineFailure DbfTable::failureFor(int sqliteCode, int failCode) const
 {
     return {engineCodeFor(sqliteCode, failCode), m_path + ": " + m_db.lastMessage()};
+}
+
+bool DbfTable::keyChanged() const
+{
+    for (size_t t = 0; t < m_keys.size(); ++t)
+        if (m_def.key(int(t)).usesAny(m_buffer.changed))
+            return true;
+    return false;
 }
 
 void DbfTable::computeKeys()
@@ -334,7 +386,14 @@ int DbfTable::update(EngineFailure& failure)
     }
     if (failure = beginWrite(); failure.code)
         return failure.code;
-    computeKeys();
+    // A record left in the file by a search is read only when a key must be made again.
+    if (!m_buffer.loaded && keyChanged()) {
+        if (failure = loadBuffer(); failure.code)
+            return failure.code;
+    }
+    const bool loaded = m_buffer.loaded;
+    if (loaded)
+        computeKeys();
     const int64_t recno = m_cursor->recno();
     SqliteStatement* stmt = changedColumnsUpdate(failure);
     if (!stmt)
@@ -359,7 +418,9 @@ int DbfTable::update(EngineFailure& failure)
     }
     if (r == R4_SUCCESS) {
         m_buffer.markSaved();
-        m_cursor->placeOn(recno);
+        // Unloaded, no key changed: the cursor's key is still the record's.
+        if (loaded)
+            m_cursor->placeOn(recno);
     }
     if (auto f = afterWrite(); f.code) {
         failure = f;

@@ -25,10 +25,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace ostrel::tablestore {
+
+/// The field Insert numbers when asked to.
+inline constexpr std::string_view RECORD_NO_FIELD = "RecordNo";
 
 class DbfTable {
 public:
@@ -60,6 +64,8 @@ public:
 
     std::mutex& mutex() { return m_mutex; }
     const TableDefinition& definition() const { return m_def; }
+    /// The number of the field RECORD_NO_FIELD (from 0), -1 when the table has none.
+    int recordNoField() const { return m_recordNoField; }
     const std::string& path() const { return m_path; }
     RecordBuffer& buffer() { return m_buffer; }
     TableCursor& cursor() { return *m_cursor; }
@@ -112,6 +118,14 @@ public:
     /// Copies the row the statement stands on into the buffer; returns its record number and
     /// puts the key of `tag` into `key`.
     int64_t loadRow(const SqliteStatement& stmt, int tag, std::string& key);
+    /// Stands on the row a search found (its record number and key, the statement's two
+    /// columns); the buffer is loaded from the file when a field is first read (loadBuffer).
+    int64_t loadKey(const SqliteStatement& stmt, std::string& key);
+    /// Reads the current record's fields that were not written since the search into the buffer.
+    /// On failure (the record is gone, a read error) those fields are left blank.
+    EngineFailure loadBuffer();
+    /// Fills the buffer's unwritten fields from a whole row of the current record.
+    void fillUnchanged(const SqliteStatement& stmt);
     /// The key of `tag` in a row read by a query.
     std::string_view keyColumn(const SqliteStatement& stmt, int tag) const;
     /// The key of `tag` as last computed for a write.
@@ -127,6 +141,8 @@ private:
         const std::string& path, TableLock gate, bool readOnly, int mode);
     EngineFailure prepareStatements();
     void computeKeys();
+    /// True when a key is made from a field written since the record was read.
+    bool keyChanged() const;
     void bindRecord(SqliteStatement& stmt, int first);
     /// The statement that writes the changed fields and keys, which it lists in m_columns.
     SqliteStatement* changedColumnsUpdate(EngineFailure& failure);
@@ -150,6 +166,7 @@ private:
     std::mutex m_mutex;
     std::string m_path;
     TableDefinition m_def;
+    int m_recordNoField = -1;  // looked up once: every Insert asks for it
     bool m_readOnly;
     SqliteDb m_db;
     TableLock m_lock;

@@ -37,7 +37,8 @@ void store(RecordBuffer& record, int field, const FieldSlot& slot, std::string_v
 {
     const std::string_view cut = values::cutBytes(text, slot.width);
     const std::string_view now(record.data.data() + slot.offset, slot.width);
-    if (now.substr(0, cut.size()) == cut && now.find_first_not_of(' ', cut.size()) == std::string_view::npos)
+    if (record.loaded && now.substr(0, cut.size()) == cut &&
+        now.find_first_not_of(' ', cut.size()) == std::string_view::npos)
         return;
     put(record, slot, cut);
     record.changed[size_t(field)] = 1;
@@ -189,7 +190,7 @@ Result<void> writeField(const TableDefinition& def, RecordBuffer& record, int fi
     case 'M': {
         std::string text = value.toString();
         std::string& memo = record.memos[size_t(slot.memoIndex)];
-        if (memo != text) {
+        if (!record.loaded || memo != text) {
             memo = std::move(text);
             record.changed[size_t(field)] = 1;
         }

@@ -18,16 +18,20 @@ namespace ostrel::tablestore {
 /// One record as the engine keeps it: every fixed-width field's characters side by side, memo
 /// texts apart. A blank record is all blanks. `changed` marks the fields whose characters
 /// writeField changed since the record was read or written, so an update writes only those.
+/// A search leaves the record's characters in the file until a field is read (`loaded` false):
+/// the fields written meanwhile count as changed, and loading fills in only the others.
 struct RecordBuffer {
     std::string data;
     std::vector<std::string> memos;
     std::vector<char> changed;  // by field number
+    bool loaded = true;
 
     void blank(const TableDefinition& def)
     {
         data.assign(def.recordWidth(), ' ');
         memos.assign(size_t(def.memoCount()), std::string());
         changed.assign(def.fields().size(), 0);
+        loaded = true;
     }
     /// The buffer now holds what the table file holds.
     void markSaved() { std::fill(changed.begin(), changed.end(), 0); }

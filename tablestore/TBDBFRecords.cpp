@@ -17,8 +17,6 @@ namespace {
 
 using values::Variant;
 
-constexpr std::string_view RECORD_NO_FIELD = "RecordNo";
-
 // The running number as the tables store it: at least nine digits, leading zeros.
 std::string runningNumber(int64_t n) { return values::zeroPadded(n, 9); }
 
@@ -143,6 +141,11 @@ int32_t TBDBF::GetNext(const Variant& searchString) { return seek(searchString.t
 
 Variant TBDBF::readValue(DbfTable& t, int field)
 {
+    if (!t.buffer().loaded) {
+        std::lock_guard lock(t.mutex());
+        if (auto f = t.loadBuffer(); f.code)
+            (void)engineFailed(f);
+    }
     values::Error failure;
     Variant value = readField(t.definition(), t.buffer(), field, &failure);
     if (failure.code)
@@ -305,7 +308,7 @@ int32_t TBDBF::Insert()
     // Numbering happens inside the write transaction, so the number is the new record's.
     if (auto f = t->beginWrite(); f.code)
         return engineFailed(f);
-    const int recordNo = ContainsRecordNoField ? t->definition().findField(RECORD_NO_FIELD) : -1;
+    const int recordNo = ContainsRecordNoField ? t->recordNoField() : -1;
     if (recordNo >= 0) {
         const int64_t count = t->recordCount();
         if (count < 0)
@@ -329,7 +332,7 @@ int32_t TBDBF::AutoIncKey()
     const int64_t count = t->recordCount();
     if (count < 0)
         return engineFailed({int(count), "Cannot count the records"});
-    const int field = t->definition().findField(RECORD_NO_FIELD);
+    const int field = t->recordNoField();
     if (field >= 0)
         (void)writeField(t->definition(), t->buffer(), field, Variant(runningNumber(count + 1)));
     return int32_t(count + 1);

@@ -21,14 +21,14 @@ bool TableCursor::keyBegins(std::string_view text) const
     return m_at == At::Record && m_key.size() >= text.size() && std::string_view(m_key).substr(0, text.size()) == text;
 }
 
-int TableCursor::fetch(SqliteStatement* stmt, EngineFailure& failure)
+int TableCursor::fetch(SqliteStatement* stmt, EngineFailure& failure, bool keyOnly)
 {
     if (!stmt)
         return failure.code;
     StatementScope scope(*stmt);
     const int rc = stmt->step();
     if (rc == SQLITE_ROW) {
-        m_recno = m_table.loadRow(*stmt, m_tag, m_key);
+        m_recno = keyOnly ? m_table.loadKey(*stmt, m_key) : m_table.loadRow(*stmt, m_tag, m_key);
         m_at = At::Record;
         return R4_SUCCESS;
     }
@@ -82,17 +82,24 @@ int TableCursor::selectTag(int tag, EngineFailure& failure)
     SqliteStatement* stmt = m_table.query(-1, DbfTable::Query::ByRecno, failure);
     if (!stmt)
         return failure.code;
-    StatementScope scope(*stmt);
-    stmt->bindInt(1, m_recno);
-    const int rc = stmt->step();
-    if (rc == SQLITE_ROW)
-        m_key = tag < 0 ? std::string() : std::string(m_table.keyColumn(*stmt, tag));
-    else if (rc == SQLITE_DONE)
-        m_key = tag < 0 ? std::string() : m_table.bufferKey(tag);
-    else {
+    int rc;
+    {
+        StatementScope scope(*stmt);
+        stmt->bindInt(1, m_recno);
+        rc = stmt->step();
+        if (rc == SQLITE_ROW) {
+            if (!m_table.buffer().loaded)
+                m_table.fillUnchanged(*stmt);
+            m_key = tag < 0 ? std::string() : std::string(m_table.keyColumn(*stmt, tag));
+            return R4_SUCCESS;
+        }
+    }
+    if (rc != SQLITE_DONE) {
         failure = m_table.failureFor(rc, E4_READ);
         return failure.code;
     }
+    (void)m_table.loadBuffer();  // the record is gone: its unwritten fields read blank
+    m_key = tag < 0 ? std::string() : m_table.bufferKey(tag);
     return R4_SUCCESS;
 }
 
@@ -142,7 +149,7 @@ int TableCursor::seek(std::string_view text, EngineFailure& failure)
     SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::SeekUp : DbfTable::Query::SeekDown, failure);
     if (stmt)
         stmt->bindText(1, m_probe);
-    return searchResult(fetch(stmt, failure), text);
+    return searchResult(fetch(stmt, failure, true), text);
 }
 
 int TableCursor::seekNext(std::string_view text, EngineFailure& failure)

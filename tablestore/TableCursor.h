@@ -58,7 +58,8 @@ private:
     enum class At { Nowhere, Record, End };
     enum class Dir { Forward, Backward };
 
-    int fetch(SqliteStatement* stmt, EngineFailure& failure);
+    /// `keyOnly`: the statement is a search that returns the record number and key alone.
+    int fetch(SqliteStatement* stmt, EngineFailure& failure, bool keyOnly = false);
     int step(Dir dir, EngineFailure& failure);
     int edge(bool first, EngineFailure& failure);
     bool ascending() const;

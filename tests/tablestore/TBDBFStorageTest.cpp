@@ -103,6 +103,37 @@ TEST_F(TableTest, UpdateWritesOnlyTheChangedFieldsAndKeys)
     other.CloseRecordSet();
 }
 
+// A search reads the record's fields only when one is used: fields written before that keep
+// their new values, and a key made from them is built from the record's other fields.
+TEST_F(TableTest, FieldsWrittenAfterASearchKeepTheirValuesWhenTheRecordIsRead)
+{
+    create("Pages", pagesFields(), pagesKeys());
+    addPage("10.0.0.1", "site", 1, 1, 301);
+    addPage("10.0.0.2", "site", 1, 1);
+    ASSERT_EQ(table.Commit(), 0);
+
+    ASSERT_EQ(table.GetEqual(pad("10.0.0.1", 15)), 0);
+    table.setFieldValue("Page", "/p1");  // the value it has: still written back
+    table.setFieldValue("PageNo", "0007");
+    EXPECT_EQ(text("Page"), pad("/p1", 40));
+    EXPECT_EQ(text("PageNo"), "0007");
+    EXPECT_EQ(table.FieldValue("Status").toString(), "301") << "read from the record found";
+    ASSERT_EQ(table.Update(), 0);
+
+    ASSERT_EQ(table.GetEqual(pad("10.0.0.2", 15)), 0);
+    table.setFieldValue("Status", int16_t(500));
+    ASSERT_EQ(table.Update(), 0) << "no key changed: the record is never read";
+    ASSERT_EQ(table.Commit(), 0);
+
+    ASSERT_EQ(table.GetEqual(pad("10.0.0.1", 15) + pad("site", 20) + "000010007"), 0);
+    EXPECT_EQ(text("IP"), pad("10.0.0.1", 15));
+    EXPECT_EQ(table.FieldValue("Status").toString(), "301");
+    ASSERT_EQ(table.GetEqual(pad("10.0.0.2", 15) + pad("site", 20) + "000010001"), 0);
+    EXPECT_EQ(text("Page"), pad("/p1", 40));
+    EXPECT_EQ(table.FieldValue("Status").toString(), "500");
+    EXPECT_EQ(errorLines(), 0u) << errorLog();
+}
+
 // Reads in a row share one snapshot of the file; a commit of this program ends it at once.
 TEST_F(TableTest, AReaderSeesThisProgramsCommitAtOnce)
 {
