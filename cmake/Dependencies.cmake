@@ -8,7 +8,7 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # ARCHIVE.ZIP of the 
 pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 find_package(CURL REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport Charts Svg)
 set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target
 
 if(OSTREL_TESTS)

@@ -55,13 +55,35 @@ constexpr HeaderRow HEADERS[] = {
     {"Current Visitors", "No Visitors"},
 };
 
-double settingNumber(core::cRegistry& registry, const char* key, double fallback)
+double settingNumber(
+    core::cRegistry& registry, const char* key, double fallback, const char* section = USER_SETTINGS_SECTION)
 {
-    const std::string text = core::GetSetting(registry, USER_SETTINGS_APP, USER_SETTINGS_SECTION, key, "");
+    const std::string text = core::GetSetting(registry, USER_SETTINGS_APP, section, key, "");
     return values::IsNumeric(text) ? values::Val(text) : fallback;
 }
 
 }  // namespace
+
+Placement loadPlacement(core::cRegistry& registry, const char* section)
+{
+    const Placement designed;
+    return {settingNumber(registry, "FormTop", designed.top, section),
+        settingNumber(registry, "FormLeft", designed.left, section),
+        settingNumber(registry, "FormWidth", designed.width, section),
+        settingNumber(registry, "FormHeight", designed.height, section)};
+}
+
+void savePlacement(core::cRegistry& registry, const char* section, const Placement& placement)
+{
+    const std::pair<const char*, double> VALUES[] = {
+        {"FormTop", placement.top},
+        {"FormLeft", placement.left},
+        {"FormWidth", placement.width},
+        {"FormHeight", placement.height},
+    };
+    for (const auto& [key, value] : VALUES)
+        core::SaveSetting(registry, USER_SETTINGS_APP, section, key, values::CStr(value));
+}
 
 DayLists::DayLists(DayListsContext context) : m_context(context) {}
 
@@ -71,14 +93,7 @@ void DayLists::notifyChanged()
         changed();
 }
 
-void DayLists::readPlacement()
-{
-    core::cRegistry& registry = m_context.registry;
-    m_placement.top = settingNumber(registry, "FormTop", 500);
-    m_placement.left = settingNumber(registry, "FormLeft", 300);
-    m_placement.width = settingNumber(registry, "FormWidth", 10500);
-    m_placement.height = settingNumber(registry, "FormHeight", 8595);
-}
+void DayLists::readPlacement() { m_placement = loadPlacement(m_context.registry, USER_SETTINGS_SECTION); }
 
 void DayLists::Form_Load()
 {
@@ -111,16 +126,8 @@ void DayLists::Form_Unload(bool normalState, const Placement& current)
 {
     m_cancel = true;
     core::cRegistry& registry = m_context.registry;
-    if (normalState) {
-        const std::pair<const char*, double> VALUES[] = {
-            {"FormTop", current.top},
-            {"FormLeft", current.left},
-            {"FormWidth", current.width},
-            {"FormHeight", current.height},
-        };
-        for (const auto& [key, value] : VALUES)
-            core::SaveSetting(registry, USER_SETTINGS_APP, USER_SETTINGS_SECTION, key, values::CStr(value));
-    }
+    if (normalState)
+        savePlacement(registry, USER_SETTINGS_SECTION, current);
     core::SaveSetting(registry, USER_SETTINGS_APP, USER_SETTINGS_SECTION, "ViewType", values::CStr(ViewType));
 }
 

@@ -43,6 +43,11 @@ struct Placement {
     double height = 8595;
 };
 
+/// The placement kept per user in a section of the viewer's settings, with the designed defaults
+/// for values that are missing or not numbers.
+Placement loadPlacement(core::cRegistry& registry, const char* section);
+void savePlacement(core::cRegistry& registry, const char* section, const Placement& placement);
+
 /// Everything the model reads of the program. Owned by the wiring class; outlives the model.
 struct DayListsContext {
     ViewerState& state;

@@ -52,6 +52,8 @@ public:
     ViewerReporter& reporter() { return m_reporter; }
     core::cRegistry& registry() { return m_registry; }
     const platform::Clock& clock() const { return m_clock; }
+    core::ProgramLog& log() { return m_log; }
+    const platform::PasswordProtection& passwords() const { return m_passwords; }
     /// The table layer; null before start-up opened it and after it failed.
     ViewerDatabase* database() { return m_database.get(); }
     /// The start page closes: the tables are closed and the engine ended.

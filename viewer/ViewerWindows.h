@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ViewerWindows: the windows of one viewer run over a started ViewerProgram: the start page and
-// the day-lists window, made on first use, with the models they show. The start page comes back
-// whenever the day-lists window closes; closing the start page closes the tables and quits.
+// ViewerWindows: the windows of one viewer run over a started ViewerProgram: the start page, the
+// day-lists window and the chart window, made on first use, with the models they show. The start
+// page comes back whenever the other window closes; closing it closes the tables and quits.
 #pragma once
 
+#include "ChartMail.h"
+#include "ChartWindow.h"
 #include "DayLists.h"
 #include "SiteSelection.h"
 #include "ViewerProgram.h"
@@ -17,6 +19,7 @@
 
 namespace ostrel::viewer {
 
+class frmCharts;
 class frmSelect;
 class frmViewer;
 
@@ -31,6 +34,8 @@ public:
     frmSelect* startPage() { return m_select.get(); }
     frmViewer* dayLists() { return m_viewer.get(); }
     DayLists* dayListsModel() { return m_dayLists.get(); }
+    frmCharts* charts() { return m_charts.get(); }
+    ChartWindow* chartsModel() { return m_chartModel.get(); }
 
 signals:
     /// The start page closed: the tables are closed and the program is to end.
@@ -38,6 +43,7 @@ signals:
 
 private:
     void openDayLists();
+    void openCharts();
 
     ViewerProgram& m_program;
     uikit::ImageList m_images;
@@ -46,6 +52,9 @@ private:
     std::unique_ptr<frmSelect> m_select;
     std::unique_ptr<DayLists> m_dayLists;
     std::unique_ptr<frmViewer> m_viewer;
+    std::unique_ptr<ChartWindow> m_chartModel;
+    std::unique_ptr<frmCharts> m_charts;
+    ChartMail m_mail;
 };
 
 }  // namespace ostrel::viewer

@@ -2,6 +2,8 @@
 // The day-lists window; see frmViewer.h.
 #include "frmViewer.h"
 
+#include "HeaderStrip.h"
+
 #include "core/grid/GridPictures.h"
 #include "uikit/BandControl.h"
 #include "uikit/GridPrinter.h"
@@ -157,32 +159,15 @@ void frmViewer::buildBands()
 
 QWidget* frmViewer::buildHeader()
 {
-    auto* header = new QFrame(this);
-    header->setObjectName("Picture1");
-    // A band of its own colour, as the header strip of the system's windows; a style sheet, since
-    // the toolbar that hosts it paints its children with its own palette.
-    header->setStyleSheet("QFrame#Picture1 { background: #334d80; border: 1px solid #1d2d4d; }"
-                          "QFrame#Picture1 QLabel { color: white; background: transparent; }");
-    auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(8, 4, 8, 4);
-    m_name = new QLabel(header);
-    m_name->setObjectName("lblAdminObjectName");
-    QFont big = m_name->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    m_name->setFont(big);
-    m_title = new QLabel(header);
-    m_title->setObjectName("lblAdminObjectDesc");
-    m_title->setFont(big);
-    m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* image = new QLabel(header);
+    const HeaderStrip header = makeHeaderStrip(this, 1.3);
+    m_name = header.name;
+    m_title = header.desc;
+    m_title->setFont(m_name->font());
+    auto* image = new QLabel(header.frame);
     image->setObjectName("AdminImage");
     image->setPixmap(m_images.pixmap(core::PICTURE_FIRST_VISIT));
-    layout->addWidget(m_name, 1);
-    layout->addWidget(m_title);
-    layout->addWidget(image);
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return header;
+    header.layout->addWidget(image);
+    return header.frame;
 }
 
 QWidget* frmViewer::buildLists()

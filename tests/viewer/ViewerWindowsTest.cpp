@@ -4,11 +4,13 @@
 #include "core/registry/RegSettings.h"
 #include "uikit/GridView.h"
 #include "viewer/ViewerWindows.h"
+#include "viewer/frmCharts.h"
 #include "viewer/frmSelect.h"
 #include "viewer/frmViewer.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -94,6 +96,30 @@ TEST_F(ViewerWindowsTest, ABusyDayLoadsWithTheWindowResponding)
     EXPECT_GT(ticks, 0);  // timers ran while the day loaded
     EXPECT_EQ(windows->dayListsModel()->DayVisitors, 3000);
     EXPECT_EQ(windows->dayLists()->viewOf(windows->dayListsModel()->logGrid).model()->rowCount(), 3000);
+}
+
+TEST_F(ViewerWindowsTest, TheChartsOptionOpensTheChartWindowAndClosingItBringsTheStartPageBack)
+{
+    windows->showStartPage();
+    for (QRadioButton* option : windows->startPage()->findChildren<QRadioButton*>()) {
+        if (option->text().contains("Graphical")) {
+            EXPECT_TRUE(option->isEnabled());
+            option->setChecked(true);
+        }
+    }
+    pressStart();
+    viewer::frmCharts* charts = windows->charts();
+    ASSERT_TRUE(charts);
+    EXPECT_TRUE(charts->isVisible());
+    EXPECT_FALSE(windows->startPage()->isVisible());
+    EXPECT_EQ(charts->windowTitle(), "Ostrel Database Charts: alpha");
+    EXPECT_EQ(windows->chartsModel()->choice.ChartCaption, "Total Visitors");
+    EXPECT_EQ(core::GetSetting(viewer->registry(), "Quorvane", "OstrelViewer", "LastSelect", ""), "1");
+
+    charts->runTool("miClose");
+    QTest::qWait(20);
+    EXPECT_TRUE(windows->startPage()->isVisible());
+    EXPECT_EQ(core::GetSetting(viewer->registry(), "Quorvane", "OstrelCharts", "GroupBy", ""), "0");
 }
 
 }  // namespace
