@@ -3,7 +3,9 @@
 // temporary data folder (reverse DNS off, no action run) and prints what the tables hold.
 //
 //   ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] [--include-query]
-//                 [--domain NAME] [--home PAGE] [--keep] LOGFILE
+//                 [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE
+//
+// --data keeps the tables in FOLDER (which must be empty or new) instead of a temporary folder.
 #include "ReplayMonitor.h"
 
 #include <QCoreApplication>
@@ -20,7 +22,7 @@ int usage(const std::string& problem)
 {
     std::cerr << "ostrel-replay: " << problem << "\n"
               << "usage: ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] "
-                 "[--include-query] [--domain NAME] [--home PAGE] [--keep] LOGFILE\n";
+                 "[--include-query] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE\n";
     return 2;
 }
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     std::string dateText = "2024-03-09";
     std::string file;
     bool keep = false;
+    std::string dataFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -52,6 +55,8 @@ int main(int argc, char** argv)
             site.HomePage = value();
         } else if (arg == "--keep") {
             keep = true;
+        } else if (arg == "--data") {
+            dataFolder = value();
         } else if (!arg.starts_with("--") && file.empty()) {
             file = arg;
         } else {
@@ -68,7 +73,12 @@ int main(int argc, char** argv)
     site.Type = int16_t(type);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-replay-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    if (!dataFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataFolder, ec);
+        pattern = dataFolder;
+        keep = true;
+    } else if (!mkdtemp(pattern.data())) {
         std::cerr << "ostrel-replay: cannot make a temporary folder\n";
         return 1;
     }

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The first scan of a busy day as another program sees it: ostrel-replay scans a generated day
+// into tables in a folder while this test, a second process, reads them; and a scan killed
+// midway leaves tables that open whole and that a second scan of the same day completes.
+#include "core/visits/VisitTables.h"
+#include "tablestore/TBDBF.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ostrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A day of `lines` requests in NCSA form.
+std::filesystem::path makeDay(const TempDir& folder, int lines)
+{
+    const std::filesystem::path file = folder / "day.log";
+    QProcess loggen;
+    loggen.start("/usr/bin/python3",
+        {OSTREL_LOGGEN, "ncsa", "--seed", "11", "--lines", QString::number(lines), "--out",
+            QString::fromStdString(file.string())});
+    EXPECT_TRUE(loggen.waitForFinished(120000) && loggen.exitCode() == 0);
+    return file;
+}
+
+QProcess* startScan(QProcess& replay, const std::filesystem::path& data, const std::filesystem::path& day)
+{
+    replay.start(OSTREL_REPLAY,
+        {"--type", "ncsa", "--data", QString::fromStdString(data.string()), QString::fromStdString(day.string())});
+    EXPECT_TRUE(replay.waitForStarted());
+    return &replay;
+}
+
+/// A reader of one table in the data folder, as the viewer opens it: read-only, beside the writer.
+struct TableReader {
+    tablestore::TBDBF table;
+
+    TableReader(const std::filesystem::path& data, std::string_view name)
+    {
+        table.Init();
+        table.setDDFPath((data / "Data").string() + "/");
+        table.setTableName(name);
+        table.OpenReadOnly = true;
+    }
+    ~TableReader() { table.Shutdown(); }
+
+    /// The records another program has committed so far; -1 while the table is not there yet.
+    int32_t count()
+    {
+        if (table.DBHandle == 0 && table.OpenRecordSet() != 0)
+            return -1;
+        return table.TotalRecords();
+    }
+};
+
+/// Polls the Visits table until the scan ends; the counts seen while it still ran.
+std::vector<int32_t> watch(QProcess& replay, TableReader& visits, std::chrono::milliseconds until = 120s)
+{
+    std::vector<int32_t> seen;
+    const auto end = std::chrono::steady_clock::now() + until;
+    while (replay.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < end) {
+        if (const int32_t n = visits.count(); n > 0)
+            seen.push_back(n);
+        replay.waitForFinished(50);
+    }
+    return seen;
+}
+
+TEST(FirstScanReader, AnotherProgramSeesTheScanAsItGoes)
+{
+    TempDir folder;
+    const auto day = makeDay(folder, 60000);
+    QProcess replay;
+    startScan(replay, folder / "data", day);
+    TableReader visits(folder / "data", "Visits");
+    const std::vector<int32_t> seen = watch(replay, visits);
+    ASSERT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
+
+    // Records appeared while the scan ran, growing, and the reader ends with what the scan wrote.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const int32_t final = visits.count();
+    EXPECT_LT(seen.front(), final);
+    const std::string dump = replay.readAllStandardOutput().toStdString();
+    EXPECT_NE(dump.find("[Visits] " + std::to_string(final) + "\n"), std::string::npos);
+}
+
+TEST(FirstScanReader, AScanKilledMidwayLeavesWholeTablesThatTheNextScanCompletes)
+{
+    TempDir folder;
+    const auto day = makeDay(folder, 60000);
+
+    // The same day scanned to its end, for comparison.
+    QProcess whole;
+    startScan(whole, folder / "whole", day);
+    ASSERT_TRUE(whole.waitForFinished(120000));
+    TableReader wholeVisits(folder / "whole", "Visits");
+    TableReader wholePages(folder / "whole", "Pages");
+
+    QProcess killed;
+    startScan(killed, folder / "data", day);
+    {
+        TableReader visits(folder / "data", "Visits");
+        while (killed.state() != QProcess::NotRunning && visits.count() < 200)
+            killed.waitForFinished(20);
+    }
+    ASSERT_NE(killed.state(), QProcess::NotRunning) << "the scan ended before it could be killed";
+    killed.kill();  // SIGKILL: no commit, no close
+    ASSERT_TRUE(killed.waitForFinished(10000));
+
+    // Every table opens again and every committed record reads whole.
+    for (const core::VisitTableDef* def : core::VisitTables::created()) {
+        tablestore::TBDBF table;
+        table.Init();
+        table.setDDFPath((folder / "data" / "Data").string() + "/");
+        table.setTableName(def->TableName);
+        ASSERT_EQ(table.OpenRecordSet(), 0) << def->TableName;
+        for (int32_t status = table.GetFirst(); status == 0; status = table.SkipRecords(1))
+            ASSERT_FALSE(table.FieldValue("RecordNo").toString().empty()) << def->TableName;
+        table.Shutdown();
+    }
+
+    // The next scan of the day over the same tables finishes them: every visit is there once, no
+    // page is lost, and no visit stays open. (A page of an address's earlier visit can come back
+    // under a later visit's number: the address's count already holds the killed scan's visits.)
+    QProcess again;
+    startScan(again, folder / "data", day);
+    ASSERT_TRUE(again.waitForFinished(120000));
+    ASSERT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    TableReader pages(folder / "data", "Pages");
+    TableReader visits(folder / "data", "Visits");
+    EXPECT_GE(pages.count(), wholePages.count());
+    EXPECT_EQ(visits.count(), wholeVisits.count());
+    const std::string dump = again.readAllStandardOutput().toStdString();
+    EXPECT_EQ(dump.find("Active=Y"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::test
