@@ -7,7 +7,7 @@
 #include "values/FixedText.h"
 
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace ostrel::tools {
 
@@ -96,33 +96,47 @@ void ReplayMonitor::feedLine(std::string_view line)
     m_decoder->SplitLine(line, 1, m_scan);
 }
 
-void ReplayMonitor::feedText(std::string_view text)
+void ReplayMonitor::feedText(std::string_view text) { feedLines(text, 0, true); }
+
+size_t ReplayMonitor::feedLines(std::string_view text, int64_t offset, bool atEnd)
 {
-    size_t begin = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    size_t begin = offset == 0 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (begin < text.size()) {
         size_t end = text.find_first_of("\r\n", begin);
+        // A line whose end is not read yet, or a CR whose LF may follow, waits for more text.
+        if (!atEnd && (end == std::string_view::npos || end + 1 == text.size()))
+            break;
         if (end == std::string_view::npos)
             end = text.size();
         size_t next = end + 1;
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
             ++next;
         // Positions count from 1 and name the next byte to read.
-        m_position = int64_t(std::min(next, text.size())) + 1;
+        m_position = offset + int64_t(std::min(next, text.size())) + 1;
         feedLine(text.substr(begin, end - begin));
         begin = next;
     }
+    return std::min(begin, text.size());
 }
 
 bool ReplayMonitor::feedFile(const std::filesystem::path& file)
 {
+    // Read in blocks, as the scanner reads a log: a day's file is never held whole.
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return false;
-    feedText(content.str());
+    std::string pending;
+    std::vector<char> block(1 << 20);
+    int64_t offset = 0;
+    while (in) {
+        in.read(block.data(), std::streamsize(block.size()));
+        if (in.bad())
+            return false;
+        pending.append(block.data(), size_t(in.gcount()));
+        const size_t used = feedLines(pending, offset, in.eof());
+        offset += int64_t(used);
+        pending.erase(0, used);
+    }
     return true;
 }
 

@@ -69,7 +69,7 @@ public:
     /// Every line of the text, whatever its line ends (CR LF, LF or CR alone); a leading UTF-8
     /// byte-order mark is not part of the first line.
     void feedText(std::string_view text);
-    /// The whole file; false (and nothing read) when it cannot be read.
+    /// The whole file, read in blocks; false when it cannot be opened or read.
     bool feedFile(const std::filesystem::path& file);
     /// Ends every open visit, as the idle sweep does at the end of the day, and commits the tables.
     void finish();
@@ -83,6 +83,10 @@ public:
         const core::VisitTableDef& table, std::initializer_list<std::string_view> leaveOut = {});
 
 private:
+    /// Feeds the complete lines of text that begins at byte `offset` of the log (all of it when
+    /// atEnd); returns how many bytes were used.
+    size_t feedLines(std::string_view text, int64_t offset, bool atEnd);
+
     std::filesystem::path m_folder;
     platform::FakeClock m_clock;
     core::ProgramLog m_programLog;
