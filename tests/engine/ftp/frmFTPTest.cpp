@@ -107,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(PassiveActive, FtpScanModes,
 
 using FtpScan = FtpFixture;
 
+// Megabytes arrive faster than lines are decoded: libcurl waits while a megabyte is queued, and
+// every line still comes once, in order, as the local scan reads it.
+TEST_F(FtpScan, ALargeFirstScanAsTheLocalOne)
+{
+    ASSERT_TRUE(startServer());
+    write(HEADER + "\n" + logLines(0, 70000, "\n"), "access.log");
+    ASSERT_GT(std::filesystem::file_size(logs / "access.log"), 3'000'000u);
+    const int32_t remote = addFtpSite(0, "access.log");
+    const int32_t local = addSite(0, "access.log", true);
+    scan(remote);
+    scan(local);
+    EXPECT_EQ(linesOf(remote).size(), 70000u);
+    EXPECT_TRUE(linesOf(remote) == linesOf(local));
+    EXPECT_NE(
+        std::find_if(statuses.begin(), statuses.end(), [](const std::string& text) { return text.ends_with("Mb"); }),
+        statuses.end());
+}
+
 TEST_F(FtpScan, AChunkEndingBetweenCrAndLfDecodesTheLineOnce)
 {
     const std::string text = HEADER + "\r\n" + logLines(0, 30, "\r\n");
