@@ -41,8 +41,11 @@ public:
     /// the rest is room for a flusher that wakes late on a busy machine and for the commit.
     static constexpr std::chrono::milliseconds COMMIT_INTERVAL{800};
     /// Writes after which a transaction is committed whatever its age: the commit of a batch
-    /// written flat out must itself take only a moment, or it would break the second.
-    static constexpr int BATCH_WRITES = 10000;
+    /// written flat out must itself take only a moment, or it would break the second. Records
+    /// added in random key order touch most pages of a large tag's index within a few thousand
+    /// writes, and every commit writes each touched page again: so the batch is as large as a
+    /// commit of new records in key order (a few tens of MB) allows.
+    static constexpr int BATCH_WRITES = 100000;
     /// How often an open write transaction looks for another writer waiting for its turn.
     static constexpr std::chrono::milliseconds WAITER_CHECK{20};
     /// Reads in a row share one snapshot of the file for at most this long (taking the file's
