@@ -94,7 +94,6 @@ public:
 private:
     int32_t dayValue(const ChartChoice& choice, int16_t chartType, values::Date day);
     void frameChart(const ChartChoice& choice, ChartData& chart) const;
-    std::string topValue(const ChartChoice& choice, int16_t kind);
 
     const ViewerState& m_state;
     ViewerDatabase& m_db;

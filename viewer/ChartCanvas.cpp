@@ -160,7 +160,15 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
     double highest = 0;
     for (size_t i = from; i < to; ++i)
         highest = std::max(highest, first.points[i].value);
-    valueAxis->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    // Counts are whole numbers: small ones get one tick per count, larger ones round steps.
+    if (highest < 10) {
+        const int top = int(highest) + 1;
+        valueAxis->setRange(0, top);
+        valueAxis->setTickCount(top + 1);
+    } else {
+        valueAxis->setRange(0, highest * 1.1);
+        valueAxis->applyNiceNumbers();
+    }
     c->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     c->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(categoryAxis);

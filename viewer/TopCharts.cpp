@@ -46,6 +46,54 @@ constexpr int16_t KIND_ADDRESS = 3;
 constexpr int16_t KIND_HOUR = 4;
 constexpr int16_t KIND_WEEKDAY = 5;
 
+/// The Visits fields a top-N walk reads, by number: a year's walk reads them millions of times.
+struct VisitFields {
+    explicit VisitFields(tablestore::TBDBF& visits)
+        : site(visits.fieldNumber("Site")), date(visits.fieldNumber("VisitDate")), ip(visits.fieldNumber("IP")),
+          spider(visits.fieldNumber("Spider")), spiderType(visits.fieldNumber("SpiderT")),
+          browser(visits.fieldNumber("Browser")), time(visits.fieldNumber("VisitTime")),
+          referrer(visits.fieldNumber("Referrer"))
+    {}
+    int16_t site, date, ip, spider, spiderType, browser, time, referrer;
+};
+
+/// The value a visit counts under for the kind; empty for a visit of the wrong sort. Countries
+/// are looked up once per address in a walk: a visitor's record is the same for all its visits.
+std::string topValue(ViewerDatabase& db, const ChartChoice& choice, int16_t kind, const VisitFields& f,
+    std::unordered_map<std::string, std::string>& countries)
+{
+    tablestore::TBDBF& visits = db.TBVISITS;
+    const bool spider = visits.fieldValueAt(f.spider).toString() == "Y";
+    if (spider != (kind == KIND_SPIDER_TYPE))
+        return {};
+    switch (kind) {
+    case KIND_COUNTRY: {
+        const std::string ip(values::trim(visits.fieldValueAt(f.ip).toString()));
+        const auto [known, added] = countries.try_emplace(ip);
+        if (added) {
+            db.LastTableResult = db.TBVIS.GetEqual(VisitTables::visitorRecordKey(ip, choice.SiteKey));
+            if (db.LastTableResult == 0)
+                known->second = db.TBVIS.FieldValue("Country").toString();
+        }
+        return known->second;
+    }
+    case 1:
+        return visits.fieldValueAt(f.browser).toString();
+    case KIND_SPIDER_TYPE:
+        return visits.fieldValueAt(f.spiderType).toString();
+    case KIND_ADDRESS:
+        return visits.fieldValueAt(f.ip).toString();
+    case KIND_HOUR:
+        return visitHourOf(visits.fieldValueAt(f.time).toString());
+    case KIND_WEEKDAY: {
+        const values::Result<values::Date> date = visits.fieldValueAt(f.date).toDate();
+        return date ? values::Format(*date, "dddd") : std::string();
+    }
+    default:
+        return visits.fieldValueAt(f.referrer).toString();
+    }
+}
+
 }  // namespace
 
 void ShellSort(std::vector<TallyEntry>& list)
@@ -72,35 +120,6 @@ void ShellSort(std::vector<TallyEntry>& list)
     } while (h > 1);
 }
 
-std::string ChartBuilders::topValue(const ChartChoice& choice, int16_t kind)
-{
-    tablestore::TBDBF& visits = m_db.TBVISITS;
-    const bool spider = visits.FieldValue("Spider").toString() == "Y";
-    if (spider != (kind == KIND_SPIDER_TYPE))
-        return {};
-    switch (kind) {
-    case KIND_COUNTRY: {
-        const std::string ip(values::trim(visits.FieldValue("IP").toString()));
-        m_db.LastTableResult = m_db.TBVIS.GetEqual(VisitTables::visitorRecordKey(ip, choice.SiteKey));
-        return m_db.LastTableResult == 0 ? m_db.TBVIS.FieldValue("Country").toString() : std::string();
-    }
-    case 1:
-        return visits.FieldValue("Browser").toString();
-    case KIND_SPIDER_TYPE:
-        return visits.FieldValue("SpiderT").toString();
-    case KIND_ADDRESS:
-        return visits.FieldValue("IP").toString();
-    case KIND_HOUR:
-        return VisitHour();
-    case KIND_WEEKDAY: {
-        const values::Result<values::Date> date = visits.FieldValue("VisitDate").toDate();
-        return date ? values::Format(*date, "dddd") : std::string();
-    }
-    default:
-        return visits.FieldValue("Referrer").toString();
-    }
-}
-
 void ChartBuilders::ByVisitor(const ChartChoice& choice, int16_t kind, ChartData& chart, core::Grid& DataGrid)
 {
     if (kind < 0 || kind >= int16_t(TOP_KINDS.size()))
@@ -120,12 +139,14 @@ void ChartBuilders::ByVisitor(const ChartChoice& choice, int16_t kind, ChartData
     core::CountryNames countries(m_state.Countries);
     int32_t total = 0;
     tablestore::TBDBF& visits = m_db.TBVISITS;
+    std::unordered_map<std::string, std::string> knownCountries;
     m_db.LastTableResult = visits.GetGreaterThanOrEqual(choice.SiteKey + choice.FromDate.toDigits());
+    const VisitFields fields(visits);
     while (m_db.LastTableResult == 0) {
-        const values::Result<values::Date> date = visits.FieldValue("VisitDate").toDate();
-        if (!date || date->dateOnly() > choice.ToDate || visits.FieldValue("Site").toString() != choice.SiteKey)
+        const values::Result<values::Date> date = visits.fieldValueAt(fields.date).toDate();
+        if (!date || date->dateOnly() > choice.ToDate || visits.fieldValueAt(fields.site).toString() != choice.SiteKey)
             break;
-        const std::string value(values::trim(topValue(choice, kind)));
+        const std::string value(values::trim(topValue(m_db, choice, kind, fields, knownCountries)));
         if (!value.empty()) {
             auto [found, added] = positions.try_emplace(value, m_tally.size() - 1);
             if (added) {
