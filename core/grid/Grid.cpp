@@ -5,6 +5,7 @@
 #include "values/FixedText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel::core {
 namespace {
@@ -48,6 +49,7 @@ void Grid::setRowCount(int rows)
     } else if (rows < old) {
         notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(rows, old - 1); });
         m_rows.resize(size_t(rows));
+        dropMergesOutside();
         bool currentGone = m_currentRow >= rows;
         if (currentGone)
             m_currentRow = isDataRow(rows - 1) ? rows - 1 : -1;
@@ -66,6 +68,7 @@ void Grid::setColumnCount(int columns)
     m_columns.resize(size_t(columns));
     for (Row& row : m_rows)
         row.cells.resize(size_t(columns));
+    dropMergesOutside();
     endReset();
 }
 
@@ -98,6 +101,7 @@ void Grid::setFormatString(std::string_view format)
     m_columns.assign(fields.size(), GridColumn{});
     for (Row& row : m_rows)
         row.cells.resize(fields.size());
+    dropMergesOutside();
     for (size_t c = 0; c < fields.size(); ++c) {
         m_columns[c].alignment = fields[c].alignment;
         m_columns[c].width = fields[c].width;
@@ -146,6 +150,14 @@ void Grid::autoSizeColumn(int col)
     setColumnWidth(col, widest + 1);
 }
 
+void Grid::setColumnDataType(int col, GridDataType type)
+{
+    if (col < 0 || col >= columnCount() || m_columns[size_t(col)].dataType == type)
+        return;
+    m_columns[size_t(col)].dataType = type;
+    columnChanged(col);
+}
+
 void Grid::setColumnHidden(int col, bool hidden)
 {
     if (col < 0 || col >= columnCount() || m_columns[size_t(col)].hidden == hidden)
@@ -170,6 +182,7 @@ void Grid::removeRow(int row)
         return;
     notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(row, row); });
     m_rows.erase(m_rows.begin() + row);
+    rowRemovedFromMerges(row);
     // The selection stays on the same visitor when a row above goes, and moves to the row that
     // took the removed row's place when the current row itself goes.
     bool currentGone = m_currentRow == row;
@@ -233,12 +246,12 @@ void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
 
 void Grid::setBackColour(int row, int col, std::optional<GridColour> colour) { setBackColour(row, col, col, colour); }
 
-void Grid::setBold(int row, int col, bool bold)
+void Grid::setCellFlag(int row, int col, bool GridCell::*flag, bool on)
 {
     GridCell* c = mutableCell(row, col);
-    if (!c || c->bold == bold)
+    if (!c || c->*flag == on)
         return;
-    c->bold = bold;
+    c->*flag = on;
     cellsChanged(row, col, col);
 }
 
@@ -253,6 +266,80 @@ void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridC
     for (int col = firstCol; col <= lastCol; ++col)
         m_rows[size_t(row)].cells[size_t(col)].backColour = colour;
     cellsChanged(row, firstCol, lastCol);
+}
+
+void Grid::mergeCells(GridRange range)
+{
+    if (!validCell(range.top, range.left) || !validCell(range.bottom, range.right) || range.top > range.bottom ||
+        range.left > range.right)
+        return;
+    const auto overlaps = [&](const GridRange& m) {
+        return m.left <= range.right && range.left <= m.right && m.top <= range.bottom && range.top <= m.bottom;
+    };
+    m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(), overlaps), m_merges.end());
+    m_merges.push_back(range);
+    for (int row = range.top; row <= range.bottom; ++row)
+        cellsChanged(row, range.left, range.right);
+}
+
+void Grid::clearMerges()
+{
+    const std::vector<GridRange> old = std::exchange(m_merges, {});
+    for (const GridRange& range : old)
+        for (int row = range.top; row <= range.bottom; ++row)
+            cellsChanged(row, range.left, range.right);
+}
+
+GridRange Grid::mergedRange(int row, int col) const
+{
+    for (const GridRange& range : m_merges)
+        if (range.contains(row, col))
+            return range;
+    return {row, col, row, col};
+}
+
+void Grid::rowRemovedFromMerges(int row)
+{
+    std::vector<GridRange> kept;
+    for (GridRange range : m_merges) {
+        if (range.contains(row, range.left))
+            continue;
+        if (range.top > row) {
+            --range.top;
+            --range.bottom;
+        }
+        kept.push_back(range);
+    }
+    m_merges = std::move(kept);
+}
+
+void Grid::dropMergesOutside()
+{
+    const auto outside = [&](const GridRange& m) { return m.bottom >= rowCount() || m.right >= columnCount(); };
+    m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(), outside), m_merges.end());
+    if (m_outlineColumn >= columnCount())
+        m_outlineColumn = -1;
+}
+
+void Grid::setOutlineColumn(int col)
+{
+    col = col >= 0 && col < columnCount() ? col : -1;
+    if (col == m_outlineColumn)
+        return;
+    beginReset();
+    m_outlineColumn = col;
+    endReset();
+}
+
+int Grid::outlineLevel(int row) const { return validRow(row) ? m_rows[size_t(row)].outlineLevel : -1; }
+
+void Grid::setOutlineLevel(int row, int level)
+{
+    if (!validRow(row))
+        return;
+    m_rows[size_t(row)].outlineLevel = std::max(level, -1);
+    if (m_outlineColumn >= 0)
+        cellsChanged(row, m_outlineColumn, m_outlineColumn);
 }
 
 const std::string& Grid::rowData(int row) const { return validRow(row) ? m_rows[size_t(row)].data : EMPTY_TEXT; }

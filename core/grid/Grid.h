@@ -17,6 +17,20 @@ namespace ostrel::core {
 /// A colour as the system stores it: the Windows colour value 0x00BBGGRR.
 using GridColour = uint32_t;
 
+/// What a column holds, where the kind decides how it is shown or exported (general alignment,
+/// boolean cells written as "Y").
+enum class GridDataType : uint8_t { Text, Date, Boolean };
+
+/// Cells top..bottom, left..right, bounds included.
+struct GridRange {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool contains(int row, int col) const { return row >= top && row <= bottom && col >= left && col <= right; }
+    bool operator==(const GridRange&) const = default;
+};
+
 struct GridCell {
     std::string text;
     int32_t characters = 0;  ///< the text's width in characters, kept with it for autoSizeColumn
@@ -25,12 +39,15 @@ struct GridCell {
     std::optional<GridColour> foreColour;  ///< unset: the grid's own colour
     std::optional<GridColour> backColour;
     bool bold = false;
+    bool italic = false;
+    bool underline = false;
 };
 
 struct GridColumn {
     GridAlignment alignment = GridAlignment::General;
     int width = 10;  ///< in characters of the grid's font
     bool hidden = false;
+    GridDataType dataType = GridDataType::Text;
 };
 
 /**
@@ -96,6 +113,7 @@ public:
     void setColumnWidth(int col, int width);
     /// Widens or narrows the column to its longest text, heading included.
     void autoSizeColumn(int col);
+    void setColumnDataType(int col, GridDataType type);
     bool columnHidden(int col) const { return column(col).hidden; }
     void setColumnHidden(int col, bool hidden);
 
@@ -114,9 +132,28 @@ public:
     void clearPicture(int row, int col) { setPicture(row, col, -1); }
     void setForeColour(int row, int col, std::optional<GridColour> colour);
     void setBackColour(int row, int col, std::optional<GridColour> colour);
-    void setBold(int row, int col, bool bold);
+    void setBold(int row, int col, bool bold) { setCellFlag(row, col, &GridCell::bold, bold); }
+    void setItalic(int row, int col, bool italic) { setCellFlag(row, col, &GridCell::italic, italic); }
+    void setUnderline(int row, int col, bool underline) { setCellFlag(row, col, &GridCell::underline, underline); }
     /// The same back colour for cells firstCol..lastCol of one row.
     void setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour);
+
+    // --- merged cells ---
+    /// Joins the cells of `range` into one, shown with the text of its top left cell. A range
+    /// that overlaps an earlier one replaces it; one that leaves the grid is not taken. Merges
+    /// move with their rows and go with them when a row they cover is removed.
+    void mergeCells(GridRange range);
+    void clearMerges();
+    /// The merged range that holds the cell, or the cell alone.
+    GridRange mergedRange(int row, int col) const;
+
+    // --- outline ---
+    /// The column that shows the outline tree; -1 (the default) shows no outline.
+    int outlineColumn() const { return m_outlineColumn; }
+    void setOutlineColumn(int col);
+    /// A node row's level in the outline (0 the top); -1 for a row that is not a node.
+    int outlineLevel(int row) const;
+    void setOutlineLevel(int row, int level);
 
     // --- row data ---
     const std::string& rowData(int row) const;
@@ -153,17 +190,21 @@ private:
         std::vector<GridCell> cells;
         std::string data;
         bool hidden = false;
+        int outlineLevel = -1;
     };
 
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }
     bool validCell(int row, int col) const { return validRow(row) && col >= 0 && col < columnCount(); }
     bool isDataRow(int row) const { return row >= m_fixedRows && row < rowCount(); }
     GridCell* mutableCell(int row, int col);
+    void setCellFlag(int row, int col, bool GridCell::*flag, bool on);
     Row makeRow() const;
     void cellsChanged(int row, int firstCol, int lastCol);
     void columnChanged(int col);
     void beginReset();
     void endReset();
+    void rowRemovedFromMerges(int row);
+    void dropMergesOutside();
     template <class F>
     void notify(F&& call)
     {
@@ -174,6 +215,8 @@ private:
     std::vector<Row> m_rows;
     std::vector<GridColumn> m_columns;
     std::vector<GridObserver*> m_observers;
+    std::vector<GridRange> m_merges;
+    int m_outlineColumn = -1;
     int m_fixedRows = 1;
     int m_fixedColumns = 0;
     int m_currentRow = -1;

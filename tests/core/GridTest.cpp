@@ -248,3 +248,27 @@ TEST(Grid, ObserversAreToldBeforeAndAfterEachChange)
     grid.addRow();
     EXPECT_EQ(rec.calls.size(), 14u);
 }
+
+TEST(Grid, MergesMoveWithTheirRowsAndGoWithThem)
+{
+    Grid grid;
+    grid.setColumnCount(3);
+    for (int i = 0; i < 5; ++i)
+        grid.addRow();
+    grid.mergeCells({0, 0, 0, 1});
+    grid.mergeCells({3, 1, 4, 2});
+    grid.mergeCells({1, 0, 1, 7});  // leaves the grid: not taken
+    EXPECT_EQ(grid.mergedRange(0, 1), (GridRange{0, 0, 0, 1}));
+    EXPECT_EQ(grid.mergedRange(1, 0), (GridRange{1, 0, 1, 0}));
+    EXPECT_EQ(grid.mergedRange(4, 2), (GridRange{3, 1, 4, 2}));
+
+    grid.removeRow(2);  // above the second merge: it moves up
+    EXPECT_EQ(grid.mergedRange(2, 1), (GridRange{2, 1, 3, 2}));
+    grid.removeRow(3);  // inside it: it goes
+    EXPECT_EQ(grid.mergedRange(2, 1), (GridRange{2, 1, 2, 1}));
+
+    grid.mergeCells({0, 1, 1, 2});  // overlaps the heading merge, which it replaces
+    EXPECT_EQ(grid.mergedRange(0, 0), (GridRange{0, 0, 0, 0}));
+    grid.setColumnCount(2);
+    EXPECT_EQ(grid.mergedRange(0, 1), (GridRange{0, 1, 0, 1}));
+}
