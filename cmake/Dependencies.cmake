@@ -7,6 +7,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # ARCHIVE.ZIP of the archiving utility
 pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # sd_notify of the service
 find_package(CURL REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport Charts Svg)
 set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target

@@ -25,4 +25,23 @@ std::filesystem::path findFileNoCase(const std::filesystem::path& folder, std::s
     return matches.empty() ? exact : folder / *matches.begin();
 }
 
+std::string safeFileName(std::string_view name, size_t maxBytes)
+{
+    if (name.size() > maxBytes) {
+        size_t cut = maxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 sequence
+        name = name.substr(0, cut);
+    }
+    if (name.empty() || name == "." || name == "..")
+        return std::string(1, '_');
+    std::string safe(name);
+    for (char& c : safe) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    return safe;
+}
+
 }  // namespace ostrel::platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ostrel::platform {
@@ -13,5 +14,11 @@ namespace ostrel::platform {
 /// entry (in name order) whose name matches without regard to case, else folder/name, where a
 /// new file of that name belongs.
 std::filesystem::path findFileNoCase(const std::filesystem::path& folder, std::string_view name);
+
+/// A name (a site's, a chart's caption) made into one file-name component that stays in the
+/// folder it is put in: "/", "\\" and control characters become "_", "." and ".." become "_",
+/// an empty name "_", and the name is cut to `maxBytes` (on a character boundary) so a suffix
+/// still fits within the file system's limit.
+std::string safeFileName(std::string_view name, size_t maxBytes = 200);
 
 }  // namespace ostrel::platform

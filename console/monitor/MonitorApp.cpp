@@ -7,8 +7,11 @@
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
 #include "core/settings/SitesFile.h"
+#include "engine/DailyReport.h"
 #include "engine/LiveGrids.h"
 #include "engine/notify/frmEmail.h"
+#include "engine/touch/frmTouch.h"
+#include "platform/ServiceNotifier.h"
 #include "uikit/ImageList.h"
 #include "uikit/MessageBoxPrompter.h"
 #include "values/FixedText.h"
@@ -16,8 +19,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -31,10 +36,10 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
+void writeSignalNumber(int number)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(number);
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
@@ -66,6 +71,13 @@ bool regBool(const std::string& text, bool fallback)
     return fallback;
 }
 
+/// The event log's socket: the system's, unless OSTREL_SYSLOG_SOCKET names another (tests).
+std::string syslogSocket()
+{
+    const char* path = std::getenv("OSTREL_SYSLOG_SOCKET");
+    return path && *path ? path : platform::SyslogEventLog::DEFAULT_SOCKET;
+}
+
 std::string lockHolder(const std::filesystem::path& lockFile)
 {
     std::ifstream in(lockFile);
@@ -92,11 +104,14 @@ int32_t GetTimeDifference(std::time_t at)
 
 MonitorApp::MonitorApp(platform::Paths paths, std::vector<std::string> arguments, bool windowed)
     : m_paths(std::move(paths)), m_arguments(std::move(arguments)), m_windowed(windowed), m_store(m_paths),
-      m_registry(m_store), m_eventLog("ostrel20"), m_opener(m_launcher)
+      m_registry(m_store), m_eventLog("ostrel20", syslogSocket()), m_opener(m_launcher)
 {
     m_timer1.setInterval(2000);
     m_timer2.setInterval(5000);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { m_schedule->Timer1_Timer(); });
+    connect(&m_timer1, &QTimer::timeout, this, [this] {
+        m_schedule->Timer1_Timer();
+        m_service->updateTray(m_visitors.CurrentVisitorCount());
+    });
     connect(&m_timer2, &QTimer::timeout, this, [this] { m_schedule->Timer2_Timer(); });
 }
 
@@ -107,10 +122,13 @@ bool MonitorApp::installSignalHandlers()
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return false;
     struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
+    action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    bool installed = true;
+    for (int number : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+        installed = ::sigaction(number, &action, nullptr) == 0 && installed;
+    return installed;
 }
 
 int MonitorApp::run()
@@ -257,6 +275,10 @@ bool MonitorApp::Main()
     }
     m_log->WriteProgramLog("Database opened in " + m_settings.DDFPath);
     loadConsole();
+    if (ServiceMode::startedByServiceManager(m_arguments))
+        m_service->SvcIt_Start();
+    else
+        m_service->notifyReady();
     return true;
 }
 
@@ -287,7 +309,18 @@ void MonitorApp::loadConsole()
                 if (m_window)
                     m_window->ShowScanStatus(text);
             },
+            [this] { engine::SendDailyReports(*m_reports); },
         });
+    m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{
+        m_state, m_grids, *m_live, m_sites, m_settings, *m_email, *m_errors, m_programFolder, m_branding.AppTitle});
+    m_touch = std::make_unique<engine::frmTouch>(m_sites, m_clock,
+        [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+            std::string_view address, int32_t visitNo) {
+            return m_database->AddException(site, number, time, std::move(value), address, visitNo);
+        });
+    m_service = std::make_unique<ServiceMode>(ServiceModeParts{m_state, *m_log, *this, *m_errors, m_branding.AppTitle,
+        [this](const char* value) { saveReg("Settings", "ServiceRunning", value); },
+        [this](bool on) { switchTimers(on); }});
     m_schedule->prepareSites();
     m_thresholds->RefreshexceptionConstants();
     if (m_sites.SiteCount() > 0) {
@@ -310,6 +343,8 @@ void MonitorApp::loadConsole()
             form("FormLeft", "300"), form("FormTop", "500"), form("FormWidth", "10500"), form("FormHeight", "6240"));
         m_window->load();
         connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::EndSession);
+        connect(m_window.get(), &frmLog::hiddenToTray, m_service.get(), &ServiceMode::windowHidden);
+        m_service->setWindow(m_window.get());
         connect(m_email.get(), &engine::frmEmail::pendingEmailChanged, this, [this](bool visible, const QString& text) {
             m_window->bands().setCaption("miEmail", text.toStdString(), "BandStat");
             m_window->bands().setVisible("miEmail", visible);
@@ -328,24 +363,46 @@ void MonitorApp::StartTimers()
     m_timer1.start();
     m_timer2.start();
     m_email->SendTimer().start(engine::frmEmail::SEND_TIMER_MS);
+    if (std::any_of(m_sites.Sites.begin(), m_sites.Sites.end(), [](const core::SiteRecord& s) { return s.Touch; }))
+        m_touch->TouchTimer().start();
+}
+
+void MonitorApp::switchTimers(bool on)
+{
+    for (QTimer* timer : {&m_timer1, &m_timer2, &m_email->SendTimer(), &m_touch->TouchTimer()})
+        on ? timer->start() : timer->stop();
 }
 
 void MonitorApp::onSignal()
 {
     char bytes[16];
-    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], bytes, sizeof bytes);
-    m_log->WriteProgramLog("Shut-down requested by a signal");
-    EndSession();
+    const ssize_t got = ::read(g_signalPipe[0], bytes, sizeof bytes);
+    for (ssize_t i = 0; i < got && !m_state.ShutdownStarted; ++i) {
+        if (!m_service)
+            continue;  // still starting: the timers are not there to switch
+        if (bytes[i] == SIGUSR1) {
+            m_service->SvcIt_Pause();
+        } else if (bytes[i] == SIGUSR2) {
+            m_service->SvcIt_Continue();
+        } else {
+            m_log->WriteProgramLog("Shut-down requested by a signal");
+            EndSession();
+        }
+    }
 }
 
 void MonitorApp::EndSession()
 {
     if (m_state.ShutdownStarted)
         return;
+    if (m_service)
+        m_service->SvcIt_Stop();
     if (m_window)
         m_window->hide();
     m_timer1.stop();
     m_timer2.stop();
+    if (m_state.ServiceMode)
+        AddLogEvent(m_branding.AppTitle + " Service Was Stopped", platform::EventLevel::Information);
     saveReg("Settings", "ServiceRunning", "False");
     m_state.ShutdownStarted = true;
     m_state.ServiceMode = false;
@@ -356,6 +413,8 @@ void MonitorApp::EndSession()
         m_errors->ReportError("EndSession", false, written.error());
     (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);
     m_email->SendTimer().stop();
+    m_touch->TouchTimer().stop();
+    m_touch->stop();
     m_email->QueryUnload();
     m_email->Unload();
     m_database->unload();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ScanSchedule.h"
+#include "ServiceMode.h"
 
 #include "core/ConsoleEvents.h"
 #include "core/ErrorReporter.h"
@@ -49,6 +50,8 @@ class QSocketNotifier;
 namespace ostrel::engine {
 class LiveGrids;
 class frmEmail;
+class frmTouch;
+struct DailyReportParts;
 }  // namespace ostrel::engine
 namespace ostrel::uikit {
 class ImageList;
@@ -80,7 +83,8 @@ public:
     /// 2 when start-up failed.
     int run();
 
-    /// Routes SIGTERM and SIGINT into the loop (a byte down a pipe), where they run EndSession.
+    /// Routes SIGTERM and SIGINT (EndSession), SIGUSR1 (pause) and SIGUSR2 (continue) into the
+    /// loop: the handler only writes the signal's number down a pipe.
     static bool installSignalHandlers();
 
 private:
@@ -88,6 +92,7 @@ private:
     bool Main();
     void loadConsole();
     void StartTimers();
+    void switchTimers(bool on);
     void EndSession();
     void onSignal();
 
@@ -137,6 +142,9 @@ private:
     std::unique_ptr<uikit::ImageList> m_images;
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<ScanSchedule> m_schedule;
+    std::unique_ptr<engine::frmTouch> m_touch;
+    std::unique_ptr<engine::DailyReportParts> m_reports;
+    std::unique_ptr<ServiceMode> m_service;
     QTimer m_timer1;
     QTimer m_timer2;
     QSocketNotifier* m_signals = nullptr;

@@ -87,6 +87,8 @@ void ScanSchedule::rollOver(values::Date now)
 {
     if (m_steps.storeDaySummaries)
         m_steps.storeDaySummaries();
+    if (m_steps.dailyReports)
+        m_steps.dailyReports();
     for (core::SiteRecord& site : m_sites.Sites) {
         site.DayVisitors = 0;
         site.DayAlerts = 0;

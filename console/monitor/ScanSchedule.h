@@ -24,6 +24,7 @@ struct ScanScheduleSteps {
     std::function<void()> newDay;             ///< grids and program counters of the day emptied
     std::function<void()> idleSweep;          ///< ScanToRemove
     std::function<void(const char* text)> showScanStatus;
+    std::function<void()> dailyReports;  ///< the ending day's reports, before its counters go
 };
 
 /**

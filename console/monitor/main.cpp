@@ -40,8 +40,9 @@ int main(int argc, char** argv)
                          "Folders: OSTREL_HOME (program folder, settings and sites), OSTREL_MACHINE_STORE\n"
                          "(machine settings, default /var/lib/ostrel), XDG_CONFIG_HOME (per-user settings).\n"
                          "Without a display, or with QT_QPA_PLATFORM=offscreen, it runs without a window.\n"
-                         "SIGTERM or Ctrl-C ends it through the normal shut-down; QVM.LOG in the data\n"
-                         "folder records the run.\n";
+                         "SIGTERM or Ctrl-C ends it through the normal shut-down, SIGUSR1 pauses and\n"
+                         "SIGUSR2 continues it; QVM.LOG in the data folder records the run. Started by\n"
+                         "systemd without arguments it runs as a service (see dist/ostrel20.service).\n";
             return 0;
         }
         if (argument == "--version") {

@@ -2,7 +2,7 @@
 // The monitor program itself, started as a process on folders of its own: the program log of a
 // run from start to shut-down, the abort when the tables cannot be opened, and a second monitor
 // on the same data folder.
-#include "tests/support/TempDir.h"
+#include "MonitorFolders.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,66 +17,9 @@
 #include <vector>
 
 using namespace ostrel;
+using test::MonitorFolders;
 
 namespace {
-
-/// A program folder, machine store and user store of one monitor run.
-struct MonitorFolders {
-    test::TempDir root;
-    std::filesystem::path home = root / "home";
-    std::filesystem::path data = home / "Data";
-    std::filesystem::path log = data / "QVM.LOG";
-
-    MonitorFolders()
-    {
-        std::filesystem::create_directories(home);
-        std::filesystem::create_directories(root / "machine");
-        std::filesystem::create_directories(root / "xdg");
-    }
-
-    void start(QProcess& process, const QStringList& arguments = {}) const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("OSTREL_HOME", QString::fromStdString(home.string()));
-        environment.insert("OSTREL_MACHINE_STORE", QString::fromStdString((root / "machine").string()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "xdg").string()));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.start(OSTREL_MONITOR, arguments);
-        ASSERT_TRUE(process.waitForStarted(10'000));
-    }
-
-    std::vector<std::string> logLines() const
-    {
-        std::istringstream in(test::TempDir::read(log));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    bool logHas(const std::string& text) const { return logCount(text) > 0; }
-
-    size_t logCount(const std::string& text) const
-    {
-        const std::string all = test::TempDir::read(log);
-        size_t count = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-            ++count;
-        return count;
-    }
-
-    /// Waits until the program log holds `text` `times` times.
-    bool waitForLog(const std::string& text, size_t times = 1) const
-    {
-        for (int i = 0; i < 300; ++i) {
-            if (logCount(text) >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-};
 
 bool endsWith(const std::string& text, const std::string& tail)
 {

@@ -32,7 +32,11 @@ struct Schedule {
     {
         return console::ScanSchedule(sites, state, clock,
             {[this](int32_t site) { scanned.push_back(site); }, nullptr, [this] { ++summaries; }, [this] { ++newDays; },
-                [this] { ++sweeps; }, nullptr});
+                [this] { ++sweeps; }, nullptr,
+                [this] {
+                    ++reports;
+                    reportedDayVisitors = sites.site(1).DayVisitors;
+                }});
     }
 
     core::SiteTable sites;
@@ -42,6 +46,8 @@ struct Schedule {
     int summaries = 0;
     int newDays = 0;
     int sweeps = 0;
+    int reports = 0;
+    int32_t reportedDayVisitors = -1;
 };
 
 TEST(ScanSchedule, FirstScansFallDueTwoSecondsApartAndMasksDefault)
@@ -114,6 +120,8 @@ TEST(ScanSchedule, RollsTheDayOverOnceFromOneMinutePastMidnight)
     }
     EXPECT_EQ(s.summaries, 1);
     EXPECT_EQ(s.newDays, 1);
+    EXPECT_EQ(s.reports, 1);
+    EXPECT_EQ(s.reportedDayVisitors, 12) << "the reports see the ending day";
     EXPECT_EQ(s.state.Today, at(7, 0, 0));
     EXPECT_EQ(s.sites.site(1).DayVisitors, 0);
     EXPECT_EQ(s.sites.site(1).PeakVisitors, 0);
