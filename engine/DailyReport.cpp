@@ -57,6 +57,9 @@ void SendDailyReport(DailyReportParts& parts, int32_t site)
     }
     parts.state.CurrentView = shownView;
     parts.live.UpdateCounters(0);
+    if (file.empty())
+        parts.log.WriteProgramLog("Daily report of " + record.Name + " could not be written to " +
+            dailyReportFile(parts.appFolder, record.Name).string() + "; it is mailed without the report");
 
     const std::string text = "Daily Report For Site:" + record.Name;
     const std::string sendTo(values::trim(parts.settings.EmailSendTo));

@@ -8,6 +8,7 @@
 #include "LiveGrids.h"
 
 #include "core/ErrorReporter.h"
+#include "core/ProgramLog.h"
 #include "core/grid/MainGrids.h"
 #include "core/grid/MainWindowState.h"
 #include "core/settings/GlobalSettings.h"
@@ -29,6 +30,7 @@ struct DailyReportParts {
     const core::GlobalSettings& settings;
     frmEmail& email;
     core::ErrorReporter& errors;
+    core::ProgramLog& log;
     std::filesystem::path appFolder;
     std::string appTitle;
 };
@@ -39,8 +41,9 @@ std::filesystem::path dailyReportFile(const std::filesystem::path& appFolder, co
 /**
  * One site's report, with the site selected and the grids filtered to it by the caller: the file
  * is written afresh and handed to the mail sender for the site's address (and the global one when
- * the site asks for it), or for the global address alone. A report file that cannot be written is
- * mailed without its file; an old file that cannot be removed is reported and nothing is sent.
+ * the site asks for it), or for the global address alone. A report file that cannot be written (a
+ * full disk) is logged and the message goes without it; an old file that cannot be removed is
+ * reported and nothing is sent.
  * The view shown before is shown again afterwards.
  */
 void SendDailyReport(DailyReportParts& parts, int32_t site);

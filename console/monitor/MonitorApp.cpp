@@ -311,8 +311,8 @@ void MonitorApp::loadConsole()
             },
             [this] { engine::SendDailyReports(*m_reports); },
         });
-    m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{
-        m_state, m_grids, *m_live, m_sites, m_settings, *m_email, *m_errors, m_programFolder, m_branding.AppTitle});
+    m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{m_state, m_grids, *m_live, m_sites,
+        m_settings, *m_email, *m_errors, *m_log, m_programFolder, m_branding.AppTitle});
     m_touch = std::make_unique<engine::frmTouch>(m_sites, m_clock,
         [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
             std::string_view address, int32_t visitNo) {

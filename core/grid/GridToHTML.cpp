@@ -253,7 +253,7 @@ std::string GridToHTMLFile(const Grid& grid, const std::string& fileName, std::s
         for (const char* end : {"</BODY>", "", "</HTML>", ""})
             out.line(end);
 
-    const bool written = out.ok() && std::fflush(file.get()) == 0;
+    const bool written = out.ok() && std::fflush(file.get()) == 0 && !std::ferror(file.get());
     const bool closed = std::fclose(file.release()) == 0;
     return written && closed ? fileName : std::string();
 }
