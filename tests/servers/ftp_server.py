@@ -56,7 +56,7 @@ class PacedFile:
                 return self.raw.read(limit - at)
             if at == limit and at > 0 and not getattr(self, "paused_%d" % limit, False):
                 setattr(self, "paused_%d" % limit, True)
-                time.sleep(0.4)  # lets the bytes before the limit reach the client alone
+                time.sleep(1.0)  # lets the bytes before the limit reach the client alone
                 if drop:
                     DROPPED = True
                     self.cut()
