@@ -46,9 +46,9 @@ constexpr std::array<std::string_view, 12> MONTHS{
 
 }  // namespace
 
-void ClearHit(SiteScan& scan) { scan.hit = LogHit{}; }
+void ClearHit(LogScanState& scan) { scan.hit = LogHit{}; }
 
-void splitFields(std::string_view line, std::string_view separator, SiteScan& scan)
+void splitFields(std::string_view line, std::string_view separator, LogScanState& scan)
 {
     scan.fields.clear();
     const bool trimFields = separator == ",";
@@ -67,7 +67,7 @@ void splitFields(std::string_view line, std::string_view separator, SiteScan& sc
     }
 }
 
-std::string_view JoinAgentFields(const SiteScan& scan, std::string& joined)
+std::string_view JoinAgentFields(const LogScanState& scan, std::string& joined)
 {
     const int16_t column = scan.columns.ColUserAgent;
     if (column < 0 || size_t(column) >= scan.fields.size())

@@ -76,13 +76,14 @@ void eraseQuotes(std::string& text) { std::erase(text, '"'); }
 
 }  // namespace
 
-void beginSiteScan(SiteScan& scan, const core::GlobalSettings& settings, int64_t systemOffsetSeconds)
+void LogLineDecoder::beginScan(int32_t, LogScanState& scan)
 {
-    scan.SystemTimeOffsetSeconds = systemOffsetSeconds;
-    scan.TimeOffsetSeconds = settings.GMTBaisUseSystem ? systemOffsetSeconds : settings.GMTBais;
+    ClearHit(scan);
+    const auto& settings = m_context.settings;
+    scan.TimeOffsetSeconds = settings.GMTBaisUseSystem ? scan.SystemTimeOffsetSeconds : settings.GMTBais;
 }
 
-void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, SiteScan& scan)
+void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, LogScanState& scan)
 {
     if (siteNumber < 1 || siteNumber > m_context.sites.SiteCount())
         return;
@@ -114,7 +115,7 @@ void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, SiteSc
     }
 }
 
-bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, SiteScan& scan, values::Date& time)
+bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time)
 {
     splitFields(line, site.Separator, scan);
     const LogColumns& columns = scan.columns;
@@ -161,7 +162,7 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, S
     return true;
 }
 
-bool LogLineDecoder::readPage(core::SiteRecord& site, SiteScan& scan)
+bool LogLineDecoder::readPage(core::SiteRecord& site, LogScanState& scan)
 {
     const int16_t column = scan.columns.ColUriStem;
     // A line too short to hold a page is no hit.
@@ -213,7 +214,7 @@ bool LogLineDecoder::isPageExtension(std::string_view extension)
     return std::find(list.begin(), list.end(), extension) != list.end();
 }
 
-void LogLineDecoder::readOtherFields(int16_t type, SiteScan& scan)
+void LogLineDecoder::readOtherFields(int16_t type, LogScanState& scan)
 {
     const LogColumns& columns = scan.columns;
     LogHit& hit = scan.hit;
@@ -289,7 +290,8 @@ void LogLineDecoder::endVisit(int32_t index)
     m_context.visitEnd.RemoveInactive();
 }
 
-int32_t LogLineDecoder::NewVisitor(int32_t siteNumber, core::SiteRecord& site, const SiteScan& scan, values::Date time)
+int32_t LogLineDecoder::NewVisitor(
+    int32_t siteNumber, core::SiteRecord& site, const LogScanState& scan, values::Date time)
 {
     const LogHit& hit = scan.hit;
     std::string browser = SelectBrowser(hit.UserAgent, m_context.errors);
@@ -384,7 +386,7 @@ int32_t LogLineDecoder::NewVisitor(int32_t siteNumber, core::SiteRecord& site, c
 }
 
 void LogLineDecoder::countHit(
-    int32_t index, core::SiteRecord& site, const SiteScan& scan, values::Date time, std::string_view line)
+    int32_t index, core::SiteRecord& site, const LogScanState& scan, values::Date time, std::string_view line)
 {
     const LogHit& hit = scan.hit;
     core::CurrentVisitor& visitor = m_context.visitors[index];

@@ -9,6 +9,8 @@
 
 #include "LogHit.h"
 
+#include "engine/scan/LogLineSink.h"
+
 #include "core/ErrorReporter.h"
 #include "core/grid/MainGrids.h"
 #include "core/grid/MainWindowState.h"
@@ -62,32 +64,33 @@ struct LogLineDecoderContext {
     std::function<void(int32_t site, std::string_view line)> addTrace;
 };
 
-/// A site's scan begins: the offset added to its log times (the machine's own offset, or the
-/// global setting when the machine's is not to be used).
-void beginSiteScan(SiteScan& scan, const core::GlobalSettings& settings, int64_t systemOffsetSeconds);
-
 /**
- * The line decoder of the monitor. Built by the wiring class; called by the scanner and the FTP
- * transfers on the main thread, once for every line that is not a header. It never reports a
- * failure to its caller: a step that fails is skipped and the next one runs.
+ * The line decoder of the monitor: the scanner's line sink. Built by the wiring class; called by
+ * the scanner and the FTP transfers on the main thread, once for every line that is not a header.
+ * It never reports a failure to its caller: a step that fails is skipped and the next one runs.
  */
-class LogLineDecoder {
+class LogLineDecoder final : public LogLineSink {
 public:
     explicit LogLineDecoder(LogLineDecoderContext context) : m_context(context) {}
 
+    /// Empties the hit and takes the offset added to the scan's log times: the machine's own
+    /// (scan.SystemTimeOffsetSeconds, set by the scanner), or the global setting.
+    void beginScan(int32_t site, LogScanState& scan) override;
+    /// The column map is already in the scan state; nothing of the decoder's own changes.
+    void fieldsLine(int32_t, std::string_view, LogScanState&) override {}
     /// Decodes one line of site `site` (1-based) within that site's scan.
-    void SplitLine(std::string_view line, int32_t site, SiteScan& scan);
+    void SplitLine(std::string_view line, int32_t site, LogScanState& scan) override;
 
 private:
-    bool readFields(std::string_view line, core::SiteRecord& site, SiteScan& scan, values::Date& time);
-    bool readPage(core::SiteRecord& site, SiteScan& scan);
-    void readOtherFields(int16_t type, SiteScan& scan);
+    bool readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time);
+    bool readPage(core::SiteRecord& site, LogScanState& scan);
+    void readOtherFields(int16_t type, LogScanState& scan);
     void sweepByLogTime(int32_t site, const core::SiteRecord& record, values::Date time);
     int32_t findVisit(int32_t site, core::SiteRecord& record, const LogHit& hit, values::Date time);
     void endVisit(int32_t index);
-    int32_t NewVisitor(int32_t site, core::SiteRecord& record, const SiteScan& scan, values::Date time);
+    int32_t NewVisitor(int32_t site, core::SiteRecord& record, const LogScanState& scan, values::Date time);
     void countHit(
-        int32_t index, core::SiteRecord& record, const SiteScan& scan, values::Date time, std::string_view line);
+        int32_t index, core::SiteRecord& record, const LogScanState& scan, values::Date time, std::string_view line);
     void hitExceptions(int32_t index, core::SiteRecord& record, values::Date time);
     void livePart(int32_t index, core::SiteRecord& record, std::string_view line);
     void raise(int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,

@@ -114,6 +114,7 @@ void LogFileScanner::applyFormat(int32_t site, core::SiteRecord& record, LogScan
             record.OutgoingLog = row->outgoing == LogFormatRow::Outgoing::Yes;
     }
     applyIncludeQuery(record, scan);
+    scan.SystemTimeOffsetSeconds = m_context.systemTimeOffsetSeconds;
     m_context.sink.beginScan(site, scan);
 }
 

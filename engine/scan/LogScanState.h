@@ -1,24 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// LogScanState: what one log file's scan carries besides the site record: the read position of
-// the line being decoded, whether the scan is a first scan, and what identifies the file being
+// LogScanState: everything one site's scan carries from line to line besides the site record:
+// the column map, the time offsets, the read position of the line being decoded, the hit being
+// decoded and its fields, whether the scan is a first scan, and what identifies the file being
 // followed (its inode and the bytes in front of the saved position), so a rotated or truncated
-// log is noticed. One per site and log folder, owned by the scanner; nothing here is program-wide,
-// so an FTP transfer of one site never mixes with the local scan of another. Plain data.
+// log is noticed. One per site and log folder, owned by the scanner and handed to the line
+// decoder with each line; nothing here is program-wide, so an FTP transfer of one site never
+// mixes its hit or its columns with the local scan of another. Plain data.
 #pragma once
 
 #include "LogColumns.h"
 
+#include "values/Date.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ostrel::engine {
 
+/** The fields of the hit being decoded; one per column slot, in the same order. */
+struct LogHit {
+    values::Date HitDate;
+    values::Date HitTime;
+    std::string ClientIP;
+    std::string UserName;
+    std::string SiteName;
+    std::string ComputerName;
+    std::string ServerIP;
+    std::string Method;
+    std::string Page;
+    std::string Query;
+    int32_t Status = 0;
+    int32_t Win32Status = 0;
+    int32_t BytesSent = 0;
+    int32_t BytesReceived = 0;
+    int32_t TimeTaken = 0;
+    int32_t ServerPort = 0;
+    std::string Version;
+    std::string UserAgent;
+    std::string Cookie;
+    std::string Referrer;
+};
+
+/**
+ * One site's scan. The scanner (or the FTP transfer) sets the column map and the machine's offset
+ * at the start of a scan and CurrentReadPos before each line; the decoder's beginScan takes the
+ * time offset and empties the hit. A field whose slot is -1, or whose text does not convert,
+ * keeps the value of an earlier line of the same scan until the hit is emptied.
+ */
 struct LogScanState {
     int32_t site = 0;  ///< the site (1-based) being scanned
     /// Read position just after the line being decoded (bytes counted from 1).
     int64_t CurrentReadPos = 0;
     /// Which field holds what in the lines of this scan: the format's preset or the last header.
     LogColumns columns;
+    /// Seconds added to every log time: the machine's offset, or the global setting.
+    int64_t TimeOffsetSeconds = 0;
+    /// The machine's own UTC offset, for NCSA lines that carry their zone.
+    int64_t SystemTimeOffsetSeconds = 0;
+    LogHit hit;
+    /// The current line's fields; views into the line, reused from line to line.
+    std::vector<std::string_view> fields;
     /// The running scan is the site's first one with no saved position.
     bool FirstScanRunning = false;
 

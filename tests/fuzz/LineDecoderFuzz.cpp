@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     // The line-level steps on the whole input as one line.
-    engine::SiteScan scan;
+    engine::LogScanState scan;
     engine::splitFields(text, " ", scan);
     (void)engine::readDate(text, int16_t(data[0] % 6));
     (void)engine::readNcsaDateTime(text);

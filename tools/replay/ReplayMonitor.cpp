@@ -70,8 +70,8 @@ ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Da
         m_seams.visitors, m_seams.counters, m_seams.grids, m_state, *m_database, m_countries, m_live, *m_dns,
         *m_visitEnd, *m_alertRows, m_events, m_robots, *m_groups, m_sounds, m_clock, m_seams.errors, {}});
     // The replay machine keeps UTC: log times are taken as they stand.
-    engine::beginSiteScan(m_scan, m_settings, 0);
-    engine::ClearHit(m_scan);
+    m_scan.SystemTimeOffsetSeconds = 0;
+    m_decoder->beginScan(1, m_scan);
 }
 
 ReplayMonitor::~ReplayMonitor()

@@ -59,7 +59,7 @@ public:
     core::VisitDatabase& database() { return *m_database; }
     core::MainGrids& grids() { return m_seams.grids; }
     engine::RobotsCache& robots() { return m_robots; }
-    engine::SiteScan& scan() { return m_scan; }
+    engine::LogScanState& scan() { return m_scan; }
     engine::LogLineDecoder& decoder() { return *m_decoder; }
     core::ProgramCounters& counters() { return m_seams.counters; }
 
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<engine::AlertRows> m_alertRows;
     std::unique_ptr<engine::VisitorGroups> m_groups;
     std::unique_ptr<engine::LogLineDecoder> m_decoder;
-    engine::SiteScan m_scan;
+    engine::LogScanState m_scan;
     int64_t m_position = 0;
 };
 

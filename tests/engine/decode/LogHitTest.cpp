@@ -53,7 +53,7 @@ TEST(LogHit, TimesAndNcsaStamps)
 
 TEST(LogHit, FieldsOfCommaLogsLoseTheirBlanks)
 {
-    SiteScan scan;
+    LogScanState scan;
     splitFields("10.0.0.1, -, 5/14/03, , GET, /", ",", scan);
     ASSERT_EQ(scan.fields.size(), 6u);
     EXPECT_EQ(scan.fields[1], "-");
@@ -67,7 +67,7 @@ TEST(LogHit, FieldsOfCommaLogsLoseTheirBlanks)
 
 TEST(LogHit, NcsaAgentIsJoinedFromFourFields)
 {
-    SiteScan scan;
+    LogScanState scan;
     scan.columns.ColUserAgent = 2;
     std::string buffer;
     splitFields("x y \"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)\"", " ", scan);
@@ -81,7 +81,7 @@ TEST(LogHit, NcsaAgentIsJoinedFromFourFields)
 
 TEST(LogHit, ClearHitEmptiesEveryField)
 {
-    SiteScan scan;
+    LogScanState scan;
     scan.hit.Page = "index.htm";
     scan.hit.Status = 404;
     scan.hit.HitTime = values::Date::fromTime(10, 0, 0);
