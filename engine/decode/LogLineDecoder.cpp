@@ -155,8 +155,10 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, L
     if (time.dateOnly() != m_context.state.Today.dateOnly())
         return false;
     site.LastReadDateTime = time;
+    // The day's re-read after a restart begins here, so the day's first line must be part of it.
     if (site.LastReadPosDay == 0)
-        site.LastReadPosDay = decltype(site.LastReadPosDay)(scan.CurrentReadPos);
+        site.LastReadPosDay =
+            decltype(site.LastReadPosDay)(scan.LineStartPos > 0 ? scan.LineStartPos : scan.CurrentReadPos);
     if (site.Rereading && site.LastReadPos > site.ResumePos)
         site.ResumePos = 0;
     return true;
@@ -423,7 +425,9 @@ void LogLineDecoder::countHit(
     if (visitor.HackLevel > 3 && !visitor.HackRaised) {
         raise(visitor.SiteNumber, EX_HACKER, time, std::nullopt, visitor.IPAddress, visitor.VisitNumber);
         visitor.HackRaised = true;
-        m_context.database.UpdateHackCount(index);
+        // A line the previous run already counted raises the visitor's hack count once only.
+        if (site.ResumePos == 0)
+            m_context.database.UpdateHackCount(index);
     }
     m_context.liveGrids.UpdateGrid(index);
     if (visitor.AlertRaised && m_alertRule > 0)

@@ -28,6 +28,10 @@ bool LogFileScanner::followRotation(int32_t site, LogScanState& scan, int fd)
     if (known && (uint64_t(info.st_ino) != scan.inode || uint64_t(info.st_dev) != scan.device)) {
         if (!readRotatedTail(site, scan))
             return false;
+        if (m_stopped) {
+            EndScan(site);
+            return false;
+        }
         restart = true;
     }
     auto& record = m_context.sites.site(site);

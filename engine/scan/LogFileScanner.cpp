@@ -161,6 +161,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
     // the records: the record is looked up again after each such call.
     auto* record = &m_context.sites.site(site);
     m_context.state.Busy = true;
+    m_stopped = false;
     record->Scanning = true;
     LogScanState& scan = scanState(site);
     scan.FirstScanRunning = false;
@@ -192,7 +193,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
     } else if (scanLocal(site, scan)) {
         EndScan(site);
     } else {
-        return;  // failPath has run
+        return;  // failPath (or, for a stop inside a rotated file, EndScan) has run
     }
     m_context.sites.site(site).RetryCount = 0;
     m_context.state.Busy = false;
@@ -218,6 +219,12 @@ bool LogFileScanner::chooseFile(int32_t site, LogScanState& scan)
             if (!record->FTP && scan.inode != 0 && scan.file == record->LastLogFile && !readRotatedTail(site, scan))
                 return false;
             record = &m_context.sites.site(site);
+            if (m_stopped) {
+                // The rest of the rotated file comes first at the next scan.
+                record->LookForNewest = true;
+                EndScan(site);
+                return false;
+            }
             record->LastReadPos = 0;
             record->LastReadPosDay = 0;
             scan.fingerprint.clear();
@@ -333,6 +340,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
     bool cut = false;
     bool fileStart = reader.offset() == 0;
     for (;;) {
+        const int64_t lineStart = reader.offset() + 1;
         const auto next = reader.GetNextLine(line, cut);
         if (next == LogFileReader::Next::Error) {
             failPath(site, m_context.sites.site(site), reader.errorNumber());
@@ -349,6 +357,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
         if (fileStart && line.substr(0, BOM.size()) == BOM)
             line.remove_prefix(BOM.size());
         fileStart = false;
+        scan.LineStartPos = lineStart;
         scan.CurrentReadPos = reader.offset() + 1;
         handLine(line, site, scan);
         emptyLines = line.empty() ? emptyLines + 1 : 0;
@@ -361,10 +370,14 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
                 lastProgress = now;
                 m_context.host.showScanProgress(site, int(reader.offset() * 100 / size));
             }
-            m_context.host.processEvents();
+            if (!m_context.host.processEvents()) {
+                m_stopped = true;
+                return true;
+            }
         }
     }
     if (finished && !reader.tail().empty() && !reader.skipping()) {
+        scan.LineStartPos = reader.offset() + 1;
         scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;
         handLine(reader.tail(), site, scan);
     }

@@ -87,6 +87,8 @@ public:
     void handLine(std::string_view line, int32_t site, LogScanState& scan);
     /// The remote side of FTP sites, built after the scanner (it hands its lines back here).
     void setFtpSource(LogFtpSource* ftp) { m_context.ftp = ftp; }
+    /// The last scan stopped early because the program is ending (the host said so).
+    bool stopped() const { return m_stopped; }
     /// How often a long scan shows its progress (tests shorten it).
     void setProgressInterval(std::chrono::milliseconds interval) { m_progressInterval = interval; }
 
@@ -112,6 +114,7 @@ private:
     /// Scan states by site and folder.
     std::map<std::pair<int32_t, std::string>, LogScanState> m_states;
     std::chrono::milliseconds m_progressInterval{1000};
+    bool m_stopped = false;
 };
 
 }  // namespace ostrel::engine

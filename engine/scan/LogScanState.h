@@ -53,6 +53,8 @@ struct LogScanState {
     int32_t site = 0;  ///< the site (1-based) being scanned
     /// Read position just after the line being decoded (bytes counted from 1).
     int64_t CurrentReadPos = 0;
+    /// Position of the first byte of the line being decoded; 0 when the reader does not know it.
+    int64_t LineStartPos = 0;
     /// Which field holds what in the lines of this scan: the format's preset or the last header.
     LogColumns columns;
     /// Seconds added to every log time: the machine's offset, or the global setting.

@@ -63,6 +63,8 @@ void LogFileScanner::ScanCluster(int32_t site)
         folder.ScanCount += 1;
         folder.LiveHits = true;
         folder.ClusterLastLogFile = record.LastLogFile;
+        if (m_stopped)
+            break;  // the program is ending; the folders after this one are read at its next start
     }
 
     values::Date latest;

@@ -11,6 +11,7 @@ namespace {
 using core::VisitTables::Downloads;
 using core::VisitTables::Exceptions;
 using core::VisitTables::Pages;
+using core::VisitTables::Visitor;
 using core::VisitTables::Visits;
 using Strings = std::vector<std::string>;
 
@@ -127,6 +128,27 @@ TEST_F(LogLineDecoderTest, HitSequencesRaiseExceptionsAndTheHackLevel)
     EXPECT_EQ(
         column(Exceptions, "Number"), (Strings{"150", "404", "150", "160", "404", "151", "165", "405", "162", "163"}));
     EXPECT_EQ(column(Downloads, "IP").size(), 1u);  // the visit's first download is recorded
+}
+
+// 2026-12-17, issue 23: a restart re-reads the day; what the last run counted is not counted again.
+TEST_F(LogLineDecoderTest, LinesTheLastRunCountedRaiseNoSecondHackCount)
+{
+    openW3c();
+    monitor->site().Rereading = true;
+    monitor->site().ResumePos = 1'000'000;
+    for (const char* page : {"/scripts/..%2F../cmd.exe", "/_vti_bin/owssvr.dll", "/a/../b.htm"})
+        monitor->feedLine(w3c("10:00:0" + std::to_string(monitor->site().HitCount), "10.0.6.1", page, 404));
+    EXPECT_TRUE(monitor->visitors()[1].HackRaised);
+    EXPECT_EQ(column(Visitor, "HackCount"), Strings{"0"});
+}
+
+// 2026-12-17, issue 23: the day's re-read after a restart begins with the day's first line.
+TEST_F(LogLineDecoderTest, TheDaysFirstCountedLineIsWhereTheDaysReReadBegins)
+{
+    const std::string header = "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status";
+    const std::string otherDay = "2024-03-08 23:59:59 10.0.7.1 GET /index.htm - 200";
+    open(0).feedText(header + "\n" + otherDay + "\n2024-03-09 00:00:01 10.0.7.1 GET /index.htm - 200\n");
+    EXPECT_EQ(monitor->site().LastReadPosDay, int32_t(header.size() + otherDay.size() + 2) + 1);
 }
 
 TEST_F(LogLineDecoderTest, TheTenth404RaisesTooManyNotFound)

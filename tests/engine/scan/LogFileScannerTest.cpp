@@ -223,6 +223,31 @@ TEST_F(Scanner, SitesAddedWhileTheScanYieldsDoNotLoseItsPositions)
     EXPECT_FALSE(sites.site(1).Scanning);
 }
 
+// 2026-12-17, issue 23: a monitor asked to end in the middle of a long scan.
+TEST_F(Scanner, AStopDuringAYieldEndsTheScanAfterItsLineAndTheNextScanReadsOn)
+{
+    addSite(NCSA);
+    std::string day;
+    for (int i = 0; i < 250; ++i)
+        day += "line " + std::to_string(i) + "\n";
+    write(day);
+    host.onYield = [this] { host.stopRequested = true; };
+    scan();
+    EXPECT_TRUE(scanner.stopped());
+    ASSERT_EQ(sink.lines.size(), 100u);
+    EXPECT_EQ(sites.site(1).LastReadPos, sink.lines.back().position);
+    EXPECT_FALSE(sites.site(1).Scanning);
+    EXPECT_FALSE(state.Busy);
+
+    host.onYield = nullptr;
+    host.stopRequested = false;
+    scan();
+    ASSERT_EQ(sink.lines.size(), 250u);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(sink.lines[size_t(i)].text, "line " + std::to_string(i));
+    EXPECT_EQ(sites.site(1).LastReadPos, int32_t(day.size()) + 1);
+}
+
 TEST_F(Scanner, W3cLogWithoutHeaderPausesTheSiteAndStartsOverOnResume)
 {
     addSite(W3C);

@@ -67,6 +67,26 @@ TEST_F(ScanClusterTest, SitesAddedDuringAFolderScanKeepTheFolderList)
     EXPECT_EQ(sites.ClusterFolders[2].ClusterLastReadPos, 31);
 }
 
+// 2026-12-17, issue 23: the monitor ends in the middle of the first folder's scan.
+TEST_F(ScanClusterTest, AStopInOneFolderLeavesTheOthersForTheNextStart)
+{
+    addThreeFolders();
+    std::string lines = "#Fields: date time c-ip\n";
+    for (int i = 0; i < 150; ++i)
+        lines += "1 2 a" + std::to_string(i) + "\n";
+    dir.write("logs/a/ex1.log", lines);
+    const std::string folders = sites.site(1).Folder;
+    host.onYield = [this] { host.stopRequested = true; };
+    scan();
+    // The header is the first of the hundred lines read before the loop's turn.
+    ASSERT_EQ(sink.lines.size(), 99u);
+    EXPECT_EQ(sink.lines.back().text, "1 2 a98");
+    EXPECT_EQ(sites.ClusterFolders[0].ClusterLastReadPos, sink.lines.back().position);
+    EXPECT_EQ(sites.ClusterFolders[1].ClusterLastReadPos, 0);
+    EXPECT_EQ(sites.ClusterFolders[1].ScanCount, 0);
+    EXPECT_EQ(sites.site(1).Folder, folders);
+}
+
 TEST_F(ScanClusterTest, ADeletedFolderIsSkippedAndTheLatestHitTimeKept)
 {
     addThreeFolders();

@@ -68,11 +68,12 @@ struct RecordingHost final : LogScanHost {
     void UpdatePausedCaptions(int32_t) override { ++captions; }
     void showScanProgress(int32_t, int percent) override { progress.push_back(percent); }
     void FlushDatabase() override { ++flushes; }
-    void processEvents() override
+    bool processEvents() override
     {
         yieldsBusy.push_back(state.Busy);
         if (onYield)
             onYield();
+        return !stopRequested;
     }
 
     core::MainWindowState& state;
@@ -86,6 +87,7 @@ struct RecordingHost final : LogScanHost {
     std::vector<int> progress;
     std::vector<bool> yieldsBusy;   ///< Busy at each turn of the event loop
     std::function<void()> onYield;  ///< what the event loop runs meanwhile
+    bool stopRequested = false;     ///< the program is ending
 };
 
 class ScannerFixture : public ::testing::Test {
