@@ -12,8 +12,8 @@ namespace ostrel::console {
 
 void addConsolePictures(uikit::ImageList& images)
 {
-    for (int picture : {core::PICTURE_ALL_SITES, core::PICTURE_SITES_FOLDER, core::PICTURE_SITE, core::PICTURE_ROOT,
-             core::PICTURE_PROXY_SITE, core::PICTURE_CLUSTER_SITE}) {
+    for (int picture : {core::PICTURE_SCANNING, core::PICTURE_ALL_SITES, core::PICTURE_SITES_FOLDER, core::PICTURE_SITE,
+             core::PICTURE_ROOT, core::PICTURE_PROXY_SITE, core::PICTURE_CLUSTER_SITE}) {
         QPixmap pixmap(QStringLiteral(":/icons/tree-%1.png").arg(picture));
         if (!pixmap.isNull())
             images.set(picture, pixmap);

@@ -435,6 +435,13 @@ void frmLog::setTreeNodeText(std::string_view key, std::string_view text)
         it->second->setText(0, qs(text));
 }
 
+void frmLog::setNodePicture(std::string_view key, int picture)
+{
+    const auto it = m_nodes.find(std::string(key));
+    if (it != m_nodes.end())
+        it->second->setIcon(0, m_parts.images.icon(picture));
+}
+
 void frmLog::setPendingDnsText(std::string_view text) { m_bands->setCaption("miStatDNS", text, "BandStat"); }
 
 }  // namespace ostrel::console

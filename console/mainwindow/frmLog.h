@@ -79,6 +79,8 @@ public:
     /// The general text and the scan state of the status band.
     void ShowStatus(std::string_view text);
     void ShowScanStatus(std::string_view text);
+    /// Both pictures of the tree node with this key; a node that does not exist is ignored.
+    void setNodePicture(std::string_view key, int picture);
 
     /// Registers the command of a tool; clicks on it, in whichever band, run `command`.
     void setCommand(const std::string& tool, std::function<void()> command);

@@ -2,6 +2,7 @@
 // See MonitorApp.h.
 #include "MonitorApp.h"
 
+#include "console/mainwindow/ConsoleIcons.h"
 #include "console/mainwindow/frmLog.h"
 #include "core/SharedHelpers.h"
 #include "core/registry/RegSettings.h"
@@ -111,6 +112,9 @@ MonitorApp::MonitorApp(platform::Paths paths, std::vector<std::string> arguments
     connect(&m_timer1, &QTimer::timeout, this, [this] {
         m_schedule->Timer1_Timer();
         m_service->updateTray(m_visitors.CurrentVisitorCount());
+        // A shut-down asked for during the tick's scan runs once the scan has stopped.
+        if (m_scanning && m_scanning->host().stopRequested())
+            EndSession();
     });
     connect(&m_timer2, &QTimer::timeout, this, [this] { m_schedule->Timer2_Timer(); });
 }
@@ -216,7 +220,9 @@ bool MonitorApp::Main()
     const bool interactive = !m_state.CommandLine.empty();
     if (m_windowed)
         m_boxes = std::make_unique<uikit::MessageBoxPrompter>();
-    platform::Prompter& prompter = m_boxes && interactive ? static_cast<platform::Prompter&>(*m_boxes) : m_unattended;
+    if (m_boxes && interactive)
+        m_prompter = m_boxes.get();
+    platform::Prompter& prompter = *m_prompter;
     m_errors = std::make_unique<core::ErrorReporter>(
         *m_log, prompter, static_cast<core::ConsoleEvents&>(*this), [this] { return m_state.ServiceMode; },
         m_branding.AppTitle);
@@ -293,9 +299,10 @@ void MonitorApp::loadConsole()
             return m_database->AddException(site, number, time, std::move(value), address, visitNo);
         },
         *m_errors);
+    buildScanning();
     m_schedule = std::make_unique<ScanSchedule>(m_sites, m_state, m_clock,
         ScanScheduleSteps{
-            nullptr,
+            [this](int32_t site) { m_scanning->scanSite(site); },
             [this](int32_t site) { m_thresholds->CheckExceptions(site); },
             [this] { m_database->UpdateDaySummaries(); },
             [this] {
@@ -304,7 +311,7 @@ void MonitorApp::loadConsole()
                 m_grids.spiderGrid.clearRows();
                 m_grids.exGrid.clearRows();
             },
-            nullptr,
+            [this] { m_scanning->idleSweep(); },
             [this](const char* text) {
                 if (m_window)
                     m_window->ShowScanStatus(text);
@@ -321,6 +328,7 @@ void MonitorApp::loadConsole()
     m_service = std::make_unique<ServiceMode>(ServiceModeParts{m_state, *m_log, *this, *m_errors, m_branding.AppTitle,
         [this](const char* value) { saveReg("Settings", "ServiceRunning", value); },
         [this](bool on) { switchTimers(on); }});
+    m_schedule->archiveDaily(m_settings, [this] { startArchiver(); });
     m_schedule->prepareSites();
     m_thresholds->RefreshexceptionConstants();
     if (m_sites.SiteCount() > 0) {
@@ -331,9 +339,11 @@ void MonitorApp::loadConsole()
 
     if (m_windowed) {
         m_images = std::make_unique<uikit::ImageList>(uikit::ImageList::builtIn());
+        addConsolePictures(*m_images);
         m_window = std::make_unique<frmLog>(frmLogParts{m_state, m_sites, m_exTypes, m_grids, *m_live, *m_boxes, *m_log,
             *m_images, m_branding.AppTitle, m_programFolder, m_state.VersionText});
         m_relay.setTarget(m_window.get());
+        m_scanning->host().setWindow(m_window.get());
         m_boxes->setParent(m_window.get());
         constexpr int twips = 15;
         const auto form = [this](const char* name, const char* fallback) {
@@ -342,7 +352,7 @@ void MonitorApp::loadConsole()
         m_window->setGeometry(
             form("FormLeft", "300"), form("FormTop", "500"), form("FormWidth", "10500"), form("FormHeight", "6240"));
         m_window->load();
-        connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::EndSession);
+        connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::requestEnd);
         connect(m_window.get(), &frmLog::hiddenToTray, m_service.get(), &ServiceMode::windowHidden);
         m_service->setWindow(m_window.get());
         connect(m_email.get(), &engine::frmEmail::pendingEmailChanged, this, [this](bool visible, const QString& text) {
@@ -351,10 +361,39 @@ void MonitorApp::loadConsole()
         });
     }
     StartTimers();
+    // No reverse look-up is pending at start.
+    m_relay.setPendingDnsText(engine::ReverseDNS::pendingText(0));
     m_live->UpdateCounters(0);
     if (m_window) {
         m_window->ShowScanStatus("");
         m_window->show();
+    }
+}
+
+void MonitorApp::buildScanning()
+{
+    m_countries = std::make_unique<core::CountryNames>(m_lists.Countries);
+    m_scanning = std::make_unique<ScanEngine>(
+        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_countries,
+            *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter, m_clock,
+            *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
+            // FTP sites: the FTP log source plugs in here.
+            nullptr});
+}
+
+void MonitorApp::startArchiver()
+{
+    // Beside the monitor when installed; the program folder as the original kept it.
+    for (const std::filesystem::path& folder :
+        {std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()), m_programFolder}) {
+        const std::filesystem::path program = folder / "OTArchive";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(program, error))
+            continue;
+        if (auto started = m_launcher.start({program.string(), {"AUTO"}, {}, {}}); !started)
+            m_log->WriteProgramLog(
+                "The archiver " + program.string() + " could not be started: " + started.error().message);
+        return;
     }
 }
 
@@ -386,9 +425,20 @@ void MonitorApp::onSignal()
             m_service->SvcIt_Continue();
         } else {
             m_log->WriteProgramLog("Shut-down requested by a signal");
-            EndSession();
+            requestEnd();
         }
     }
+}
+
+void MonitorApp::requestEnd()
+{
+    // Inside a scan's turn of the loop: the scan stops after its current line and the tick
+    // that ran it ends the session, so the tables and the read positions agree.
+    if (m_state.Busy && m_scanning) {
+        m_scanning->host().requestStop();
+        return;
+    }
+    EndSession();
 }
 
 void MonitorApp::EndSession()
@@ -445,10 +495,19 @@ void MonitorApp::AddTrace(int site, std::string_view text)
 {
     if (!m_state.ShowTraceView)
         return;
-    const int row = m_grids.TraceGrid.addRow();
-    if (site >= 1 && site <= m_sites.SiteCount())
-        m_grids.TraceGrid.setText(row, 0, m_sites.site(site).Name);
-    m_grids.TraceGrid.setText(row, 2, text);
+    // A monitor runs for months: the trace keeps its last rows only.
+    constexpr int TRACE_ROWS = 5000;
+    core::Grid& trace = m_grids.TraceGrid;
+    if (trace.rowCount() - trace.fixedRows() > TRACE_ROWS)
+        trace.removeRow(trace.fixedRows());
+    const int row = trace.addRow();
+    if (site >= 1 && site <= m_sites.SiteCount()) {
+        trace.setText(row, 0, m_sites.site(site).Name);
+        trace.setText(row, 1, std::to_string(m_sites.site(site).LastReadPos));
+    }
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    trace.setText(row, 2, line);
 }
 
 }  // namespace ostrel::console

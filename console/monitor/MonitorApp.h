@@ -6,6 +6,7 @@
 // window was closed or the process was asked to end by SIGTERM or SIGINT.
 #pragma once
 
+#include "ScanEngine.h"
 #include "ScanSchedule.h"
 #include "ServiceMode.h"
 
@@ -17,6 +18,7 @@
 #include "core/registry/Branding.h"
 #include "core/registry/RegistryStore.h"
 #include "core/registry/cRegistry.h"
+#include "core/settings/CountryNames.h"
 #include "core/settings/ExType.h"
 #include "core/settings/GlobalSettings.h"
 #include "core/settings/LookupLists.h"
@@ -26,6 +28,7 @@
 #include "core/visits/ProgramCounters.h"
 #include "core/visits/VisitDatabase.h"
 
+#include "platform/CanberraSoundPlayer.h"
 #include "platform/FileLock.h"
 #include "platform/PasswordProtection.h"
 #include "platform/Paths.h"
@@ -36,6 +39,7 @@
 #include "console/mainwindow/CaptionsRelay.h"
 #include "engine/scan/RobotsCache.h"
 #include "engine/scan/ThresholdExceptions.h"
+#include "engine/visitors/VisitorEvents.h"
 
 #include <QObject>
 #include <QTimer>
@@ -91,10 +95,14 @@ private:
     void SetStartupProperties();
     bool Main();
     void loadConsole();
+    void buildScanning();
     void StartTimers();
     void switchTimers(bool on);
+    /// The shut-down, at once, or after the running scan has stopped at its next line.
+    void requestEnd();
     void EndSession();
     void onSignal();
+    void startArchiver();
 
     // core::ConsoleEvents
     void AddLogEvent(std::string_view text, platform::EventLevel level) override;
@@ -129,6 +137,7 @@ private:
 
     std::unique_ptr<uikit::MessageBoxPrompter> m_boxes;
     platform::HeadlessPrompter m_unattended;
+    platform::Prompter* m_prompter = &m_unattended;  ///< boxes when a user started a windowed monitor
     platform::SyslogEventLog m_eventLog;
     platform::PosixProcessLauncher m_launcher;
     platform::XdgUrlOpener m_opener;
@@ -139,6 +148,10 @@ private:
     std::unique_ptr<engine::LiveGrids> m_live;
     engine::RobotsCache m_robots;
     std::unique_ptr<engine::ThresholdExceptions> m_thresholds;
+    std::unique_ptr<core::CountryNames> m_countries;
+    platform::CanberraSoundPlayer m_sounds;
+    engine::VisitorEvents m_events;
+    std::unique_ptr<ScanEngine> m_scanning;
     std::unique_ptr<uikit::ImageList> m_images;
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<ScanSchedule> m_schedule;

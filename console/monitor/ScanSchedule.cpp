@@ -47,6 +47,7 @@ void ScanSchedule::Timer1_Timer()
     // scan, a suspended machine) never leaves the day unrolled.
     if (now.dateOnly() != m_state.Today && now.timeOfDay() >= ROLLOVER_TIME)
         rollOver(now);
+    archiveStart(now);
 
     for (int32_t k = 1; k <= m_sites.SiteCount(); ++k) {
         core::SiteRecord& site = m_sites.site(k);
@@ -103,6 +104,22 @@ void ScanSchedule::rollOver(values::Date now)
     if (m_steps.newDay)
         m_steps.newDay();
     m_state.Today = now.dateOnly();
+}
+
+void ScanSchedule::archiveStart(values::Date now)
+{
+    if (!m_archiveSettings || !m_archiveSettings->AutoArchive)
+        return;
+    const values::Date at = m_archiveSettings->AutoArchiveTime;
+    if (now.hour() != at.hour() || now.minute() != at.minute()) {
+        m_archiveStarted = false;
+        return;
+    }
+    if (m_archiveStarted)
+        return;
+    m_archiveStarted = true;
+    if (m_startArchiver)
+        m_startArchiver();
 }
 
 void ScanSchedule::sleepWindow(core::SiteRecord& site, values::Date timeOfDay)

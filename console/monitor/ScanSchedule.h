@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/grid/MainWindowState.h"
+#include "core/settings/GlobalSettings.h"
 #include "core/settings/SiteTable.h"
 
 #include "platform/Clock.h"
@@ -40,6 +41,13 @@ public:
     /// site looks for its newest log file first, and an empty mask becomes "*.LOG".
     void prepareSites();
 
+    /// Starts the archiver once in the minute of AutoArchiveTime while AutoArchive is on.
+    void archiveDaily(const core::GlobalSettings& settings, std::function<void()> startArchiver)
+    {
+        m_archiveSettings = &settings;
+        m_startArchiver = std::move(startArchiver);
+    }
+
     void Timer1_Timer();
     void Timer2_Timer();
 
@@ -50,11 +58,15 @@ public:
 private:
     void rollOver(values::Date now);
     void sleepWindow(core::SiteRecord& site, values::Date timeOfDay);
+    void archiveStart(values::Date now);
 
     core::SiteTable& m_sites;
     core::MainWindowState& m_state;
     const platform::Clock& m_clock;
     ScanScheduleSteps m_steps;
+    const core::GlobalSettings* m_archiveSettings = nullptr;
+    std::function<void()> m_startArchiver;
+    bool m_archiveStarted = false;  ///< started in the current archive minute
 };
 
 }  // namespace ostrel::console

@@ -175,3 +175,30 @@ TEST(ScanSchedule, SleepWindows)
 }
 
 }  // namespace
+
+TEST(ScanSchedule, StartsTheArchiverOnceInItsMinuteWhileAutoArchiveIsOn)
+{
+    Schedule s(1, at(6, 1, 59));
+    core::GlobalSettings settings;
+    settings.AutoArchiveTime = Date::fromTime(2, 0, 0);
+    int started = 0;
+    auto schedule = s.schedule();
+    schedule.archiveDaily(settings, [&] { ++started; });
+    const auto tick = [&](Date now) {
+        s.clock.set(now);
+        schedule.Timer1_Timer();
+    };
+    tick(at(6, 2, 0, 10));
+    EXPECT_EQ(started, 0);  // AutoArchive off
+    settings.AutoArchive = true;
+    for (Date now : {at(6, 1, 59, 58), at(6, 2, 0, 12), at(6, 2, 0, 14), at(6, 2, 0, 58), at(6, 2, 1, 0)})
+        tick(now);
+    EXPECT_EQ(started, 1);
+    // A busy tick is no tick: the minute passes unnoticed and the next day starts it again.
+    s.state.Busy = true;
+    tick(at(7, 2, 0, 0));
+    EXPECT_EQ(started, 1);
+    s.state.Busy = false;
+    tick(at(7, 2, 0, 30));
+    EXPECT_EQ(started, 2);
+}

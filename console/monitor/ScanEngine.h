@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ScanEngine: the monitor's log reading as one piece: the log file scanner with its console host,
+// the line decoder it feeds, and what the decoder calls on every hit (reverse DNS, the DNS groups,
+// the visit end and idle sweep, the alert and spider rows). Built by MonitorApp over the objects
+// it owns; holds none of the program's state itself, only these engine objects.
+#pragma once
+
+#include "ConsoleScanHost.h"
+
+#include "core/ErrorReporter.h"
+#include "core/ProgramLog.h"
+#include "core/grid/MainGrids.h"
+#include "core/grid/MainWindowState.h"
+#include "core/settings/CountryNames.h"
+#include "core/settings/GlobalSettings.h"
+#include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitors.h"
+#include "core/visits/NotificationSender.h"
+#include "core/visits/ProgramCounters.h"
+#include "core/visits/VisitDatabase.h"
+#include "engine/ConsoleCaptions.h"
+#include "engine/LiveGrids.h"
+#include "engine/decode/LogLineDecoder.h"
+#include "engine/dns/ReverseDNS.h"
+#include "engine/dns/ReverseResolver.h"
+#include "engine/scan/LogFileScanner.h"
+#include "engine/scan/RobotsCache.h"
+#include "engine/scan/VisitorGroups.h"
+#include "engine/visitors/AlertRows.h"
+#include "engine/visitors/VisitEnd.h"
+#include "engine/visitors/VisitorEvents.h"
+#include "platform/Clock.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/Prompter.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UrlOpener.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ostrel::console {
+
+/// What the scanning machinery works with; all owned by MonitorApp and outliving the engine.
+struct ScanEngineParts {
+    const core::GlobalSettings& settings;
+    core::SiteTable& sites;
+    core::MainWindowState& state;
+    core::CurrentVisitors& visitors;
+    core::ProgramCounters& counters;
+    core::MainGrids& grids;
+    core::VisitDatabase& database;
+    core::CountryNames& countries;
+    engine::LiveGrids& liveGrids;
+    engine::ConsoleCaptions& captions;
+    engine::VisitorEvents& events;
+    engine::RobotsCache& robots;
+    core::NotificationSender& notifications;
+    platform::SoundPlayer& sounds;
+    platform::ProcessLauncher& launcher;
+    platform::UrlOpener& opener;
+    platform::Prompter& prompter;
+    const platform::Clock& clock;
+    core::ProgramLog& programLog;
+    core::ErrorReporter& errors;
+    core::ConsoleEvents& console;  ///< AddTrace, AddLogEvent
+    std::filesystem::path programFolder;
+    std::string appTitle;
+    int64_t systemTimeOffsetSeconds = 0;
+    /// Where FTP sites get their files; none: FTP sites fail to connect.
+    engine::LogFtpSource* ftp = nullptr;
+};
+
+/**
+ * One monitor's log reading. Main thread only; one scan at a time (the scanner sets Busy while
+ * it lets the loop run).
+ */
+class ScanEngine {
+public:
+    explicit ScanEngine(ScanEngineParts parts);
+    ~ScanEngine();
+
+    /// One scheduled scan of the site: every folder of a site with several, else its one file.
+    /// Skipped once the program is ending.
+    void scanSite(int32_t site);
+    /// The idle sweep of the second timer.
+    void idleSweep() { m_visitEnd->ScanToRemove(); }
+
+    ConsoleScanHost& host() { return *m_host; }
+    engine::LogFileScanner& scanner() { return *m_scanner; }
+    engine::LogLineDecoder& decoder() { return *m_decoder; }
+    engine::ReverseResolver& resolver() { return *m_resolver; }
+
+private:
+    ScanEngineParts m_parts;
+    std::unique_ptr<engine::ReverseResolver> m_resolver;
+    std::unique_ptr<engine::ReverseDNS> m_dns;
+    std::unique_ptr<engine::VisitEnd> m_visitEnd;
+    std::unique_ptr<engine::AlertRows> m_alertRows;
+    std::unique_ptr<engine::VisitorGroups> m_groups;
+    std::unique_ptr<engine::LogLineDecoder> m_decoder;
+    std::unique_ptr<ConsoleScanHost> m_host;
+    std::unique_ptr<engine::LogFileScanner> m_scanner;
+};
+
+}  // namespace ostrel::console
