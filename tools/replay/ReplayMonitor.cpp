@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplayMonitor.h"
 
+#include "TableDump.h"
+
 #include "core/settings/ExType.h"
 #include "core/visits/VisitTables.h"
 #include "engine/scan/LogFormat.h"
@@ -92,6 +94,7 @@ void ReplayMonitor::feedLine(std::string_view line)
     }
     if (values::trim(line).empty())
         return;
+    m_scan.LineStartPos = m_lineStart;
     m_scan.CurrentReadPos = m_position;
     m_decoder->SplitLine(line, 1, m_scan);
 }
@@ -112,6 +115,7 @@ size_t ReplayMonitor::feedLines(std::string_view text, int64_t offset, bool atEn
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
             ++next;
         // Positions count from 1 and name the next byte to read.
+        m_lineStart = offset + int64_t(begin) + 1;
         m_position = offset + int64_t(std::min(next, text.size())) + 1;
         feedLine(text.substr(begin, end - begin));
         begin = next;
@@ -156,24 +160,10 @@ std::vector<std::string> ReplayMonitor::records(
     for (auto* candidate : {&db.TBVIS, &db.TBVISITS, &db.TBPG, &db.TBDL, &db.TBEXP, &db.TBREF, &db.TBDAY})
         if (values::equalsNoCase(candidate->TableName(), table.TableName))
             control = candidate;
-    std::vector<std::string> lines;
     if (!control)
-        return lines;
+        return {};
     control->Commit();
-    for (int32_t status = control->GetFirst(); status == 0; status = control->SkipRecords(1)) {
-        std::string line;
-        for (const std::string_view definition : table.Fields) {
-            const std::string_view name = definition.substr(0, definition.find('|'));
-            if (name == "RecordNo" || std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end())
-                continue;
-            const values::Variant value = control->FieldValue(name);
-            if (!line.empty())
-                line += ' ';
-            line += std::string(name) + "=" + std::string(values::trim(value.toString()));
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return tableRecords(*control, table, leaveOut);
 }
 
 std::string ReplayMonitor::dump()

@@ -114,6 +114,7 @@ private:
     std::unique_ptr<engine::LogLineDecoder> m_decoder;
     engine::LogScanState m_scan;
     int64_t m_position = 0;
+    int64_t m_lineStart = 0;
 };
 
 }  // namespace ostrel::tools

@@ -4,9 +4,11 @@
 //
 //   ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] [--include-query]
 //                 [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE
+//   ostrel-replay --tables DATAFOLDER     prints the tables of a monitor's data folder, read-only
 //
 // --data keeps the tables in FOLDER (which must be empty or new) instead of a temporary folder.
 #include "ReplayMonitor.h"
+#include "TableDump.h"
 
 #include <QCoreApplication>
 
@@ -22,8 +24,23 @@ int usage(const std::string& problem)
 {
     std::cerr << "ostrel-replay: " << problem << "\n"
               << "usage: ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] "
-                 "[--include-query] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE\n";
+                 "[--include-query] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE\n"
+              << "       ostrel-replay --tables DATAFOLDER\n";
     return 2;
+}
+
+/// What a monitor's tables hold now; they may be in use by it.
+int printTables(const std::filesystem::path& dataFolder)
+{
+    namespace tables = ostrel::core::VisitTables;
+    for (const auto* table :
+        {&tables::Visitor, &tables::Visits, &tables::Pages, &tables::Downloads, &tables::Exceptions, &tables::DaySum}) {
+        const auto lines = ostrel::tools::readTableRecords(dataFolder, *table);
+        std::cout << "[" << table->TableName << "] " << lines.size() << "\n";
+        for (const auto& line : lines)
+            std::cout << line << "\n";
+    }
+    return 0;
 }
 
 }  // namespace
@@ -40,7 +57,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (arg == "--type") {
+        if (arg == "--tables" && i + 1 < argc) {
+            return printTables(argv[i + 1]);
+        } else if (arg == "--type") {
             const std::string name = value();
             for (int t = 0; t < 6; ++t)
                 if (name == TYPES[t])

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The monitor program reading logs: visitors of a growing log reach the tables while it runs, a
+// shut-down in the middle of a long scan loses and repeats no line (the tables after a restart
+// match the replay of the whole log), and the day roll-over on a shifted clock stores the ending
+// day's summary once.
+// The engine's headers first: Qt's keyword macros (slots) would break them.
+#include "ReplayMonitor.h"
+#include "TableDump.h"
+
+#include "MonitorFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ostrel;
+using test::MonitorFolders;
+namespace tables = core::VisitTables;
+
+namespace {
+
+/// Today's local date as the monitor sees it, "yyyy-mm-dd", and the zone of the local time.
+std::string localDate(std::time_t at = std::time(nullptr))
+{
+    std::tm local{};
+    localtime_r(&at, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+int64_t localOffsetSeconds()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
+}
+
+std::string zoneText(int64_t offset)
+{
+    char text[8];
+    const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+    std::snprintf(text, sizeof text, "%c%02d%02d", offset < 0 ? '-' : '+', int(minutes / 60), int(minutes % 60));
+    return text;
+}
+
+/// A day of NCSA traffic of the project's generator, dated today and logged in the local zone,
+/// so every line counts for the monitor's day.
+std::string generatedDay(int visitors, int seed)
+{
+    const std::string command = std::string("/usr/bin/python3 ") + OSTREL_LOGGEN + " ncsa --seed " +
+        std::to_string(seed) + " --date " + localDate() + " --visitors " + std::to_string(visitors) + " --zone " +
+        zoneText(localOffsetSeconds());
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+/// One NCSA site named as the replay names its site, reading access.log in the logs folder.
+void writeSites(const MonitorFolders& folders, int frequency)
+{
+    folders.root.write("home/OSTREL.INI",
+        "[Replay]\nType=2\nUnix=True\nFolder=" + (folders.root / "logs").string() +
+            "/\nMask=access.log\nDomain=www.shop.example\nHomePage=default.htm\nFrequency=" +
+            std::to_string(frequency) + "\nPaused=False\n");
+    // No reverse look-ups: the names would depend on the machine's resolver.
+    folders.root.write("home/SETTINGS.INI", "[Ostrel Settings]\r\nReverseDNS=False\r\n");
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+/// The site's saved read position in the sites file.
+int64_t savedReadPos(const MonitorFolders& folders)
+{
+    std::ifstream in(folders.home / "OSTREL.INI");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("LastReadPos=", 0) == 0)
+            return std::stoll(line.substr(12));
+    return -1;
+}
+
+/// The records only one side holds, each marked "+" (only in the tables) or "-" (only expected).
+std::string differences(std::vector<std::string> actual, std::vector<std::string> expected)
+{
+    std::sort(actual.begin(), actual.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> extra;
+    std::vector<std::string> missing;
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::string text;
+    for (const auto& line : extra)
+        text += "+ " + line + "\n";
+    for (const auto& line : missing)
+        text += "- " + line + "\n";
+    return text;
+}
+
+void stop(QProcess& monitor)
+{
+    ::kill(pid_t(monitor.processId()), SIGTERM);
+    ASSERT_TRUE(monitor.waitForFinished(30'000));
+    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(monitor.exitCode(), 0);
+}
+
+/// Fields a visit gets when it ends, which the replay does for every visit at its end.
+const std::initializer_list<std::string_view> VISIT_END_FIELDS = {
+    "Active", "LastPage", "PagesSeen", "MinsOn", "HackRaised", "Flags"};
+
+TEST(MonitorScanProgram, VisitorsOfAGrowingLogReachTheTablesWithinTheSitesInterval)
+{
+    MonitorFolders folders;
+    std::filesystem::create_directories(folders.root / "logs");
+    constexpr int FREQUENCY = 3;
+    writeSites(folders, FREQUENCY);
+    const std::string day = generatedDay(6, 3);
+    const size_t half = day.find('\n', day.size() / 2) + 1;
+    folders.root.write("logs/access.log", day.substr(0, half));
+
+    QProcess monitor;
+    folders.start(monitor);
+    ASSERT_TRUE(waitFor(
+        [&] { return !tools::readTableRecords(folders.data, tables::Visitor).empty(); }, std::chrono::seconds(30)));
+    const size_t firstVisitors = tools::readTableRecords(folders.data, tables::Visitor).size();
+
+    // The web server writes on; the next scan falls due within the interval, and what it
+    // records is visible to another program within about a second.
+    std::ofstream(folders.root / "logs/access.log", std::ios::app) << day.substr(half);
+    const auto written = std::chrono::steady_clock::now();
+    tools::ReplayMonitor replay(
+        folders.root / "replay", *values::Date::parseIso(localDate() + " 00:00:00"), tools::ReplaySite{.Type = 2});
+    replay.scan().SystemTimeOffsetSeconds = localOffsetSeconds();
+    replay.decoder().beginScan(1, replay.scan());
+    replay.feedText(day);
+    const size_t allVisitors = replay.records(tables::Visitor).size();
+    ASSERT_GT(allVisitors, firstVisitors);
+    // Interval, one tick of the schedule, one flush; generous for a loaded machine.
+    const auto limit = std::chrono::seconds(3 * (FREQUENCY + 2 + 1));
+    ASSERT_TRUE(
+        waitFor([&] { return tools::readTableRecords(folders.data, tables::Visitor).size() == allVisitors; }, limit));
+    std::cout
+        << "[          ] the appended visitors were in the tables after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - written).count()
+        << " ms\n";
+    stop(monitor);
+    EXPECT_EQ(savedReadPos(folders), int64_t(day.size()) + 1);
+}
+
+/// The replay of the whole day, one run through the decoder, as the tables should hold it.
+struct ReplayedDay {
+    std::vector<std::string> pages;
+    std::vector<std::string> visits;
+    std::vector<std::string> visitors;
+};
+
+ReplayedDay replayed(const MonitorFolders& folders, const std::string& day)
+{
+    tools::ReplayMonitor replay(
+        folders.root / "replay", *values::Date::parseIso(localDate() + " 00:00:00"), tools::ReplaySite{.Type = 2});
+    replay.scan().SystemTimeOffsetSeconds = localOffsetSeconds();
+    replay.decoder().beginScan(1, replay.scan());
+    replay.feedText(day);
+    return {replay.records(tables::Pages), replay.records(tables::Visits, VISIT_END_FIELDS),
+        replay.records(tables::Visitor, {"LastVDate", "LastVTime"})};
+}
+
+// A stop request reaches a monitor in the middle of a long first scan: the scan stops after the
+// line it has handed over, the position saved is that line's, and the next start reads on.
+TEST(MonitorScanProgram, ATerminationInTheMiddleOfAScanLosesAndRepeatsNoLine)
+{
+    MonitorFolders folders;
+    std::filesystem::create_directories(folders.root / "logs");
+    writeSites(folders, 2);
+    // Long enough to take seconds to read, small enough for the day's re-read after a restart.
+    const std::string day = generatedDay(5000, 7);
+    ASSERT_LT(day.size(), 10'000'000u);
+    folders.root.write("logs/access.log", day);
+    const ReplayedDay expected = replayed(folders, day);
+
+    QProcess first;
+    folders.start(first);
+    ASSERT_TRUE(waitFor(
+        [&] { return !tools::readTableRecords(folders.data, tables::Pages).empty(); }, std::chrono::seconds(60)));
+    stop(first);
+    const int64_t stoppedAt = savedReadPos(folders);
+    ASSERT_GT(stoppedAt, 1);
+    ASSERT_LT(stoppedAt, int64_t(day.size()) + 1) << "the first run was to end in the middle of its scan";
+    // The position saved is just after a complete line.
+    EXPECT_EQ(day[size_t(stoppedAt - 2)], '\n');
+
+    QProcess second;
+    folders.start(second);
+    ASSERT_TRUE(
+        waitFor([&] { return tools::readTableRecords(folders.data, tables::Pages).size() >= expected.pages.size(); },
+            std::chrono::seconds(120)));
+    stop(second);
+    EXPECT_EQ(savedReadPos(folders), int64_t(day.size()) + 1);
+    EXPECT_EQ(differences(tools::readTableRecords(folders.data, tables::Pages), expected.pages), "");
+    EXPECT_EQ(
+        differences(tools::readTableRecords(folders.data, tables::Visits, VISIT_END_FIELDS), expected.visits), "");
+    EXPECT_EQ(differences(tools::readTableRecords(folders.data, tables::Visitor, {"LastVDate", "LastVTime"}),
+                  expected.visitors),
+        "");
+}
+
+// The monitor's clock is shifted to just before midnight and runs ten times as fast, so the
+// roll-over minute comes within seconds; the ticks of that minute store the ending day once.
+TEST(MonitorScanProgram, TheDayRollsOverOnceOnAShiftedClock)
+{
+    const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (!std::filesystem::exists(FAKETIME_LIBRARY))
+        GTEST_SKIP() << "libfaketime is not installed (scripts/install-deps installs it)";
+    MonitorFolders folders;
+    std::filesystem::create_directories(folders.root / "logs");
+    writeSites(folders, 60);
+    folders.root.write("logs/access.log", "");
+    QProcessEnvironment shifted;
+    shifted.insert("LD_PRELOAD", FAKETIME_LIBRARY);
+    shifted.insert("FAKETIME", "@2026-03-09 23:59:40 x10");
+
+    QProcess monitor;
+    folders.start(monitor, {}, shifted);
+    ASSERT_TRUE(folders.waitForLog("Database opened in "));
+    // 00:01 is 80 fake seconds away: eight real ones; the minute itself lasts six.
+    std::this_thread::sleep_for(std::chrono::seconds(16));
+    stop(monitor);
+
+    const auto days = tools::readTableRecords(folders.data, tables::DaySum);
+    int ending = 0;
+    int next = 0;
+    for (const std::string& record : days) {
+        ending += record.find("Dated=2026-03-09") != std::string::npos ? 1 : 0;
+        next += record.find("Dated=2026-03-10") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(ending, 1) << ::testing::PrintToString(days);
+    EXPECT_EQ(next, 1) << ::testing::PrintToString(days);  // today's, at the shut-down
+}
+
+}  // namespace
