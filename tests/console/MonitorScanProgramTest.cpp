@@ -82,15 +82,27 @@ void writeSites(const MonitorFolders& folders, int frequency)
     folders.root.write("home/SETTINGS.INI", "[Ostrel Settings]\r\nReverseDNS=False\r\n");
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit,
+    std::chrono::milliseconds step = std::chrono::milliseconds(100))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(step);
     }
     return done();
+}
+
+/// The process has the file open: its scan is reading it.
+bool holdsOpen(qint64 pid, const std::filesystem::path& file)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == file)
+            return true;
+    }
+    return false;
 }
 
 /// The site's saved read position in the sites file.
@@ -197,15 +209,17 @@ TEST(MonitorScanProgram, ATerminationInTheMiddleOfAScanLosesAndRepeatsNoLine)
     std::filesystem::create_directories(folders.root / "logs");
     writeSites(folders, 2);
     // Long enough to take seconds to read, small enough for the day's re-read after a restart.
-    const std::string day = generatedDay(5000, 7);
+    const std::string day = generatedDay(7000, 7);
     ASSERT_LT(day.size(), 10'000'000u);
     folders.root.write("logs/access.log", day);
     const ReplayedDay expected = replayed(folders, day);
 
     QProcess first;
     folders.start(first);
+    // The stop is sent as soon as the scan has the log open: far sooner than it can read it all.
+    const std::filesystem::path log = std::filesystem::canonical(folders.root / "logs/access.log");
     ASSERT_TRUE(waitFor(
-        [&] { return !tools::readTableRecords(folders.data, tables::Pages).empty(); }, std::chrono::seconds(60)));
+        [&] { return holdsOpen(first.processId(), log); }, std::chrono::seconds(60), std::chrono::milliseconds(1)));
     stop(first);
     const int64_t stoppedAt = savedReadPos(folders);
     ASSERT_GT(stoppedAt, 1);
