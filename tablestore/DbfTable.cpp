@@ -19,10 +19,10 @@ using values::Result;
 
 // How long a write waits for another program's write transaction to be committed.
 constexpr int BUSY_TIMEOUT_MS = 5000;
-// A writer's cache (KiB). A busy day's table (a million pages seen, a few hundred MB) mostly stays
-// in memory, so searches and the tags' inserts seldom read a page from the file again; SQLite
-// takes the memory only as pages are used, so a small table costs no more than before.
-constexpr int CACHE_KIB = 256 * 1024;
+// A writer's cache (KiB). Big enough that a busy day's tags mostly stay in memory, bounded so that
+// the monitor, which keeps every table of the day open for writing, stays within a few hundred MB;
+// SQLite takes the memory only as pages are used, so a small table costs no more than before.
+constexpr int CACHE_KIB = 64 * 1024;
 // WAL bytes after which the commit that passes them copies the WAL back into the table file
 // (SQLite's own auto-checkpoint, on the writing connection: a connection that never read the
 // file would copy nothing). A few MB, so the WAL stays small all day.
