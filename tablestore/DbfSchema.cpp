@@ -45,37 +45,37 @@ std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery ki
         case Q::Highest:
             return head + "1 ORDER BY recno DESC LIMIT 1";
         case Q::UpKey:
-            return head + "recno > ?1 ORDER BY recno LIMIT 1";
+            return head + "recno > ?1 ORDER BY recno LIMIT ?2";
         case Q::DownKey:
-            return head + "recno < ?1 ORDER BY recno DESC LIMIT 1";
+            return head + "recno < ?1 ORDER BY recno DESC LIMIT ?2";
         default:
             return {};
         }
     }
     const std::string k = keyColumnName(size_t(tag));
-    const std::string up = " ORDER BY " + k + ", recno LIMIT 1";
-    const std::string down = " ORDER BY " + k + " DESC, recno DESC LIMIT 1";
+    const std::string up = " ORDER BY " + k + ", recno";
+    const std::string down = " ORDER BY " + k + " DESC, recno DESC";
     // The filter ".NOT. DELETED()"; the index holds only such records, so a query that reads no
     // other column never leaves the index.
     const std::string live =
         keyOnly(kind) ? "SELECT recno, " + k + " FROM records WHERE deleted = 0" : head + "deleted = 0";
     switch (kind) {
     case Q::Lowest:
-        return live + up;
+        return live + up + " LIMIT 1";
     case Q::Highest:
-        return live + down;
+        return live + down + " LIMIT 1";
     case Q::UpSame:
-        return live + " AND " + k + " = ?1 AND recno > ?2 ORDER BY recno LIMIT 1";
+        return live + " AND " + k + " = ?1 AND recno > ?2 ORDER BY recno LIMIT ?3";
     case Q::DownSame:
-        return live + " AND " + k + " = ?1 AND recno < ?2 ORDER BY recno DESC LIMIT 1";
+        return live + " AND " + k + " = ?1 AND recno < ?2 ORDER BY recno DESC LIMIT ?3";
     case Q::UpKey:
-        return live + " AND " + k + " > ?1" + up;
+        return live + " AND " + k + " > ?1" + up + " LIMIT ?2";
     case Q::DownKey:
-        return live + " AND " + k + " < ?1" + down;
+        return live + " AND " + k + " < ?1" + down + " LIMIT ?2";
     case Q::SeekUp:
-        return live + " AND " + k + " >= ?1" + up;
+        return live + " AND " + k + " >= ?1" + up + " LIMIT 1";
     case Q::SeekDown:
-        return live + " AND " + k + " <= ?1" + down;
+        return live + " AND " + k + " <= ?1" + down + " LIMIT 1";
     default:
         return {};
     }

@@ -41,6 +41,8 @@ struct DbfSchema {
 
     /// Every query returns recno, the fields in order, then the keys in order; but the searches
     /// (SeekUp, SeekDown) return recno and the tag's key only, read from the tag's index alone.
+    /// The moves (UpSame, UpKey, DownSame, DownKey) take the number of rows as their last
+    /// parameter.
     static std::string rowQuery(const TableDefinition& def, int tag, RowQuery kind);
     static bool keyOnly(RowQuery kind) { return kind == RowQuery::SeekUp || kind == RowQuery::SeekDown; }
     /// ?1 recno, then fields and keys in order.

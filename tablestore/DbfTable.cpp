@@ -148,6 +148,7 @@ void DbfTable::readSnapshot()
     if (m_beginRead->step() != SQLITE_DONE)
         return;  // the reads run one by one, as without a snapshot
     m_reading = true;
+    ++m_readEpoch;
     m_readStart = now;
     m_readCommits = commits;
 }
@@ -157,8 +158,16 @@ void DbfTable::endRead()
     if (!m_reading)
         return;
     m_reading = false;
+    ++m_readEpoch;
     StatementScope scope(*m_commit);
     (void)m_commit->step();
+}
+
+bool DbfTable::readStillHolds(uint64_t epoch)
+{
+    readSnapshot();
+    // Without a snapshot or our own write transaction, every read sees other programs' commits.
+    return epoch == m_readEpoch && (m_reading || m_inWrite);
 }
 
 SqliteStatement* DbfTable::query(int tag, Query kind, EngineFailure& failure)
@@ -340,6 +349,7 @@ EngineFailure DbfTable::beginWrite()
         return failureFor(rc, E4_WRITE);
     }
     m_inWrite = true;
+    ++m_readEpoch;
     m_writeStart = m_waiterChecked = Clock::now();
     m_writeCount = -1;
     return {};
@@ -472,6 +482,7 @@ EngineFailure DbfTable::commitNow()
 
 void DbfTable::endWrite()
 {
+    ++m_readEpoch;
     m_inWrite = false;
     m_writeCount = -1;
     m_batchWrites = 0;
@@ -494,6 +505,7 @@ bool DbfTable::commitDue(Clock::time_point now)
 EngineFailure DbfTable::afterWrite()
 {
     ++m_batchWrites;
+    ++m_readEpoch;
     return commitDue(Clock::now()) ? commit() : EngineFailure{};
 }
 

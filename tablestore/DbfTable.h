@@ -129,6 +129,21 @@ public:
     EngineFailure loadBuffer();
     /// Fills the buffer's unwritten fields from a whole row of the current record.
     void fillUnchanged(const SqliteStatement& stmt);
+    /// Copies a row read earlier into the buffer; `field(i)` gives field i's raw text.
+    template <class FieldText>
+    void loadFields(FieldText field)
+    {
+        m_buffer.markSaved();
+        for (size_t i = 0; i < m_def.fields().size(); ++i)
+            m_buffer.setRaw(m_def, int(i), field(i));
+        m_buffer.loaded = true;
+    }
+    /// Changes whenever rows read before may differ from what a query would read now: a snapshot
+    /// taken or given up, a write or commit through this table.
+    uint64_t readEpoch() const { return m_readEpoch; }
+    /// Takes or renews the read snapshot as a query would; true when rows read at `epoch` are
+    /// still what a query would read.
+    bool readStillHolds(uint64_t epoch);
     /// The key of `tag` in a row read by a query.
     std::string_view keyColumn(const SqliteStatement& stmt, int tag) const;
     /// The key of `tag` as last computed for a write.
@@ -187,6 +202,7 @@ private:
     int m_pageSize = 4096;
     bool m_inWrite = false;
     bool m_reading = false;  // a read transaction holds a snapshot
+    uint64_t m_readEpoch = 0;
     Clock::time_point m_readStart;
     uint64_t m_readCommits = 0;  // the program's commit count when the snapshot was taken
     bool m_bulk = false;

@@ -4,6 +4,8 @@
 
 #include "DbfTable.h"
 
+#include <algorithm>
+
 namespace ostrel::tablestore {
 namespace {
 
@@ -11,6 +13,12 @@ namespace {
 constexpr int NOT_FOUND = R4_EOF;
 // Bytes above every key byte, so "key <= text + HIGH..." takes in every key beginning with text.
 constexpr char HIGH = '\xFF';
+// Rows read ahead: a walk's first refill is small, so a single move reads little, and each
+// refill of the same walk doubles up to the most.
+constexpr int MIN_AHEAD = 4;
+constexpr int MAX_AHEAD = 128;
+// Rows with large memos: no more rows are read ahead once their text passes this.
+constexpr size_t MAX_AHEAD_BYTES = 1 << 20;
 
 }  // namespace
 
@@ -23,6 +31,7 @@ bool TableCursor::keyBegins(std::string_view text) const
 
 int TableCursor::fetch(SqliteStatement* stmt, EngineFailure& failure, bool keyOnly)
 {
+    dropAhead();
     if (!stmt)
         return failure.code;
     StatementScope scope(*stmt);
@@ -51,29 +60,118 @@ int TableCursor::edge(bool first, EngineFailure& failure)
 int TableCursor::step(Dir dir, EngineFailure& failure)
 {
     const bool up = (dir == Dir::Forward) == ascending();
+    if (m_ahead.next < m_ahead.recnos.size() && m_ahead.up == up && m_table.readStillHolds(m_ahead.epoch)) {
+        takeAhead();
+        return R4_SUCCESS;
+    }
+    const int limit = m_ahead.up == up ? std::clamp(m_ahead.size * 2, MIN_AHEAD, MAX_AHEAD) : MIN_AHEAD;
+    dropAhead();
+    m_ahead.up = up;
+    m_ahead.size = limit;
+    int got;
     if (m_tag < 0) {
         SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::UpKey : DbfTable::Query::DownKey, failure);
-        if (stmt)
+        m_ahead.epoch = m_table.readEpoch();
+        if (stmt) {
             stmt->bindInt(1, m_recno);
-        return fetch(stmt, failure);
+            stmt->bindInt(2, limit);
+        }
+        got = readAhead(stmt, failure);
+    } else {
+        // Records of the same key come in record-number order, then the next keys.
+        SqliteStatement* same = m_table.query(m_tag, up ? DbfTable::Query::UpSame : DbfTable::Query::DownSame, failure);
+        m_ahead.epoch = m_table.readEpoch();
+        if (same) {
+            same->bindText(1, m_key);
+            same->bindInt(2, m_recno);
+            same->bindInt(3, limit);
+        }
+        got = readAhead(same, failure);
+        // The next keys' rows join only when read in the same snapshot.
+        if (got >= 0 && got < limit && m_ahead.text.size() < MAX_AHEAD_BYTES &&
+            (got == 0 || m_table.readStillHolds(m_ahead.epoch))) {
+            SqliteStatement* next =
+                m_table.query(m_tag, up ? DbfTable::Query::UpKey : DbfTable::Query::DownKey, failure);
+            if (got == 0)
+                m_ahead.epoch = m_table.readEpoch();
+            if (next) {
+                next->bindText(1, m_key);
+                next->bindInt(2, limit - got);
+            }
+            const int more = readAhead(next, failure);
+            got = more < 0 && got == 0 ? more : got + std::max(more, 0);
+        }
     }
-    // Records of the same key come in record-number order, then the next key.
-    SqliteStatement* same = m_table.query(m_tag, up ? DbfTable::Query::UpSame : DbfTable::Query::DownSame, failure);
-    if (same) {
-        same->bindText(1, m_key);
-        same->bindInt(2, m_recno);
+    if (got < 0) {
+        dropAhead();
+        return got;
     }
-    const int r = fetch(same, failure);
-    if (r != NOT_FOUND)
-        return r;
-    SqliteStatement* next = m_table.query(m_tag, up ? DbfTable::Query::UpKey : DbfTable::Query::DownKey, failure);
-    if (next)
-        next->bindText(1, m_key);
-    return fetch(next, failure);
+    if (got == 0)
+        return NOT_FOUND;
+    takeAhead();
+    return R4_SUCCESS;
+}
+
+int TableCursor::readAhead(SqliteStatement* stmt, EngineFailure& failure)
+{
+    if (!stmt)
+        return failure.code;
+    StatementScope scope(*stmt);
+    const size_t fields = m_table.definition().fields().size();
+    int got = 0;
+    while (m_ahead.text.size() < MAX_AHEAD_BYTES) {
+        const int rc = stmt->step();
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            // Rows already read stand; a lasting fault shows at the next read.
+            if (got > 0)
+                break;
+            failure = m_table.failureFor(rc, E4_READ);
+            return failure.code;
+        }
+        m_ahead.recnos.push_back(stmt->columnInt(0));
+        for (size_t i = 0; i < fields; ++i) {
+            m_ahead.text += stmt->columnText(int(i + 1));
+            m_ahead.ends.push_back(m_ahead.text.size());
+        }
+        if (m_tag >= 0)
+            m_ahead.text += m_table.keyColumn(*stmt, m_tag);
+        m_ahead.ends.push_back(m_ahead.text.size());
+        ++got;
+    }
+    return got;
+}
+
+void TableCursor::takeAhead()
+{
+    const size_t width = m_table.definition().fields().size() + 1;
+    const size_t row = m_ahead.next++;
+    const size_t* ends = m_ahead.ends.data() + row * width;
+    const size_t start = row == 0 ? 0 : ends[-1];
+    const std::string_view text(m_ahead.text);
+    auto column = [&](size_t i) {
+        const size_t from = i == 0 ? start : ends[i - 1];
+        return text.substr(from, ends[i] - from);
+    };
+    m_table.loadFields(column);
+    m_key.assign(column(width - 1));
+    m_recno = m_ahead.recnos[row];
+    m_at = At::Record;
+}
+
+void TableCursor::dropAhead()
+{
+    m_ahead.recnos.clear();
+    m_ahead.ends.clear();
+    m_ahead.text.clear();
+    m_ahead.next = 0;
+    m_ahead.size = 0;
 }
 
 int TableCursor::selectTag(int tag, EngineFailure& failure)
 {
+    dropAhead();
     m_tag = tag;
     if (m_at != At::Record)
         return R4_SUCCESS;
@@ -189,6 +287,7 @@ int64_t TableCursor::recordNumber()
 
 void TableCursor::placeOn(int64_t recno)
 {
+    dropAhead();
     m_at = At::Record;
     m_recno = recno;
     m_key = m_tag < 0 ? std::string() : m_table.keyOf(m_tag);
@@ -196,6 +295,7 @@ void TableCursor::placeOn(int64_t recno)
 
 void TableCursor::reset()
 {
+    dropAhead();
     m_at = At::Nowhere;
     m_recno = 0;
     m_key.clear();
@@ -204,6 +304,7 @@ void TableCursor::reset()
 
 void TableCursor::toEnd()
 {
+    dropAhead();
     m_at = At::End;
     m_recno = 0;
     m_key.clear();

@@ -4,6 +4,8 @@
 // row after (or before) the current key and record number, so moves stay right while other
 // programs add records, and no statement stays open between calls. The position is a record
 // (its number and its key in the selected tag), the end of the table, or nowhere yet.
+// A walk reads ahead: one query fetches the following rows, and the next steps are served from
+// them while the table's read snapshot holds and nothing was written through the table.
 //
 // Results follow the dBASE engine: 0 on a record, R4_AFTER when a search stopped on the next
 // greater key, R4_EOF when it ran off the end, TB_SKIPPED_PAST_END when a skip passed either
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::tablestore {
 
@@ -61,6 +64,12 @@ private:
     /// `keyOnly`: the statement is a search that returns the record number and key alone.
     int fetch(SqliteStatement* stmt, EngineFailure& failure, bool keyOnly = false);
     int step(Dir dir, EngineFailure& failure);
+    /// Appends the rows of the statement to the read-ahead; returns how many, or a
+    /// failure code (no row read).
+    int readAhead(SqliteStatement* stmt, EngineFailure& failure);
+    /// Stands on the next row read ahead.
+    void takeAhead();
+    void dropAhead();
     int edge(bool first, EngineFailure& failure);
     bool ascending() const;
     bool keyBegins(std::string_view text) const;
@@ -73,6 +82,18 @@ private:
     int64_t m_recno = 0;
     std::string m_key;
     std::string m_probe;  // search text, kept alive while bound
+
+    // Rows read ahead in the order of the last step: field texts then the key, end to end.
+    struct Ahead {
+        std::vector<int64_t> recnos;
+        std::vector<size_t> ends;  // per row: where each field and the key end in `text`
+        std::string text;
+        size_t next = 0;
+        bool up = true;
+        uint64_t epoch = 0;
+        int size = 0;  // rows asked for by the next refill
+    };
+    Ahead m_ahead;
 };
 
 }  // namespace ostrel::tablestore
