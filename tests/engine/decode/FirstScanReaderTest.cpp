@@ -77,7 +77,9 @@ std::vector<int32_t> watch(QProcess& replay, TableReader& visits, std::chrono::m
 TEST(FirstScanReader, AnotherProgramSeesTheScanAsItGoes)
 {
     TempDir folder;
-    const auto day = makeDay(folder, 60000);
+    // Long enough to span several of the table store's commits (at least one a second) however
+    // fast the machine.
+    const auto day = makeDay(folder, 250000);
     QProcess replay;
     startScan(replay, folder / "data", day);
     TableReader visits(folder / "data", "Visits");
