@@ -33,6 +33,13 @@ int usage(const std::string& problem)
 int printTables(const std::filesystem::path& dataFolder)
 {
     namespace tables = ostrel::core::VisitTables;
+    // A wrong folder would otherwise print empty tables, as if the monitor had recorded nothing.
+    std::error_code error;
+    if (!std::filesystem::exists(dataFolder / (std::string(tables::Visitor.TableName) + ".DBF"), error)) {
+        std::cerr << "ostrel-replay: no tables in " << dataFolder.string()
+                  << " (a monitor's data folder, such as <program folder>/Data, holds Visitor.DBF)\n";
+        return 1;
+    }
     for (const auto* table :
         {&tables::Visitor, &tables::Visits, &tables::Pages, &tables::Downloads, &tables::Exceptions, &tables::DaySum}) {
         const auto lines = ostrel::tools::readTableRecords(dataFolder, *table);
