@@ -178,6 +178,8 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
         categoryAxis->setLabelsVisible(false);
     else if (!horizontal && categories.size() > 12)
         categoryAxis->setLabelsAngle(-90);
+    // Qt would cut each label to its bar's width, even turned upright where the whole text fits.
+    categoryAxis->setTruncateLabels(false);
 
     for (size_t s = 1; s < data.series.size(); ++s) {
         const ChartSeries& extra = data.series[s];
