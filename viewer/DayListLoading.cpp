@@ -4,6 +4,7 @@
 // into the visitor, spider and exception lists with the day's counts. Rows are gathered first,
 // ordered by time and put into the grids in one pass, so a busy day is drawn once. See DayLists.h.
 #include "DayLists.h"
+#include "TableFields.h"
 
 #include "core/SharedHelpers.h"
 #include "core/grid/GridPictures.h"
@@ -24,16 +25,9 @@ using values::Variant;
 constexpr std::string_view VISITS_DAY_TAG = "key1";      // Site + DTOS(VisitDate) + VisitNo
 constexpr std::string_view EXCEPTIONS_DAY_TAG = "key1";  // Site + DTOS(ExDate)
 
-std::string text(tablestore::TBDBF& table, std::string_view field) { return table.FieldValue(field).toString(); }
-std::string trimmed(tablestore::TBDBF& table, std::string_view field)
-{
-    return std::string(values::trim(text(table, field)));
-}
-values::Date dateOf(tablestore::TBDBF& table, std::string_view field)
-{
-    const values::Result<values::Date> date = table.FieldValue(field).toDate();
-    return date ? date->dateOnly() : values::Date();
-}
+using fields::dateOf;
+using fields::text;
+using fields::trimmed;
 int32_t numberOf(std::string_view digits) { return int32_t(values::Val(values::trim(digits))); }
 
 /// A list's date and time cell: the short date, a blank and the time as stored.

@@ -4,6 +4,7 @@
 // visitor is on and the time of its last request, rebuilt from the tables at every refresh. The
 // selection follows the visitor's address across refreshes. See DayLists.h.
 #include "DayLists.h"
+#include "TableFields.h"
 
 #include "core/grid/GridPictures.h"
 #include "core/visits/VisitTables.h"
@@ -23,16 +24,9 @@ namespace VisitTables = core::VisitTables;
 constexpr std::string_view VISITS_DAY_TAG = "key1";
 constexpr std::string_view LIVE_STATUS = "Live View. Data will refresh automatically";
 
-std::string text(tablestore::TBDBF& table, std::string_view field) { return table.FieldValue(field).toString(); }
-std::string trimmed(tablestore::TBDBF& table, std::string_view field)
-{
-    return std::string(values::trim(text(table, field)));
-}
-values::Date dateOf(tablestore::TBDBF& table, std::string_view field)
-{
-    const values::Result<values::Date> date = table.FieldValue(field).toDate();
-    return date ? date->dateOnly() : values::Date();
-}
+using fields::dateOf;
+using fields::text;
+using fields::trimmed;
 
 /// The Browser cell: a family picture and the version for "IE", "NS" and "OP" codes, the whole
 /// code for any other code of three or more characters, nothing for a shorter one.

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TableFields: a table's current field read as the day lists and the live view show it.
+#pragma once
+
+#include "tablestore/TBDBF.h"
+#include "values/Date.h"
+#include "values/FixedText.h"
+
+#include <string>
+#include <string_view>
+
+namespace ostrel::viewer::fields {
+
+inline std::string text(tablestore::TBDBF& table, std::string_view field) { return table.FieldValue(field).toString(); }
+
+inline std::string trimmed(tablestore::TBDBF& table, std::string_view field)
+{
+    return std::string(values::trim(text(table, field)));
+}
+
+/// The date part of a date field; an empty date where the field holds none.
+inline values::Date dateOf(tablestore::TBDBF& table, std::string_view field)
+{
+    const values::Result<values::Date> date = table.FieldValue(field).toDate();
+    return date ? date->dateOnly() : values::Date();
+}
+
+}  // namespace ostrel::viewer::fields
