@@ -5,6 +5,7 @@
 //   charts_screen OUTDIR      writes chart-<name>.png into OUTDIR
 // Run under Xvfb (scripts/screenshot-charts); everything lives in a temporary folder.
 #include "MonitorWriter.h"
+#include "ScreenSupport.h"
 #include "ViewerFixture.h"
 
 #include "platform/fakes/FakeClock.h"
@@ -30,13 +31,6 @@ namespace {
 
 values::Date firstDay() { return *values::Date::fromParts(2024, 2, 1); }
 constexpr int DAYS = 60;
-
-void save(QWidget& window, const std::filesystem::path& file)
-{
-    QTest::qWait(300);
-    if (!window.grab().save(QString::fromStdString(file.string())))
-        std::fprintf(stderr, "cannot write %s\n", file.c_str());
-}
 
 /// Two months of "alpha": a day summary every day (fewer at weekends), and visits on each day of
 /// the last three weeks from eight countries, three browsers, two spiders, twelve referrers,
@@ -164,11 +158,11 @@ int main(int argc, char** argv)
         }
         model.Tree_NodeClick(node);
         charts->tabs().setCurrentIndex(0);
-        save(*charts, out / ("chart-" + std::string(shot.name) + ".png"));
+        test::saveScreen(*charts, out / ("chart-" + std::string(shot.name) + ".png"));
     }
     model.Tree_NodeClick("c1");
     charts->tabs().setCurrentIndex(1);
-    save(*charts, out / "chart-data-tab.png");
+    test::saveScreen(*charts, out / "chart-data-tab.png");
     charts->close();
     windows.startPage()->close();
     return 0;

@@ -4,6 +4,7 @@
 //   viewer_screen OUTDIR      writes start-page.png and view-0.png .. view-4.png into OUTDIR
 // Run under Xvfb (scripts/screenshot-viewer); everything lives in a temporary folder.
 #include "DayFixture.h"
+#include "ScreenSupport.h"
 
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/RecordingPrompter.h"
@@ -22,16 +23,7 @@
 
 using namespace ostrel;
 
-namespace {
-
-void save(QWidget& window, const std::filesystem::path& file)
-{
-    QTest::qWait(300);
-    if (!window.grab().save(QString::fromStdString(file.string())))
-        std::fprintf(stderr, "cannot write %s\n", file.c_str());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +53,7 @@ int main(int argc, char** argv)
         return 1;
     viewer::ViewerWindows windows(viewer);
     windows.showStartPage();
-    save(*windows.startPage(), out / "start-page.png");
+    test::saveScreen(*windows.startPage(), out / "start-page.png");
 
     for (QPushButton* button : windows.startPage()->findChildren<QPushButton*>()) {
         if (button->text() == "Start >")
@@ -74,7 +66,7 @@ int main(int argc, char** argv)
     const char* const TOOLS[] = {"miVisitors", "miAlerts", "miSpiders", "miExceptions", "miCurrent"};
     for (int view = 0; view < 5; ++view) {
         lists->runTool(TOOLS[view]);
-        save(*lists, out / ("view-" + std::to_string(view) + ".png"));
+        test::saveScreen(*lists, out / ("view-" + std::to_string(view) + ".png"));
     }
     lists->close();
     windows.startPage()->close();
