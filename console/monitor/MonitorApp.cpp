@@ -373,18 +373,13 @@ void MonitorApp::loadConsole()
 void MonitorApp::buildScanning()
 {
     m_countries = std::make_unique<core::CountryNames>(m_lists.Countries);
-    m_scanning = std::make_unique<ScanEngine>(
-        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_countries,
-            *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter, m_clock,
-            *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
-            // FTP sites' source needs the scanner, so it is set once the scanner exists.
-            nullptr});
-    m_ftp = std::make_unique<engine::frmFTP>(engine::frmFTPContext{
-        m_sites, m_state, *m_log, *this, *m_errors, m_clock, m_scanning->scanner(), [this](std::string_view text) {
+    m_scanning = std::make_unique<ScanEngine>(ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters,
+        m_grids, *m_database, *m_countries, *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher,
+        m_opener, *m_prompter, m_clock, *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle,
+        m_systemTimeDifference, [this](std::string_view text) {
             if (m_window)
                 m_window->ShowScanStatus(text);
         }});
-    m_scanning->scanner().setFtpSource(m_ftp.get());
 }
 
 void MonitorApp::startArchiver()
@@ -471,8 +466,8 @@ void MonitorApp::EndSession()
     m_email->SendTimer().stop();
     m_touch->TouchTimer().stop();
     m_touch->stop();
-    if (m_ftp)
-        m_ftp->closeAll();
+    if (m_scanning)
+        m_scanning->ftp().closeAll();
     m_email->QueryUnload();
     m_email->Unload();
     m_database->unload();

@@ -37,7 +37,6 @@
 #include "platform/XdgUrlOpener.h"
 
 #include "console/mainwindow/CaptionsRelay.h"
-#include "engine/ftp/frmFTP.h"
 #include "engine/scan/RobotsCache.h"
 #include "engine/scan/ThresholdExceptions.h"
 #include "engine/visitors/VisitorEvents.h"
@@ -153,7 +152,6 @@ private:
     platform::CanberraSoundPlayer m_sounds;
     engine::VisitorEvents m_events;
     std::unique_ptr<ScanEngine> m_scanning;
-    std::unique_ptr<engine::frmFTP> m_ftp;  ///< FTP sites' log source; uses the scanner
     std::unique_ptr<uikit::ImageList> m_images;
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<ScanSchedule> m_schedule;

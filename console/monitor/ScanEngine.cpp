@@ -25,7 +25,10 @@ ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
     m_host = std::make_unique<ConsoleScanHost>(p.state, p.liveGrids, p.captions, p.database);
     m_scanner = std::make_unique<engine::LogFileScanner>(
         engine::LogFileScannerContext{p.sites, p.state, p.settings, p.programLog, p.console, p.prompter, p.clock,
-            *m_host, *m_decoder, p.ftp, p.appTitle, p.systemTimeOffsetSeconds});
+            *m_host, *m_decoder, nullptr, p.appTitle, p.systemTimeOffsetSeconds});
+    m_ftp = std::make_unique<engine::frmFTP>(engine::frmFTPContext{
+        p.sites, p.state, p.programLog, p.console, p.errors, p.clock, *m_scanner, p.showScanStatus});
+    m_scanner->setFtpSource(m_ftp.get());
 }
 
 ScanEngine::~ScanEngine() = default;

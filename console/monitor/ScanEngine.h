@@ -23,6 +23,7 @@
 #include "engine/decode/LogLineDecoder.h"
 #include "engine/dns/ReverseDNS.h"
 #include "engine/dns/ReverseResolver.h"
+#include "engine/ftp/frmFTP.h"
 #include "engine/scan/LogFileScanner.h"
 #include "engine/scan/RobotsCache.h"
 #include "engine/scan/VisitorGroups.h"
@@ -36,6 +37,7 @@
 #include "platform/UrlOpener.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,8 +69,8 @@ struct ScanEngineParts {
     std::filesystem::path programFolder;
     std::string appTitle;
     int64_t systemTimeOffsetSeconds = 0;
-    /// Where FTP sites get their files; none: FTP sites fail to connect.
-    engine::LogFtpSource* ftp = nullptr;
+    /// The scan-state caption of the status band (FTP transfers show their progress there).
+    std::function<void(std::string_view)> showScanStatus;
 };
 
 /**
@@ -88,6 +90,7 @@ public:
 
     ConsoleScanHost& host() { return *m_host; }
     engine::LogFileScanner& scanner() { return *m_scanner; }
+    engine::frmFTP& ftp() { return *m_ftp; }
     engine::LogLineDecoder& decoder() { return *m_decoder; }
     engine::ReverseResolver& resolver() { return *m_resolver; }
 
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<engine::LogLineDecoder> m_decoder;
     std::unique_ptr<ConsoleScanHost> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
+    std::unique_ptr<engine::frmFTP> m_ftp;  ///< FTP sites' files; hands its lines to the scanner
 };
 
 }  // namespace ostrel::console
