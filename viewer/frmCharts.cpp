@@ -5,6 +5,7 @@
 #include "ChartCanvas.h"
 #include "ChartFile.h"
 #include "HeaderStrip.h"
+#include "WindowPlacement.h"
 
 #include "platform/AtomicFile.h"
 #include "uikit/BandControl.h"
@@ -235,8 +236,7 @@ void frmCharts::open()
     m_model.Form_Load();
     fillTree();
     const Placement& place = m_model.placement();
-    setGeometry(int(place.left / TWIPS_PER_PIXEL), int(place.top / TWIPS_PER_PIXEL), int(place.width / TWIPS_PER_PIXEL),
-        int(place.height / TWIPS_PER_PIXEL));
+    setGeometry(placementRect(place));
     show();
     refresh();
 }
@@ -418,10 +418,7 @@ void frmCharts::setupDialog()
 
 void frmCharts::closeEvent(QCloseEvent* event)
 {
-    const QRect place = normalGeometry();
-    const Placement current{place.top() * TWIPS_PER_PIXEL, place.left() * TWIPS_PER_PIXEL,
-        place.width() * TWIPS_PER_PIXEL, place.height() * TWIPS_PER_PIXEL};
-    m_model.Form_Unload(!isMaximized() && !isMinimized(), current);
+    m_model.Form_Unload(!isMaximized() && !isMinimized(), placementOf(normalGeometry()));
     QMainWindow::closeEvent(event);
     emit closed();
 }

@@ -44,8 +44,6 @@ using ChartMailer =
 class frmCharts final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr double TWIPS_PER_PIXEL = 15.0;
-
     frmCharts(
         ChartWindow& model, const uikit::ImageList& images, uikit::PrinterChooser& printers, QWidget* parent = nullptr);
     ~frmCharts() override;

@@ -3,6 +3,7 @@
 #include "frmViewer.h"
 
 #include "HeaderStrip.h"
+#include "WindowPlacement.h"
 
 #include "core/grid/GridPictures.h"
 #include "uikit/BandControl.h"
@@ -270,8 +271,7 @@ void frmViewer::open()
 {
     m_model.readPlacement();
     const Placement& placement = m_model.placement();
-    setGeometry(int(placement.left / TWIPS_PER_PIXEL), int(placement.top / TWIPS_PER_PIXEL),
-        int(placement.width / TWIPS_PER_PIXEL), int(placement.height / TWIPS_PER_PIXEL));
+    setGeometry(placementRect(placement));
     show();
     // The lists load with the window on screen, so a busy day shows its progress.
     m_model.Form_Load();
@@ -380,10 +380,7 @@ void frmViewer::closeEvent(QCloseEvent* event)
         return;
     }
     m_timer->stop();
-    const QRect frame = geometry();
-    const Placement current{frame.top() * TWIPS_PER_PIXEL, frame.left() * TWIPS_PER_PIXEL,
-        frame.width() * TWIPS_PER_PIXEL, frame.height() * TWIPS_PER_PIXEL};
-    m_model.Form_Unload(!isMinimized() && !isMaximized(), current);
+    m_model.Form_Unload(!isMinimized() && !isMaximized(), placementOf(geometry()));
     event->accept();
     emit closed();
 }

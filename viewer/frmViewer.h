@@ -39,9 +39,6 @@ namespace ostrel::viewer {
 class frmViewer final : public QMainWindow {
     Q_OBJECT
 public:
-    /// Pixels to twips, the unit the placement is kept in.
-    static constexpr double TWIPS_PER_PIXEL = 15.0;
-
     frmViewer(
         DayLists& model, const uikit::ImageList& images, uikit::PrinterChooser& printers, QWidget* parent = nullptr);
     ~frmViewer() override;
