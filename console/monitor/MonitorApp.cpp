@@ -35,6 +35,9 @@ namespace ostrel::console {
 
 namespace {
 
+// The window's place is kept in twips, as the settings have always held it.
+constexpr int TWIPS_PER_PIXEL = 15;
+
 int g_signalPipe[2] = {-1, -1};
 
 void writeSignalNumber(int number)
@@ -345,9 +348,8 @@ void MonitorApp::loadConsole()
         m_relay.setTarget(m_window.get());
         m_scanning->host().setWindow(m_window.get());
         m_boxes->setParent(m_window.get());
-        constexpr int twips = 15;
         const auto form = [this](const char* name, const char* fallback) {
-            return int(values::Variant(regText("Form", name, fallback)).toLong().valueOr(0)) / twips;
+            return int(values::Variant(regText("Form", name, fallback)).toLong().valueOr(0)) / TWIPS_PER_PIXEL;
         };
         m_window->setGeometry(
             form("FormLeft", "300"), form("FormTop", "500"), form("FormWidth", "10500"), form("FormHeight", "6240"));
@@ -473,12 +475,11 @@ void MonitorApp::EndSession()
     m_database->unload();
 
     if (m_window && m_window->windowState() == Qt::WindowNoState) {
-        constexpr int twips = 15;
         const QRect frame = m_window->geometry();
-        saveReg("Form", "FormTop", int32_t(frame.top() * twips));
-        saveReg("Form", "FormLeft", int32_t(frame.left() * twips));
-        saveReg("Form", "FormWidth", int32_t(frame.width() * twips));
-        saveReg("Form", "FormHeight", int32_t(frame.height() * twips));
+        saveReg("Form", "FormTop", int32_t(frame.top() * TWIPS_PER_PIXEL));
+        saveReg("Form", "FormLeft", int32_t(frame.left() * TWIPS_PER_PIXEL));
+        saveReg("Form", "FormWidth", int32_t(frame.width() * TWIPS_PER_PIXEL));
+        saveReg("Form", "FormHeight", int32_t(frame.height() * TWIPS_PER_PIXEL));
     }
     saveReg("Settings", "CurrentViewType", int32_t(m_state.CurrentView));
     saveReg("Settings", "CurrentLogFile", m_state.CurrentSite);
