@@ -84,13 +84,17 @@ BrowserCell browserCell(const core::CurrentVisitor& visitor)
 {
     if (visitor.IsSpider)
         return {core::PICTURE_SPIDER, {}};
-    const std::string& code = visitor.Browser;
+    return browserCodeCell(visitor.Browser);
+}
+
+BrowserCell browserCodeCell(std::string_view code)
+{
     if (code.size() < 3)
         return {};
     for (const BrowserFamily& family : BROWSER_FAMILIES)
-        if (code.compare(0, 2, family.prefix) == 0)
-            return {family.picture, code.substr(2)};
-    return {-1, code};
+        if (code.starts_with(family.prefix))
+            return {family.picture, std::string(code.substr(2))};
+    return {-1, std::string(code)};
 }
 
 LiveGrids::LiveGrids(core::MainGrids& grids, core::CurrentVisitors& visitors, const core::SiteTable& sites,

@@ -55,6 +55,8 @@ struct BrowserCell {
     std::string text;
 };
 BrowserCell browserCell(const core::CurrentVisitor& visitor);
+/// The same for a browser code alone (a stored visit, which is no spider).
+BrowserCell browserCodeCell(std::string_view code);
 
 /**
  * The live grids and captions of the main window. Built by the wiring class over the program's

@@ -8,6 +8,7 @@
 
 #include "core/grid/GridPictures.h"
 #include "core/visits/VisitTables.h"
+#include "engine/LiveGrids.h"
 
 #include "values/FixedText.h"
 #include "values/VbConversions.h"
@@ -28,29 +29,13 @@ using fields::dateOf;
 using fields::text;
 using fields::trimmed;
 
-/// The Browser cell: a family picture and the version for "IE", "NS" and "OP" codes, the whole
-/// code for any other code of three or more characters, nothing for a shorter one.
+/// The Browser cell as the monitor's grid shows it.
 void browserCell(core::GridCell& cell, std::string_view code)
 {
-    struct Family {
-        std::string_view prefix;
-        int picture;
-    };
-    static constexpr Family FAMILIES[] = {
-        {"IE", core::PICTURE_EXPLORER},
-        {"NS", core::PICTURE_NETSCAPE},
-        {"OP", core::PICTURE_OPERA},
-    };
-    if (code.size() <= 2)
-        return;
-    for (const Family& family : FAMILIES) {
-        if (code.starts_with(family.prefix)) {
-            cell.picture = int16_t(family.picture);
-            cell.text = std::string(code.substr(2));
-            return;
-        }
-    }
-    cell.text = std::string(code);
+    engine::BrowserCell shown = engine::browserCodeCell(code);
+    if (shown.picture >= 0)
+        cell.picture = int16_t(shown.picture);
+    cell.text = std::move(shown.text);
 }
 
 }  // namespace
