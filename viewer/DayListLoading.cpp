@@ -187,12 +187,7 @@ void DayLists::loadVisits(const std::string& siteKey, const std::string& dayKey)
                 for (core::GridCell& cell : row.cells)
                     cell.backColour = core::GridColour(AlertColors[size_t(alertNo - 1)]);
             }
-            int picture = visitNo == 1 ? core::PICTURE_FIRST_VISIT : core::PICTURE_RETURNING;
-            if (who.friendly)
-                picture = core::PICTURE_FRIENDLY;
-            if (text(visits, "HackRaised") == "Y")
-                picture = core::PICTURE_HACKER;
-            row.cells[0].picture = int16_t(picture);
+            row.cells[0].picture = fields::visitPicture(visits, visitNo, who.friendly);
             row.cells[0].pictureAlignment = core::GridAlignment::Center;
             visitorRows.push_back(std::move(row));
         }

@@ -108,12 +108,7 @@ void DayLists::loadCurrent()
                 browserCell(row.cells[6], values::trim(text(visits, "Browser")));
             row.cells[7].text = who.country;
             row.cells[8].text = trimmed(visits, "Referrer");
-            int picture = number == 1 ? core::PICTURE_FIRST_VISIT : core::PICTURE_RETURNING;
-            if (who.friendly)
-                picture = core::PICTURE_FRIENDLY;
-            if (text(visits, "HackRaised") == "Y")
-                picture = core::PICTURE_HACKER;
-            row.cells[0].picture = int16_t(picture);
+            row.cells[0].picture = fields::visitPicture(visits, number, who.friendly);
             row.cells[0].pictureAlignment = core::GridAlignment::Center;
             rows.push_back(std::move(row));
             ++LiveVisitors;
