@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// first_scan_bench: the first scan of a day's log into fresh tables, as a new site's first scan
-// runs it (reverse DNS off, no notification, the open visits ended at the end as the idle sweep
-// does), timed as a whole process by bench/first-scan against GoAccess and Webalizer reading the
-// same file. Prints how many records each table got, so a run that decoded nothing shows.
+// first_scan_bench: the first scan of a day's log into fresh tables, by the monitor's own scanner
+// wired as the monitor wires it without a window (reverse DNS off, no notification, the open
+// visits ended at the end as the idle sweep does), timed as a whole process by bench/first-scan
+// against GoAccess and Webalizer reading the same file. Prints how many records each table got,
+// so a run that decoded nothing shows.
 //
-//   first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] LOGFILE
+//   first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] [--data FOLDER] LOGFILE
+//
+// --data keeps the tables in FOLDER (new or empty), so two builds' tables can be compared with
+// ostrel-replay --tables.
 #include "ReplayMonitor.h"
 
 #include <QCoreApplication>
@@ -18,7 +22,7 @@ namespace {
 int usage(const std::string& problem)
 {
     std::cerr << "first_scan_bench: " << problem << "\n"
-              << "usage: first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] LOGFILE\n";
+              << "usage: first_scan_bench --type w3c|ncsa [--date yyyy-mm-dd] [--data FOLDER] LOGFILE\n";
     return 2;
 }
 
@@ -31,12 +35,15 @@ int main(int argc, char** argv)
     std::string type;
     std::string dateText = "2024-03-09";
     std::string file;
+    std::string keep;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--type" && i + 1 < argc)
             type = argv[++i];
         else if (arg == "--date" && i + 1 < argc)
             dateText = argv[++i];
+        else if (arg == "--data" && i + 1 < argc)
+            keep = argv[++i];
         else if (!arg.starts_with("--") && file.empty())
             file = arg;
         else
@@ -53,7 +60,11 @@ int main(int argc, char** argv)
         return usage("no log file, or --date is not yyyy-mm-dd");
 
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-first-scan-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    std::error_code error;
+    if (!keep.empty()) {
+        std::filesystem::create_directories(keep, error);
+        pattern = keep;
+    } else if (!mkdtemp(pattern.data())) {
         std::cerr << "first_scan_bench: cannot make a temporary folder\n";
         return 1;
     }
@@ -63,8 +74,8 @@ int main(int argc, char** argv)
         ostrel::tools::ReplayMonitor monitor(folder, *day, site);
         // A new site's first scan: its hits become live only after it.
         monitor.site().LiveHits = false;
-        if (!monitor.feedFile(file)) {
-            std::cerr << "first_scan_bench: cannot read " << file << "\n";
+        if (!monitor.scanFile(std::filesystem::absolute(file))) {
+            std::cerr << "first_scan_bench: cannot scan " << file << ": " << monitor.site().StatusText << "\n";
             result = 1;
         } else {
             monitor.finish();
@@ -77,6 +88,7 @@ int main(int argc, char** argv)
         std::cerr << "first_scan_bench: " << e.what() << "\n";
         result = 1;
     }
-    std::filesystem::remove_all(folder);
+    if (keep.empty())
+        std::filesystem::remove_all(folder);
     return result;
 }

@@ -93,6 +93,7 @@ public:
     engine::frmFTP& ftp() { return *m_ftp; }
     engine::LogLineDecoder& decoder() { return *m_decoder; }
     engine::ReverseResolver& resolver() { return *m_resolver; }
+    engine::VisitEnd& visitEnd() { return *m_visitEnd; }
 
 private:
     ScanEngineParts m_parts;

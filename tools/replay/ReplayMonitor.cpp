@@ -3,6 +3,8 @@
 
 #include "TableDump.h"
 
+#include "console/monitor/ScanEngine.h"
+
 #include "core/settings/ExType.h"
 #include "core/visits/VisitTables.h"
 #include "engine/scan/LogFormat.h"
@@ -39,6 +41,7 @@ ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Da
     site.IncludeQuery = replaySite.IncludeQuery;
     site.Exclude = replaySite.Exclude;
     site.ExcludePages = replaySite.ExcludePages;
+    site.Unix = replaySite.Unix;
     site.LiveHits = true;
     // The first scan since start: visits split by the log's own times.
     site.ScanCount = 1;
@@ -56,31 +59,24 @@ ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Da
     if (!m_database->InitDatabase())
         throw std::runtime_error("the visit tables cannot be opened in " + m_settings.DDFPath);
 
-    m_resolver = std::make_unique<engine::ReverseResolver>();
-    m_dns = std::make_unique<engine::ReverseDNS>(
-        engine::ReverseDNSContext{m_settings, m_sites, m_seams.visitors, *m_database, m_seams.grids, m_live, m_captions,
-            m_events, m_programLog, m_seams.errors},
-        *m_resolver);
-    m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
-        m_settings, m_sites, m_seams.visitors, m_seams.grids, m_live, *m_database, m_events, m_clock, m_seams.errors});
-    m_alertRows = std::make_unique<engine::AlertRows>(
-        engine::AlertRowsContext{m_settings, m_sites, m_seams.visitors, m_seams.counters, m_seams.grids, m_state,
-            m_seams.notifications, m_sounds, m_seams.launcher, m_seams.opener, m_programFolder, m_seams.errors});
-    m_groups = std::make_unique<engine::VisitorGroups>(m_settings, m_seams.visitors, m_clock,
-        [this](std::string_view address) { return m_database->LookupDNS(address, 0); });
-    m_decoder = std::make_unique<engine::LogLineDecoder>(engine::LogLineDecoderContext{m_settings, m_sites,
-        m_seams.visitors, m_seams.counters, m_seams.grids, m_state, *m_database, m_countries, m_live, *m_dns,
-        *m_visitEnd, *m_alertRows, m_events, m_robots, *m_groups, m_sounds, m_clock, m_seams.errors, {}});
+    m_engine =
+        std::make_unique<console::ScanEngine>(console::ScanEngineParts{m_settings, m_sites, m_state, m_seams.visitors,
+            m_seams.counters, m_seams.grids, *m_database, m_countries, m_live, m_captions, m_events, m_robots,
+            m_seams.notifications, m_sounds, m_seams.launcher, m_seams.opener, m_seams.prompter, m_clock, m_programLog,
+            m_seams.errors, m_seams.console, m_programFolder, m_branding.AppTitle, 0, [](std::string_view) {}});
     // The replay machine keeps UTC: log times are taken as they stand.
     m_scan.SystemTimeOffsetSeconds = 0;
-    m_decoder->beginScan(1, m_scan);
+    decoder().beginScan(1, m_scan);
 }
 
 ReplayMonitor::~ReplayMonitor()
 {
+    m_engine.reset();
     if (m_database)
         m_database->CloseDatabase();
 }
+
+engine::LogLineDecoder& ReplayMonitor::decoder() { return m_engine->decoder(); }
 
 void ReplayMonitor::feedLine(std::string_view line)
 {
@@ -96,7 +92,7 @@ void ReplayMonitor::feedLine(std::string_view line)
         return;
     m_scan.LineStartPos = m_lineStart;
     m_scan.CurrentReadPos = m_position;
-    m_decoder->SplitLine(line, 1, m_scan);
+    decoder().SplitLine(line, 1, m_scan);
 }
 
 void ReplayMonitor::feedText(std::string_view text) { feedLines(text, 0, true); }
@@ -144,11 +140,23 @@ bool ReplayMonitor::feedFile(const std::filesystem::path& file)
     return true;
 }
 
+bool ReplayMonitor::scanFile(const std::filesystem::path& file)
+{
+    core::SiteRecord& record = site();
+    record.Folder = file.parent_path().string() + "/";
+    record.Mask = file.filename().string();
+    record.LastLogFile.clear();
+    record.LastReadPos = 0;
+    record.LookForNewest = true;
+    m_engine->scanSite(1);
+    return record.RetryCount == 0;
+}
+
 void ReplayMonitor::finish()
 {
     for (int32_t i = 1; i <= m_seams.visitors.CurrentVisitorCount(); ++i)
         m_seams.visitors[i].Ended = true;
-    m_visitEnd->RemoveInactive();
+    m_engine->visitEnd().RemoveInactive();
     m_database->FlushDatabase();
 }
 

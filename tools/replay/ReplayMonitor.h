@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ReplayMonitor: the monitor's engine wired as the console wires it, over tables in a folder of
-// its own, with reverse DNS off and every action of an exception or alert recorded instead of run,
-// so a log file can be fed through the real line decoder and the tables it leaves be read back.
-// Used by the replay tool and by the decoder's tests; touches nothing outside its data folder.
+// ReplayMonitor: the monitor's log reading (its scan engine, built as the monitor builds it
+// without a window) over tables in a folder of its own, with reverse DNS off and every action of
+// an exception or alert recorded instead of run, so a log file can be fed through the real line
+// decoder, or scanned by the real scanner, and the tables it leaves be read back. Used by the
+// replay tool, the first-scan benchmark and the decoder's tests; touches nothing outside its data
+// folder.
 #pragma once
 
 #include "core/ProgramLog.h"
@@ -16,13 +18,8 @@
 #include "core/visits/VisitDatabase.h"
 #include "engine/LiveGrids.h"
 #include "engine/decode/LogLineDecoder.h"
-#include "engine/dns/ReverseDNS.h"
-#include "engine/dns/ReverseResolver.h"
 #include "engine/fakes/RecordingCaptions.h"
 #include "engine/scan/RobotsCache.h"
-#include "engine/scan/VisitorGroups.h"
-#include "engine/visitors/AlertRows.h"
-#include "engine/visitors/VisitEnd.h"
 #include "engine/visitors/VisitorEvents.h"
 #include "platform/fakes/RecordingSoundPlayer.h"
 
@@ -30,6 +27,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace ostrel::console {
+class ScanEngine;
+}
 
 namespace ostrel::tools {
 
@@ -41,6 +42,9 @@ struct ReplaySite {
     bool IncludeQuery = false;
     std::string Exclude;
     std::string ExcludePages;
+    /// Lines end with LF alone, as the generator writes them (the scanner reads it; fed text
+    /// may end its lines either way).
+    bool Unix = true;
 };
 
 /**
@@ -60,7 +64,7 @@ public:
     core::MainGrids& grids() { return m_seams.grids; }
     engine::RobotsCache& robots() { return m_robots; }
     engine::LogScanState& scan() { return m_scan; }
-    engine::LogLineDecoder& decoder() { return *m_decoder; }
+    engine::LogLineDecoder& decoder();
     core::ProgramCounters& counters() { return m_seams.counters; }
 
     /// One line of the log as the scanner hands it on: a "#Fields:" header sets the column map,
@@ -71,6 +75,10 @@ public:
     void feedText(std::string_view text);
     /// The whole file, read in blocks; false when it cannot be opened or read.
     bool feedFile(const std::filesystem::path& file);
+    /// The site's first scan of the file by the log file scanner, as the monitor runs it: the
+    /// file is the site's log (its folder and name as the mask), read from its start. False when
+    /// the scan failed (the site's status text says why).
+    bool scanFile(const std::filesystem::path& file);
     /// Ends every open visit, as the idle sweep does at the end of the day, and commits the tables.
     void finish();
 
@@ -106,12 +114,7 @@ private:
     engine::RobotsCache m_robots;
     platform::RecordingSoundPlayer m_sounds;
     std::filesystem::path m_programFolder;
-    std::unique_ptr<engine::ReverseResolver> m_resolver;
-    std::unique_ptr<engine::ReverseDNS> m_dns;
-    std::unique_ptr<engine::VisitEnd> m_visitEnd;
-    std::unique_ptr<engine::AlertRows> m_alertRows;
-    std::unique_ptr<engine::VisitorGroups> m_groups;
-    std::unique_ptr<engine::LogLineDecoder> m_decoder;
+    std::unique_ptr<console::ScanEngine> m_engine;
     engine::LogScanState m_scan;
     int64_t m_position = 0;
     int64_t m_lineStart = 0;
