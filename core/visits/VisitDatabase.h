@@ -210,6 +210,13 @@ private:
     void insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
         std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
     void upsertReferrer(const CurrentVisitor& visitor, const SiteRecord& site);
+    /// The number of a visit that began no later than the address's last counted one: the number
+    /// of its Visits record (same address, site and start; above `sameStartBefore`, the number
+    /// this run gave another visit of that start), or the number after the address's previous
+    /// recorded visit when no record has it yet it is within the `counted` visits (a record lost
+    /// with the run that counted it). nullopt: a visit no run has counted.
+    std::optional<int32_t> recordedVisitNumber(
+        const CurrentVisitor& visitor, const SiteRecord& site, int32_t sameStartBefore, int32_t counted);
 
     /// Writes the text to the event log with the level (1, 2 or 4; 0 means 4).
     void WriteEventLog(std::string_view text, int16_t level);
@@ -233,8 +240,13 @@ private:
         std::string friendlyName;
     };
     DnsCacheEntry m_dnsCache;
-    /// Visitor key -> the running visitor number of the visit this run counted last for it.
-    std::unordered_map<std::string, int32_t> m_countedVisits;
+    /// The visit this run numbered last for a Visitor key.
+    struct NumberedVisit {
+        int32_t visitor = 0;  ///< its running visitor number
+        int32_t number = 0;   ///< its visit number
+        values::Date start;
+    };
+    std::unordered_map<std::string, NumberedVisit> m_numberedVisits;
 };
 
 }  // namespace ostrel::core

@@ -81,27 +81,32 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
                 {"DNS", v.DNS},
             });
 
-        // A visit is counted when it began after the latest one counted, so running this again
-        // for the same visit (its host name resolved) counts nothing. A visit that begins in the
-        // second the previous one of this run began (a proxy client moving on) is another visit
-        // all the same, and needs a number of its own.
+        // A visit that began after the latest one counted is a new one. Any other is either this
+        // run's visit again (its host name resolved), one an earlier run counted (the day read
+        // again after a restart), which keeps that run's number so its pages land under it, or
+        // one no run has seen (older lines read late), which needs a number of its own.
         const values::Date lastVisit = whenField(TBVIS, "LastVDate", "LastVTime");
-        const std::string countedKey = visitorRecordKey(v.IPAddress, site->Name);
-        const auto countedBefore = m_countedVisits.find(countedKey);
-        const bool counted = v.StartTime > lastVisit ||
-            (v.StartTime == lastVisit && countedBefore != m_countedVisits.end() &&
-                countedBefore->second != v.VisitorNumber);
-        if (counted) {
-            m_countedVisits[countedKey] = v.VisitorNumber;
-            setFields(TBVIS,
-                {
-                    {"Visits", countedVisit(numberField(TBVIS, "Visits"), MAX_VISITOR_VISITS)},
-                    {"LastVDate", v.StartTime.dateOnly()},
-                    {"LastVTime", timeText(v.StartTime)},
-                });
+        const int32_t stored = numberField(TBVIS, "Visits");
+        NumberedVisit& numbered = m_numberedVisits[visitorRecordKey(v.IPAddress, site->Name)];
+        std::optional<int32_t> number;
+        if (!(v.StartTime > lastVisit)) {
+            const bool sameStart = numbered.number > 0 && numbered.start == v.StartTime;
+            number = sameStart && numbered.visitor == v.VisitorNumber
+                ? numbered.number
+                : recordedVisitNumber(v, *site, sameStart ? numbered.number : 0, stored);
         }
-
-        v.VisitNumber = numberField(TBVIS, "Visits");
+        const bool counted = !number;
+        if (counted) {
+            setFields(TBVIS, {{"Visits", countedVisit(stored, MAX_VISITOR_VISITS)}});
+            if (v.StartTime > lastVisit)
+                setFields(TBVIS,
+                    {
+                        {"LastVDate", v.StartTime.dateOnly()},
+                        {"LastVTime", timeText(v.StartTime)},
+                    });
+        }
+        v.VisitNumber = counted ? numberField(TBVIS, "Visits") : *number;
+        numbered = {v.VisitorNumber, v.VisitNumber, v.StartTime};
         v.FriendlyName = trimmedField(TBVIS, "Name");
         v.FirstVisitTime = whenField(TBVIS, "FirstVDate", "FirstVTime");
 
@@ -115,6 +120,42 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
 
     if (!skipReferrer)
         upsertReferrer(v, *site);
+}
+
+std::optional<int32_t> VisitDatabase::recordedVisitNumber(
+    const CurrentVisitor& v, const SiteRecord& site, int32_t sameStartBefore, int32_t counted)
+{
+    const std::string day = visitDayKey(v.IPAddress, site.Name, v.StartTime);
+    const std::string start = timeText(v.StartTime);
+    // The latest number of a visit recorded before this one, and the numbers the day has.
+    int32_t previous = sameStartBefore;
+    std::vector<int32_t> taken;
+    for (LastTableResult = TBVISITS.GetEqual(day); LastTableResult == 0; LastTableResult = TBVISITS.GetNext(day)) {
+        const int32_t visitNo = numberField(TBVISITS, "VisitNo");
+        const std::string time = TBVISITS.FieldValue("VisitTime").toString();
+        if (time == start && visitNo > sameStartBefore)
+            return visitNo;
+        if (time < start)
+            previous = std::max(previous, visitNo);
+        taken.push_back(visitNo);
+    }
+    if (LastTableResult < 0)
+        return std::nullopt;
+    if (previous == 0) {
+        // The address's last visit of an earlier day stands just before the day's key.
+        LastTableResult = TBVISITS.GetGreaterThanOrEqual(day);
+        if (LastTableResult >= 0)
+            LastTableResult = TBVISITS.SkipRecords(-1);
+        if (LastTableResult == 0 && TBVISITS.FieldValue("IP").toString() == ipKey(v.IPAddress) &&
+            TBVISITS.FieldValue("Site").toString() == siteKey(site.Name))
+            previous = numberField(TBVISITS, "VisitNo");
+    }
+    // Each table commits on its own, so a run that ended abruptly can leave a visit counted in
+    // Visitor without its Visits record: the number after the previous visit, when free, is its.
+    const int32_t lost = previous + 1;
+    if (lost <= counted && std::find(taken.begin(), taken.end(), lost) == taken.end())
+        return lost;
+    return std::nullopt;
 }
 
 void VisitDatabase::upsertReferrer(const CurrentVisitor& v, const SiteRecord& site)

@@ -106,7 +106,12 @@ std::string visitorRecordKey(std::string_view ip, std::string_view site) { retur
 
 std::string visitRecordKey(std::string_view ip, std::string_view site, values::Date start, int32_t visitNo)
 {
-    return visitorRecordKey(ip, site) + start.toDigits() + visitNoText(visitNo);
+    return visitDayKey(ip, site, start) + visitNoText(visitNo);
+}
+
+std::string visitDayKey(std::string_view ip, std::string_view site, values::Date day)
+{
+    return visitorRecordKey(ip, site) + day.toDigits();
 }
 
 std::string pageRecordKey(std::string_view ip, std::string_view site, int32_t visitNo, int32_t pageNo)

@@ -77,6 +77,8 @@ std::string referrerKey(std::string_view referrer);
 std::string visitorRecordKey(std::string_view ip, std::string_view site);
 /// Visits key0: address, site, the visit's start date and its number.
 std::string visitRecordKey(std::string_view ip, std::string_view site, values::Date start, int32_t visitNo);
+/// The start of Visits key0 shared by the address's visits at the site that began on `day`.
+std::string visitDayKey(std::string_view ip, std::string_view site, values::Date day);
 /// Pages key0: address, site, visit number and page number.
 std::string pageRecordKey(std::string_view ip, std::string_view site, int32_t visitNo, int32_t pageNo);
 /// Downloads key1: address, site and visit number.

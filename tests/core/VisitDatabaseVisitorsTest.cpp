@@ -97,24 +97,28 @@ TEST_F(VisitorRecords, ResolvedHostNameIsStoredWithoutCountingTheVisitAgain)
     EXPECT_EQ(ref.at("Visits"), "1");
 }
 
-TEST_F(VisitorRecords, LaterVisitCountsAndKeepsTheFirstAnEarlierOneDoesNot)
+// 2026-12-17, issue 20: a visit older than the address's last one, that no run had recorded, took
+// the last one's number, and its pages were refused as that visit's.
+TEST_F(VisitorRecords, LaterVisitCountsAndAnOlderOneNoRunRecordedGetsANumberOfItsOwn)
 {
-    arrive(1, "10.0.0.5", at(10, 0, 0), "http://ref.example.org/a");
+    db->AddVisitToDatabase(arrive(1, "10.0.0.5", at(10, 0, 0), "http://ref.example.org/a"));
     db->ChangeFriendlyName("10.0.0.5", "Joe");
     seams.visitors.clear();
 
     const int32_t later = arrive(1, "10.0.0.5", at(10, 0, 0).addDays(1), "http://ref.example.org/b");
+    db->AddVisitToDatabase(later);
     EXPECT_EQ(seams.visitors[later].VisitNumber, 2);
     EXPECT_EQ(seams.visitors[later].FriendlyName, "Joe");
     EXPECT_EQ(seams.visitors[later].FirstVisitTime, at(10, 0, 0));
     seams.visitors.clear();
 
-    // Lines of an older visit read late count for nothing.
+    // Lines of an older visit read late (another folder of the site): counted, but the last visit
+    // stays the latest, and the referrer counts by its own last visit.
     const int32_t older = arrive(1, "10.0.0.5", at(9, 0, 0), "http://ref.example.org/c");
-    EXPECT_EQ(seams.visitors[older].VisitNumber, 2);
+    EXPECT_EQ(seams.visitors[older].VisitNumber, 3);
 
     const Record r = onlyRecord("Visitor");
-    EXPECT_EQ(r.at("Visits"), "2");
+    EXPECT_EQ(r.at("Visits"), "3");
     EXPECT_EQ(r.at("FirstVDate"), "20240309");
     EXPECT_EQ(r.at("LastVDate"), "20240310");
     EXPECT_EQ(r.at("LastVTime"), "10:00:00");

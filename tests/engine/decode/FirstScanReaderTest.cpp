@@ -104,7 +104,6 @@ TEST(FirstScanReader, AScanKilledMidwayLeavesWholeTablesThatTheNextScanCompletes
     QProcess whole;
     startScan(whole, folder / "whole", day);
     ASSERT_TRUE(whole.waitForFinished(120000));
-    TableReader wholeVisits(folder / "whole", "Visits");
 
     QProcess killed;
     startScan(killed, folder / "data", day);
@@ -129,16 +128,19 @@ TEST(FirstScanReader, AScanKilledMidwayLeavesWholeTablesThatTheNextScanCompletes
         table.Shutdown();
     }
 
-    // The next scan of the day over the same tables finishes them: every visit is there once and
-    // no visit stays open. Pages are not counted yet: the next scan numbers visits from the Visitor
-    // table's count, which the kill can leave apart from the Visits and Pages records (each table
-    // commits on its own), so pages of a visit numbered like a stored one can be refused.
+    // The next scan of the day over the same tables finishes them: every visit and every page is
+    // there once, as after a scan that was never stopped, and no visit stays open.
+    // 2026-12-17, issue 20: visits read again were numbered from the Visitor table's count, so
+    // pages of an earlier visit collided with a later one's and were refused.
     QProcess again;
     startScan(again, folder / "data", day);
     ASSERT_TRUE(again.waitForFinished(120000));
     ASSERT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
-    TableReader visits(folder / "data", "Visits");
-    EXPECT_EQ(visits.count(), wholeVisits.count());
+    for (const char* table : {"Visitor", "Visits", "Pages", "Downloads"}) {
+        TableReader uninterrupted(folder / "whole", table);
+        TableReader completed(folder / "data", table);
+        EXPECT_EQ(completed.count(), uninterrupted.count()) << table;
+    }
     const std::string dump = again.readAllStandardOutput().toStdString();
     EXPECT_EQ(dump.find("Active=Y"), std::string::npos);
 }
