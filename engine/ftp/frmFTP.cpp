@@ -69,6 +69,14 @@ std::string folderPath(CURL* easy, std::string_view folder)
     return path.empty() ? path : path + "/";
 }
 
+/// libcurl 7.87.0 to 7.88.x open an active-mode data connection without its TLS layer after
+/// PROT P (curl issue 10666): the server waits for a handshake that never comes.
+bool activeTlsBroken()
+{
+    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version >= 0x075700 && version < 0x080000;
+}
+
 }  // namespace
 
 std::string ReceivingStatus(int64_t bytes)
@@ -236,12 +244,17 @@ bool frmFTP::FTPConnect(int32_t site)
     if (c.kind != Component::Kind::None)
         return false;  // an operation of this site is under way in an outer call
     CURLcode code = CURLE_URL_MALFORMAT;
+    c.tls = false;
     if (setUp(c, m_context.sites.site(site), {})) {
         curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);  // log on only
         c.kind = Component::Kind::Logon;
         code = run(c, m_context.replyTimeout);
         c.kind = Component::Kind::None;
     }
+    // Said at once: every listing and download would otherwise stall until the time-out.
+    if (code == CURLE_OK && c.failure.empty() && c.tls && !m_context.sites.site(site).FTPPassive && activeTlsBroken())
+        c.failure = "Active mode over TLS needs libcurl 8.0.0 or later (this is " +
+            std::string(curl_version_info(CURLVERSION_NOW)->version) + "): set the site to passive mode";
     if (code == CURLE_OK && c.failure.empty()) {
         c.connected = true;
         return true;

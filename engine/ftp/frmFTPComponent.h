@@ -27,6 +27,7 @@ struct frmFTP::Component {
     /// Its connection cache holds the site's logged-on connection.
     std::unique_ptr<CurlMulti> multi;
     bool connected = false;
+    bool tls = false;  ///< the server accepted AUTH: commands and data go inside TLS
 
     enum class Kind { None, Logon, Size, Listing, Download } kind = Kind::None;
     bool finished = false;  ///< libcurl is done with the operation

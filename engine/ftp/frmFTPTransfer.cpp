@@ -219,6 +219,8 @@ int frmFTP::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* us
             continue;
         if (type == CURLINFO_HEADER_OUT) {
             c.sizeAsked = values::toLower(line.substr(0, 5)) == "size ";
+        } else if (line.starts_with("234")) {
+            c.tls = true;  // RFC 2228: only AUTH is answered with 234
         } else if (c.sizeAsked && (line.size() == 3 || line[3] == ' ')) {
             c.sizeReply = line;  // RFC 3659 4: "213 <size>"
             c.sizeAsked = false;

@@ -53,4 +53,35 @@ bool makeLoopbackCertificate(const TempDir& dir)
     return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
 }
 
+bool makeCaSignedCertificate(
+    const TempDir& dir, const std::string& name, const std::string& altName, const std::string& signer)
+{
+    const auto file = [&](const std::string& stem, const char* suffix) {
+        return QString::fromStdString((dir / (stem + suffix)).string());
+    };
+    const std::string ca = signer.empty() ? name : signer;
+    dir.write(name + ".ext", "basicConstraints=CA:FALSE\nsubjectAltName=" + altName + "\n");
+    const QStringList key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QList<QStringList> steps;
+    if (signer.empty())
+        steps.push_back(
+            QStringList{"req", "-x509", "-days", "1", "-subj", "/CN=Ostrel test CA " + QString::fromStdString(name),
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign", "-keyout",
+                file(ca, "-ca-key.pem"), "-out", file(ca, "-ca.pem")} +
+            key);
+    steps.push_back(
+        QStringList{"req", "-subj", "/CN=test server", "-keyout", file(name, "-key.pem"), "-out", file(name, ".csr")} +
+        key);
+    steps.push_back(
+        {"x509", "-req", "-days", "1", "-set_serial", "2", "-in", file(name, ".csr"), "-CA", file(ca, "-ca.pem"),
+            "-CAkey", file(ca, "-ca-key.pem"), "-extfile", file(name, ".ext"), "-out", file(name, "-cert.pem")});
+    for (const QStringList& step : steps) {
+        QProcess openssl;
+        openssl.start("openssl", step);
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace ostrel::test

@@ -38,5 +38,11 @@ private:
 
 /// A self-signed certificate for 127.0.0.1 made with openssl: cert.pem and key.pem in `dir`.
 bool makeLoopbackCertificate(const TempDir& dir);
+/// A server certificate for `altName` (e.g. "IP:127.0.0.1") signed by a test certificate
+/// authority, made with openssl: certificate and key in `<name>-cert.pem` and `<name>-key.pem`.
+/// The authority is `<signer>-ca.pem` of an earlier call, or with `signer` empty a new one,
+/// `<name>-ca.pem`.
+bool makeCaSignedCertificate(
+    const TempDir& dir, const std::string& name, const std::string& altName, const std::string& signer = {});
 
 }  // namespace ostrel::test

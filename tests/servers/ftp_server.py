@@ -115,10 +115,17 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(ARGS.user, ARGS.password, ARGS.dir, perm="elr")
     if ARGS.tls:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class DataHandler(TLS_DTPHandler):
+            # pyftpdlib 1.5.7 takes a data connection that is readable before the transfer
+            # command for a closed one, and so resets a client whose TLS handshake comes first
+            # (libcurl's does); later releases keep it open while the handshake runs.
+            def readable(self):
+                return self._ssl_accepting or super().readable()
 
         class Handler(TLS_FTPHandler):
-            pass
+            dtp_handler = DataHandler
 
         Handler.certfile = ARGS.tls[0]
         Handler.keyfile = ARGS.tls[1]

@@ -240,32 +240,96 @@ TEST_F(FtpScan, AWrongPasswordFailsTheScanAndIsNeverWrittenAnywhere)
     EXPECT_EQ(programLog().find(PASSWORD), std::string::npos);
 }
 
-TEST_F(FtpScan, ExplicitTlsWithTheCertificateChecked)
-{
+class FtpTls : public FtpFixture {
+protected:
+    /// Serves the log folder over explicit TLS with the certificate `name` made by the test.
+    bool startTlsServer(const std::string& name)
+    {
+        return startServer({"--tls", QString::fromStdString((certs / (name + "-cert.pem")).string()),
+            QString::fromStdString((certs / (name + "-key.pem")).string())});
+    }
     ostrel::test::TempDir certs;
-    ASSERT_TRUE(ostrel::test::makeLoopbackCertificate(certs));
-    ASSERT_TRUE(startServer({"--tls", QString::fromStdString((certs / "cert.pem").string()),
-        QString::fromStdString((certs / "key.pem").string())}));
+};
+
+class FtpTlsModes : public FtpTls, public ::testing::WithParamInterface<bool> {};
+
+// Log-on, commands and the data connections inside TLS, the server's certificate checked against
+// the test's own authority: the log reads exactly as the same file read locally.
+TEST_P(FtpTlsModes, DownloadsAsTheLocalFileWithTheCertificateChecked)
+{
+    const bool passive = GetParam();
+    ASSERT_TRUE(ostrel::test::makeCaSignedCertificate(certs, "site", "IP:127.0.0.1"));
+    ASSERT_TRUE(startTlsServer("site"));
+    makeFtp((certs / "site-ca.pem").string());
+    write(HEADER + "\r\n" + logLines(0, 40, "\r\n") + "2026-12-17 11:00:00 10.0.0.9 GET /half", "access.log");
+    const int32_t remote = addFtpSite(0, "access.log", passive);
+    const int32_t local = addSite(0, "access.log", false);
+
+    scan(remote);
+    const std::string trace = traces();
+    EXPECT_NE(trace.find("234 AUTH TLS successful."), std::string::npos) << trace;
+    EXPECT_LT(trace.find("234 AUTH TLS successful."), trace.find("USER loguser"));
+    EXPECT_NE(trace.find("PASS ****"), std::string::npos);
+    EXPECT_EQ(trace.find(PASSWORD), std::string::npos);
+    EXPECT_EQ(programLog().find(PASSWORD), std::string::npos);
+    const unsigned libcurl = curl_version_info(CURLVERSION_NOW)->version_num;
+    if (!passive && libcurl >= 0x075700 && libcurl < 0x080000) {
+        // These releases lose the data connection's TLS in active mode: refused before any
+        // transfer starts, rather than each one stalling until the time-out.
+        EXPECT_NE(
+            programLog().find("FTP Connect: Active mode over TLS needs libcurl 8.0.0 or later"), std::string::npos)
+            << programLog();
+        EXPECT_EQ(trace.find("RETR"), std::string::npos);
+        EXPECT_TRUE(linesOf(remote).empty());
+        EXPECT_EQ(sites.site(remote).RetryCount, 1);
+        return;
+    }
+    scan(local);
+    EXPECT_EQ(linesOf(remote).size(), 40u) << sites.site(remote).StatusText << trace;
+    EXPECT_EQ(linesOf(remote), linesOf(local));
+    append("way.htm 200\r\n" + logLines(40, 5, "\r\n"), "access.log");
+    scan(remote);
+    scan(local);
+    EXPECT_EQ(linesOf(remote).size(), 46u);
+    EXPECT_EQ(linesOf(remote), linesOf(local));
+    EXPECT_EQ(sites.site(remote).LastReadPos, sites.site(local).LastReadPos);
+    EXPECT_EQ(sites.site(remote).RetryCount, 0);
+    EXPECT_NE(traces().find("PROT P"), std::string::npos) << "the data connections are protected too";
+}
+
+INSTANTIATE_TEST_SUITE_P(PassiveActive, FtpTlsModes, ::testing::Bool(),
+    [](const auto& param) { return std::string(param.param ? "Passive" : "Active"); });
+
+struct RefusedCertificateCase {
+    const char* altName;  ///< of the certificate the server shows
+    const char* signer;   ///< its authority: the trusted one, or a new one
+    const char* why;
+};
+
+class FtpTlsRefused : public FtpTls, public ::testing::WithParamInterface<RefusedCertificateCase> {};
+
+// A certificate the trusted authority did not sign, or one it signed for another host, ends the
+// log-on: nothing is read, and the reason is said plainly.
+TEST_P(FtpTlsRefused, NothingIsRead)
+{
+    ASSERT_TRUE(ostrel::test::makeCaSignedCertificate(certs, "site", "IP:127.0.0.1"));
+    ASSERT_TRUE(ostrel::test::makeCaSignedCertificate(certs, "shown", GetParam().altName, GetParam().signer));
+    ASSERT_TRUE(startTlsServer("shown"));
+    makeFtp((certs / "site-ca.pem").string());
     write(HEADER + "\n" + logLines(0, 5, "\n"), "access.log");
     const int32_t remote = addFtpSite(0, "access.log");
 
     scan(remote);
-    EXPECT_TRUE(linesOf(remote).empty()) << "a certificate nobody vouches for is refused";
+    EXPECT_TRUE(linesOf(remote).empty());
     EXPECT_NE(programLog().find("FTP Connect: certificate of 127.0.0.1 not trusted: "), std::string::npos)
         << programLog();
-
-    // Trusted: the log-on and every command after it go inside TLS, the data connections too.
-    // (The data connection's own handshake is libcurl's; its 7.88 release opens it before the
-    // transfer command, which this peer refuses, so the download itself is not checked here.)
-    makeFtp((certs / "cert.pem").string());
-    console.traces.clear();
-    EXPECT_TRUE(ftp->FTPConnect(remote)) << sites.site(remote).StatusText;
-    EXPECT_NE(traces().find("234 AUTH TLS successful."), std::string::npos) << traces();
-    EXPECT_NE(traces().find("PROT P"), std::string::npos) << "the data connections are protected too";
-    EXPECT_NE(traces().find("PASS ****"), std::string::npos);
-    EXPECT_EQ(traces().find(PASSWORD), std::string::npos);
-    EXPECT_EQ(programLog().find(PASSWORD), std::string::npos);
+    EXPECT_EQ(traces().find("USER loguser"), std::string::npos) << "no log-on outside TLS";
 }
+
+INSTANTIATE_TEST_SUITE_P(Certificates, FtpTlsRefused,
+    ::testing::Values(RefusedCertificateCase{"IP:127.0.0.1", "", "AnotherAuthority"},
+        RefusedCertificateCase{"DNS:logs.example.org", "site", "AnotherHost"}),
+    [](const auto& param) { return std::string(param.param.why); });
 
 TEST_F(FtpScan, WithoutAChosenFileNothingIsFetched)
 {
