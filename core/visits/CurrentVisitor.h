@@ -59,6 +59,7 @@ struct CurrentVisitor {
     bool MinutesRaised = false;     ///< the too-long-on-site exception was raised
     std::string CountryCode;        ///< two-letter country code, empty when unknown
     std::string CountryName;        ///< the country's name
+    bool DownloadRecorded = false;  ///< the visit's first download is in the Downloads table
 };
 
 /// The visitor key: the site number in decimal, ":" and the address ("3:192.168.1.20").

@@ -190,7 +190,11 @@ private:
     /// The open visit at `index` and its site, or nullptr when either does not exist.
     std::pair<CurrentVisitor*, SiteRecord*> visitorAndSite(int32_t index);
     /// Positions TBVIS on the first Visitor record of the address in any site; true when found.
+    /// Leaves what it found for the next UpdateVisitor (see m_addressProbe).
     bool findAddress(std::string_view address);
+    /// GetEqual of the visit's Visitor key, answered from the address search just made for the
+    /// same address when that search settles it.
+    int32_t findVisitorRecord(const CurrentVisitor& visitor, const SiteRecord& site);
     /// Sets fields of the current record of `control`, in the order given.
     static void setFields(
         tablestore::TBDBF& control, std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
@@ -240,6 +244,14 @@ private:
         std::string friendlyName;
     };
     DnsCacheEntry m_dnsCache;
+    /// The last address search on Visitor, kept until the next UpdateVisitor: a new visitor's
+    /// host-name look-up searches its address just before UpdateVisitor searches its key, and a
+    /// record only UpdateVisitor inserts cannot have appeared in between.
+    struct AddressProbe {
+        std::string address;
+        bool found = false;
+    };
+    std::optional<AddressProbe> m_addressProbe;
     /// The visit this run numbered last for a Visitor key.
     struct NumberedVisit {
         int32_t visitor = 0;  ///< its running visitor number

@@ -6,11 +6,14 @@
 
 #include "core/SharedHelpers.h"
 
+#include "tablestore/EngineError.h"
+
 #include "values/FixedText.h"
 #include "values/Saturating.h"
 #include "values/VbConversions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel::core {
 
@@ -54,7 +57,7 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
     }
     CurrentVisitor& v = *visitor;
 
-    LastTableResult = TBVIS.GetEqual(visitorRecordKey(v.IPAddress, site->Name));
+    LastTableResult = findVisitorRecord(v, *site);
     const int32_t status = LastTableResult;
     // A failed search writes nothing to Visitor; the referrer is still counted.
     if (status >= 0) {
@@ -210,7 +213,27 @@ bool VisitDatabase::findAddress(std::string_view address)
     // The search stops on the next address when this one has no record ("1.2.3.45" after
     // "1.2.3.4"), so the record's own address decides. Both sides are compared as the field
     // keeps them: an address longer than the field is stored cut.
-    return LastTableResult == 0 && TBVIS.FieldValue("IP").toString() == ipKey(address);
+    const bool found = LastTableResult == 0 && TBVIS.FieldValue("IP").toString() == ipKey(address);
+    if (LastTableResult >= 0)
+        m_addressProbe = AddressProbe{std::string(address), found};
+    else
+        m_addressProbe.reset();
+    return found;
+}
+
+int32_t VisitDatabase::findVisitorRecord(const CurrentVisitor& v, const SiteRecord& site)
+{
+    const std::optional<AddressProbe> probe = std::exchange(m_addressProbe, std::nullopt);
+    if (probe && probe->address == v.IPAddress) {
+        // No record of the address in any site: none of this site either.
+        if (!probe->found)
+            return tablestore::R4_AFTER;
+        // Still on the address's first record, and it is this site's.
+        if (TBVIS.FieldValue("IP").toString() == ipKey(v.IPAddress) &&
+            TBVIS.FieldValue("Site").toString() == siteKey(site.Name))
+            return 0;
+    }
+    return TBVIS.GetEqual(visitorRecordKey(v.IPAddress, site.Name));
 }
 
 std::string VisitDatabase::GetFriendlyName(std::string_view address)

@@ -141,9 +141,12 @@ void VisitDatabase::AddDownload(int32_t index)
         m_context.errors.ReportError("F.AddDownload", false, values::subscriptError());
         return;
     }
-    const CurrentVisitor& v = *visitor;
+    CurrentVisitor& v = *visitor;
     // Every download counts for the day, also those of a visit that has one recorded.
     values::raiseCounter(site->DayDownloads);
+    // One search per visit: at its first download, which an earlier run may have recorded.
+    if (v.DownloadRecorded)
+        return;
 
     insertUnlessFound(TBDL, visitDownloadsKey(v.IPAddress, site->Name, v.VisitNumber),
         {
@@ -155,6 +158,7 @@ void VisitDatabase::AddDownload(int32_t index)
             {"Download", std::string(downloadName(v.CurrentPage))},
             {"Status", v.LastStatus},
         });
+    v.DownloadRecorded = LastTableResult == 0;
 }
 
 void VisitDatabase::UpdateVisitInDatabase(int32_t index)

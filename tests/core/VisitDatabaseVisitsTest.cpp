@@ -152,10 +152,21 @@ TEST_F(VisitRecords, TwoDownloadsOfAVisitCountTwiceAndStoreTheFirst)
 
     // Another visit of the same address has its own first download.
     v.VisitNumber = 2;
+    v.DownloadRecorded = false;
     db->AddDownload(i);
     commitAll(*db);
     EXPECT_EQ(readTable("Downloads").size(), 2u);
     EXPECT_EQ(sites.site(1).DayDownloads, 3);
+
+    // The first visit read again after a restart (open anew) finds its download recorded.
+    seams.visitors.clear();
+    const int32_t again = openVisit(1, "10.0.0.5", at(10, 0, 0));
+    seams.visitors[again].CurrentPage = "/files/other.zip";
+    db->AddDownload(again);
+    db->AddDownload(again);
+    commitAll(*db);
+    EXPECT_EQ(readTable("Downloads").size(), 2u);
+    EXPECT_EQ(sites.site(1).DayDownloads, 5);
 }
 
 TEST_F(VisitRecords, DownloadNameIsTheFileAfterTheLastSlashOrBackslash)
@@ -171,6 +182,7 @@ TEST_F(VisitRecords, DownloadNameIsTheFileAfterTheLastSlashOrBackslash)
     const int32_t i = openVisit(1, "10.0.0.5", at(10, 0, 0));
     for (const auto& [page, name] : cases) {
         seams.visitors[i].VisitNumber = ++visitNo;
+        seams.visitors[i].DownloadRecorded = false;
         seams.visitors[i].CurrentPage = page;
         db->AddDownload(i);
     }
