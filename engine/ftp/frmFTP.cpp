@@ -70,7 +70,7 @@ std::string folderPath(CURL* easy, std::string_view folder)
 }
 
 /// libcurl 7.87.0 to 7.88.x open an active-mode data connection without its TLS layer after
-/// PROT P (curl issue 10666): the server waits for a handshake that never comes.
+/// PROT P (mended in 8.0.0): the server waits for a handshake that never comes.
 bool activeTlsBroken()
 {
     const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;

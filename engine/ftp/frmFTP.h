@@ -11,8 +11,11 @@
 //   closed -> logged on      FTPConnect: log-on (AUTH TLS first when the server offers it)
 //   logged on -> listing     FTPGetFileName, wildcard mask: LIST of FTPPath until it has ended
 //   logged on -> sizing      FTPGetFileName, one file name: SIZE of that file
-//   logged on -> receiving   startDownload: REST and RETR; chunks are cut into lines from the
-//                            loop (pump), and the transfer's end runs endOfTransfer (EndScan)
+//   logged on -> receiving   startDownload: REST (a little before the saved position, whose
+//                            bytes in front must be those read before) and RETR; chunks are cut
+//                            into lines from the loop (pump), and the transfer's end runs
+//                            endOfTransfer (EndScan, or a new download from the start of a
+//                            replaced file)
 //   any -> closed            FTPClose, or an operation that failed (the next scan logs on again)
 #pragma once
 
@@ -88,6 +91,7 @@ private:
     /// The options every operation shares; `fileName` empty: the folder itself.
     bool setUp(Component& c, const core::SiteRecord& record, std::string_view fileName);
     CURLcode run(Component& c, std::chrono::milliseconds idleLimit);
+    void beginDownload(int32_t site, Component& c, int64_t startByte);
     void waitUntilEnded(Component& c);
     void dropConnection(Component& c);
     std::string describe(const Component& c, CURLcode code) const;
@@ -95,6 +99,9 @@ private:
     void schedulePump(Component& c);
     void pump(int32_t site);
     void dataReceived(int32_t site, Component& c, std::string_view chunk);
+    void keepFingerprint(
+        LogScanState& scan, const Component& c, int64_t chunkStart, std::string_view chunk, int64_t end) const;
+    void abortDownload(Component& c);
     void endOfTransfer(int32_t site);
     void errorEvent(int32_t site, const Component& c);
     void trace(int32_t site, std::string_view text);

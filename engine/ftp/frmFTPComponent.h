@@ -40,8 +40,17 @@ struct frmFTP::Component {
     std::string sizeReply;
 
     // The download.
-    int64_t startOffset = 0;
-    int64_t received = 0;
+    int timeoutSeconds = 0;
+    int64_t startOffset = 0;  ///< offset of the saved position: where lines are cut from
+    int64_t restOffset = 0;   ///< where the server was asked to start (REST)
+    int64_t received = 0;     ///< bytes handed over since restOffset
+    /// The bytes the download must begin with: those in front of the saved position, read by
+    /// the last download. Other bytes there: the file was replaced.
+    std::string expected;
+    size_t matched = 0;
+    bool replaced = false;
+    /// The last bytes before the chunk being cut (up to the fingerprint's length).
+    std::string recent;
     std::deque<std::string> chunks;
     size_t queued = 0;
     bool paused = false;

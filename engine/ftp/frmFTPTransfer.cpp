@@ -35,6 +35,13 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
         qCWarning(lcEngine) << "FTP download of site" << site << "asked for while another operation runs";
         return;
     }
+    c.timeoutSeconds = timeoutSeconds;
+    beginDownload(site, c, startByte);
+    waitUntilEnded(c);
+}
+
+void frmFTP::beginDownload(int32_t site, Component& c, int64_t startByte)
+{
     auto& record = m_context.sites.site(site);
     LogScanState& scan = m_context.scanner.scanState(site);
     c.kind = Component::Kind::Download;
@@ -45,6 +52,14 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
     c.paused = false;
     c.received = 0;
     c.startOffset = startByte > 0 ? startByte - 1 : 0;
+    // Resumed a little early: the bytes in front of the saved position show whether the file is
+    // still the one read so far, at no cost of a transfer of its own.
+    const bool known = scan.file == record.LastLogFile && int64_t(scan.fingerprint.size()) <= c.startOffset;
+    c.expected = known ? scan.fingerprint : std::string();
+    c.matched = 0;
+    c.replaced = false;
+    c.restOffset = c.startOffset - int64_t(c.expected.size());
+    c.recent.clear();
     c.cutter = FtpLineCutter(scan.skippingLongLine);
     c.firstLine = true;
     record.FTPPartialLine.clear();
@@ -53,9 +68,9 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
     // Without a chosen file the folder itself would be fetched, and its listing read as log lines.
     const bool named = !record.LastLogFile.empty();
     if (named && setUp(c, record, record.LastLogFile)) {
-        curl_easy_setopt(c.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(c.startOffset));
+        curl_easy_setopt(c.easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(c.restOffset));
         const std::chrono::milliseconds idle =
-            timeoutSeconds > 0 ? std::chrono::seconds(timeoutSeconds) : m_context.replyTimeout;
+            c.timeoutSeconds > 0 ? std::chrono::seconds(c.timeoutSeconds) : m_context.replyTimeout;
         if (!c.multi)
             c.multi = std::make_unique<CurlMulti>();
         Component* target = &c;
@@ -76,7 +91,6 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
         c.result = CURLE_FAILED_INIT;
         schedulePump(c);
     }
-    waitUntilEnded(c);
 }
 
 void frmFTP::waitUntilEnded(Component& c)
@@ -123,8 +137,21 @@ void frmFTP::pump(int32_t site)
 
 void frmFTP::dataReceived(int32_t site, Component& c, std::string_view chunk)
 {
-    setStatus(ReceivingStatus(c.startOffset + c.received));
+    setStatus(ReceivingStatus(c.restOffset + c.received));
     LogScanState& scan = m_context.scanner.scanState(site);
+    if (c.matched < c.expected.size()) {
+        const size_t length = std::min(c.expected.size() - c.matched, chunk.size());
+        if (chunk.substr(0, length) != std::string_view(c.expected).substr(c.matched, length)) {
+            c.replaced = true;
+            abortDownload(c);
+            return;
+        }
+        c.matched += length;
+        c.recent.append(chunk.substr(0, length));
+        chunk.remove_prefix(length);
+    }
+    const int64_t chunkStart = c.cutter.consumed() + int64_t(c.cutter.tail().size());
+    int64_t lastEnd = -1;
     c.cutter.feed(chunk, [&](std::string_view line, int64_t end, bool cut) {
         // A UTF-8 byte-order mark written by some editors and tools would hide a header line.
         constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -137,25 +164,72 @@ void frmFTP::dataReceived(int32_t site, Component& c, std::string_view chunk)
                 " bytes was cut in " + m_context.sites.site(site).LastLogFile + " at position " +
                 std::to_string(scan.CurrentReadPos));
         m_context.scanner.handLine(line, site, scan);
+        lastEnd = end;
     });
+    if (lastEnd >= 0)
+        keepFingerprint(scan, c, chunkStart, chunk, lastEnd);
+    constexpr size_t KEPT = LogFileScanner::FINGERPRINT_BYTES;
+    if (chunk.size() >= KEPT) {
+        c.recent.assign(chunk.substr(chunk.size() - KEPT));
+    } else {
+        c.recent.append(chunk);
+        c.recent.erase(0, c.recent.size() - std::min(c.recent.size(), KEPT));
+    }
     m_context.sites.site(site).FTPPartialLine = c.cutter.tail();
+}
+
+// The bytes in front of the saved position, now `end` bytes after the download's start: the
+// next download begins with them. `chunk` starts `chunkStart` bytes after it, c.recent ends there.
+void frmFTP::keepFingerprint(
+    LogScanState& scan, const Component& c, int64_t chunkStart, std::string_view chunk, int64_t end) const
+{
+    const int64_t windowStart = chunkStart - int64_t(c.recent.size());
+    scan.fingerprint.clear();
+    if (end < windowStart || end > chunkStart + int64_t(chunk.size()))
+        return;  // not in view: the next download is not checked
+    const int64_t from = std::max(windowStart, end - int64_t(LogFileScanner::FINGERPRINT_BYTES));
+    if (from < chunkStart)
+        scan.fingerprint.append(c.recent, size_t(from - windowStart), size_t(std::min(end, chunkStart) - from));
+    if (end > chunkStart) {
+        const int64_t first = std::max(from, chunkStart);
+        scan.fingerprint.append(chunk.substr(size_t(first - chunkStart), size_t(end - first)));
+    }
+    scan.file = m_context.sites.site(scan.site).LastLogFile;
+}
+
+// The server is still sending bytes of no use: the data connection, and with it the control
+// connection, is dropped; the next transfer logs on again.
+void frmFTP::abortDownload(Component& c)
+{
+    c.chunks.clear();
+    c.queued = 0;
+    c.finished = true;
+    c.result = CURLE_ABORTED_BY_CALLBACK;
+    dropConnection(c);
 }
 
 void frmFTP::endOfTransfer(int32_t site)
 {
     Component& c = component(site);
+    // Not the bytes read before in front of the saved position, or no longer that many bytes:
+    // another file has taken the name. It is read from its start, within this scan.
+    if (c.result == CURLE_BAD_DOWNLOAD_RESUME || (c.result == CURLE_OK && c.matched < c.expected.size()))
+        c.replaced = true;
+    if (c.replaced) {
+        m_context.scanner.readFromStart(
+            site, m_context.scanner.scanState(site), "was replaced; the new file is read from its start");
+        beginDownload(site, c, 0);
+        return;
+    }
     if (c.result != CURLE_OK)
         errorEvent(site, c);
-    if (c.result == CURLE_BAD_DOWNLOAD_RESUME) {
-        // The file is now shorter than the saved position: replaced, so read from its start.
-        auto& record = m_context.sites.site(site);
-        record.LastReadPos = 0;
-        record.LastReadPosDay = 0;
-    } else if (c.result == CURLE_OK || c.received > 0) {
+    if (c.result == CURLE_OK || c.received > 0) {
+        const int64_t chunkStart = c.cutter.consumed() + int64_t(c.cutter.tail().size());
         c.cutter.finish([&](std::string_view line, int64_t end, bool) {
             LogScanState& scan = m_context.scanner.scanState(site);
             scan.CurrentReadPos = c.startOffset + end + 1;
             m_context.scanner.handLine(line, site, scan);
+            keepFingerprint(m_context.scanner.scanState(site), c, chunkStart, {}, end);
         });
     }
     if (c.result != CURLE_OK)

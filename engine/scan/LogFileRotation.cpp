@@ -34,10 +34,9 @@ bool LogFileScanner::followRotation(int32_t site, LogScanState& scan, int fd)
         }
         restart = true;
     }
-    auto& record = m_context.sites.site(site);
+    const auto& record = m_context.sites.site(site);
     if (restart) {
-        m_context.programLog.WriteProgramLog(
-            "The log file " + record.LastLogFile + " was replaced; the new file is read from its start");
+        readFromStart(site, scan, "was replaced; the new file is read from its start");
     } else if (record.LastReadPos > 0) {
         const int64_t offset = int64_t(record.LastReadPos) - 1;
         if (info.st_size < offset) {
@@ -50,16 +49,19 @@ bool LogFileScanner::followRotation(int32_t site, LogScanState& scan, int fd)
                 restart = true;
         }
         if (restart)
-            m_context.programLog.WriteProgramLog(
-                "The log file " + record.LastLogFile + " was truncated; it is read from its start");
-    }
-    if (restart) {
-        record.LastReadPos = 0;
-        record.LastReadPosDay = 0;
-        scan.fingerprint.clear();
-        scan.skippingLongLine = false;
+            readFromStart(site, scan, "was truncated; it is read from its start");
     }
     return true;
+}
+
+void LogFileScanner::readFromStart(int32_t site, LogScanState& scan, std::string_view what)
+{
+    auto& record = m_context.sites.site(site);
+    m_context.programLog.WriteProgramLog("The log file " + record.LastLogFile + " " + std::string(what));
+    record.LastReadPos = 0;
+    record.LastReadPosDay = 0;
+    scan.fingerprint.clear();
+    scan.skippingLongLine = false;
 }
 
 // Reads the rest of the file last followed, found by its inode under the followed name or a

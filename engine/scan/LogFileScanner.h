@@ -85,6 +85,10 @@ public:
     /// goes to the sink once the columns are known; the saved position then moves to
     /// scan.CurrentReadPos, whatever the decoder made of the line.
     void handLine(std::string_view line, int32_t site, LogScanState& scan);
+    /// The followed file is no longer the one read so far (replaced, or rewritten in place; its
+    /// bytes in front of the saved position differ from the scan's fingerprint): it is read from
+    /// its start, and the program log says the file `what`.
+    void readFromStart(int32_t site, LogScanState& scan, std::string_view what);
     /// The remote side of FTP sites, built after the scanner (it hands its lines back here).
     void setFtpSource(LogFtpSource* ftp) { m_context.ftp = ftp; }
     /// The last scan stopped early because the program is ending (the host said so).

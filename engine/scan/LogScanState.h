@@ -68,11 +68,12 @@ struct LogScanState {
     bool FirstScanRunning = false;
 
     // What identifies the followed file between scans; zero when not known (after a start).
-    std::string file;     ///< path whose identity is kept below
+    std::string file;     ///< path (an FTP site's remote name) whose identity is kept below
     uint64_t device = 0;  ///< st_dev of the file read last
     uint64_t inode = 0;   ///< st_ino of the file read last
     /// Up to FINGERPRINT_BYTES in front of the saved position: a file rewritten in place
-    /// (copy-and-truncate, then grown again) no longer holds them there.
+    /// (copy-and-truncate, then grown again) or replaced on an FTP server no longer holds them
+    /// there. An FTP site's next download begins with them.
     std::string fingerprint;
     /// The previous scan cut an over-long line whose end had not yet been written; the bytes up
     /// to its line break are skipped.

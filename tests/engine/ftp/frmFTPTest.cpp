@@ -160,6 +160,78 @@ TEST_F(FtpScan, AFileReplacedByAShorterOneIsReadFromItsStart)
     EXPECT_EQ(sites.site(remote).LastReadPos, int64_t(std::filesystem::file_size(logs / "access.log")) + 1);
 }
 
+struct ReplacedCase {
+    int count;           ///< lines of the new file
+    const char* method;  ///< what its lines hold instead of GET
+    const char* name;
+};
+
+class FtpReplaced : public FtpFixture, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// Another file takes the log's name between two scans, as long as the old one or longer, so its
+// size tells nothing: the bytes in front of the saved position, fetched again with the rest,
+// differ from those read before, and the new file is read from its start, as locally.
+TEST_P(FtpReplaced, TheNewFileIsReadFromItsStart)
+{
+    ASSERT_TRUE(startServer());
+    write(HEADER + "\n" + logLines(0, 30, "\n"), "access.log");
+    const int32_t remote = addFtpSite(0, "access.log");
+    const int32_t local = addSite(0, "access.log", true);
+    scan(remote);
+    scan(local);
+    ASSERT_EQ(linesOf(remote).size(), 30u);
+
+    std::string replacement = HEADER + "\n" + logLines(0, GetParam().count, "\n");
+    for (size_t at = 0; (at = replacement.find(" GET ", at)) != std::string::npos; ++at)
+        replacement.replace(at + 1, 3, GetParam().method);
+    write(replacement, "access.log");
+    scan(remote);
+    scan(local);
+    const auto lines = linesOf(remote);
+    ASSERT_EQ(lines.size(), 30u + size_t(GetParam().count)) << traces();
+    EXPECT_EQ(lines, linesOf(local));
+    EXPECT_EQ(lines[30].first, "2026-12-17 10:10:10 10.0.0.1 " + std::string(GetParam().method) + " /page0.htm 200");
+    EXPECT_EQ(lines.back().second, int64_t(replacement.size()) + 1);
+    EXPECT_NE(programLog().find("The log file access.log was replaced; the new file is read from its start"),
+        std::string::npos);
+
+    // The new file grows: only its new lines, the check fetched with them.
+    console.traces.clear();
+    append(logLines(500, 3, "\n"), "access.log");
+    scan(remote);
+    ASSERT_EQ(linesOf(remote).size(), lines.size() + 3);
+    EXPECT_EQ(linesOf(remote)[lines.size()].first, "2026-12-17 10:18:10 10.0.0.1 GET /page500.htm 200");
+    EXPECT_NE(traces().find("REST " + std::to_string(replacement.size() - LogFileScanner::FINGERPRINT_BYTES)),
+        std::string::npos)
+        << traces();
+    EXPECT_EQ(sites.site(remote).LastReadPos, int64_t(std::filesystem::file_size(logs / "access.log")) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, FtpReplaced,
+    ::testing::Values(ReplacedCase{60, "PUT", "Longer"}, ReplacedCase{30, "PUT", "SameSize"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The bytes checked in front of the saved position arrive in two chunks: still the same file,
+// and every new line comes once.
+TEST_F(FtpScan, AGrowingFileWhoseCheckArrivesInTwoChunks)
+{
+    const std::string first = HEADER + "\r\n" + logLines(0, 20, "\r\n");
+    ASSERT_TRUE(startServer({"--split-at", QString::number(first.size() - 20)}));
+    write(first, "access.log");
+    const int32_t remote = addFtpSite(0, "access.log");
+    const int32_t local = addSite(0, "access.log", false);
+    scan(remote);
+    append(logLines(20, 10, "\r\n"), "access.log");
+    scan(remote);
+    scan(local);
+    EXPECT_EQ(linesOf(remote).size(), 30u);
+    EXPECT_EQ(linesOf(remote), linesOf(local));
+    EXPECT_EQ(programLog().find("was replaced"), std::string::npos);
+    EXPECT_EQ(
+        std::count(statuses.begin(), statuses.end(), "Receiving: " + std::to_string(first.size() - 20) + "Bytes"), 2)
+        << "both downloads had a chunk ending there, the second one inside the check";
+}
+
 struct ListingCase {
     bool dos;
     int16_t selectMethod;
