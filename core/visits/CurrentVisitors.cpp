@@ -45,38 +45,47 @@ int32_t CurrentVisitors::add(CurrentVisitor visitor)
     if (m_index.contains(visitor.Key))
         return 0;
     m_visitors.push_back(std::move(visitor));
-    int32_t index = CurrentVisitorCount();
-    m_index.emplace(m_visitors.back().Key, index);
+    const int32_t index = CurrentVisitorCount();
+    m_slots.push_back(&m_index.emplace(m_visitors.back().Key, index).first->second);
     return index;
 }
 
 int32_t CurrentVisitors::remove(std::span<const std::string> keys)
 {
-    size_t first = m_visitors.size();
+    std::vector<size_t> gone;
     for (const std::string& key : keys) {
         if (auto it = m_index.find(key); it != m_index.end()) {
-            first = std::min(first, size_t(it->second - 1));
+            gone.push_back(size_t(it->second - 1));
             m_index.erase(it);
         }
     }
-    if (first == m_visitors.size())
+    if (gone.empty())
         return 0;
+    std::sort(gone.begin(), gone.end());
     // Visitors after a removed one move up in their order, as the compaction of the sweep does;
     // only their places in the index change.
-    const auto tail = m_visitors.begin() + std::ptrdiff_t(first);
-    const auto kept =
-        std::remove_if(tail, m_visitors.end(), [&](const CurrentVisitor& v) { return !m_index.contains(v.Key); });
-    const auto removed = int32_t(m_visitors.end() - kept);
-    m_visitors.erase(kept, m_visitors.end());
-    for (size_t i = first; i < m_visitors.size(); ++i)
-        m_index.find(m_visitors[i].Key)->second = int32_t(i + 1);
-    return removed;
+    size_t kept = gone.front();
+    auto next = gone.begin();
+    for (size_t i = gone.front(); i < m_visitors.size(); ++i) {
+        if (next != gone.end() && *next == i) {
+            ++next;
+            continue;
+        }
+        m_visitors[kept] = std::move(m_visitors[i]);
+        m_slots[kept] = m_slots[i];
+        *m_slots[kept] = int32_t(kept + 1);
+        ++kept;
+    }
+    m_visitors.erase(m_visitors.begin() + std::ptrdiff_t(kept), m_visitors.end());
+    m_slots.resize(kept);
+    return int32_t(gone.size());
 }
 
 void CurrentVisitors::clear()
 {
     m_visitors.clear();
     m_index.clear();
+    m_slots.clear();
 }
 
 }  // namespace ostrel::core

@@ -56,6 +56,9 @@ private:
     std::vector<CurrentVisitor> m_visitors;
     /// Key -> 1-based index, kept in step with m_visitors by add, remove and clear.
     std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>> m_index;
+    /// Each visitor's index entry (entries stay put while the map grows), so a removal renumbers
+    /// the visitors after it without hashing their keys.
+    std::vector<int32_t*> m_slots;
 };
 
 }  // namespace ostrel::core

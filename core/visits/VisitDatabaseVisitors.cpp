@@ -258,6 +258,10 @@ std::string VisitDatabase::LookupDNS(std::string_view address, int32_t index)
             visitor->FriendlyName = m_dnsCache.friendlyName;
         return m_dnsCache.hostName;
     }
+    // The address was just searched for in vain (the DNS group test, then the host name of the
+    // same new visitor), and only UpdateVisitor adds records.
+    if (m_addressProbe && !m_addressProbe->found && m_addressProbe->address == address)
+        return {};
     if (!findAddress(address))
         return {};
 

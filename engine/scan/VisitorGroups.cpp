@@ -38,6 +38,9 @@ const std::string& VisitorGroups::hostName(std::string_view address)
 
 int32_t VisitorGroups::GetVisitorByGroup(int32_t siteNumber, std::string_view address)
 {
+    // Without a mask no address joins a group, whatever its name: no look-up for it.
+    if (m_settings.DNSMasks.front().empty())
+        return 0;
     const std::string& name = hostName(address);
     if (name.empty())
         return 0;
