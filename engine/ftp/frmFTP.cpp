@@ -69,12 +69,17 @@ std::string folderPath(CURL* easy, std::string_view folder)
     return path.empty() ? path : path + "/";
 }
 
-/// libcurl 7.87.0 to 7.88.x open an active-mode data connection without its TLS layer after
-/// PROT P (mended in 8.0.0): the server waits for a handshake that never comes.
-bool activeTlsBroken()
+/// Why a connection inside TLS cannot transfer in active mode here; empty when it can. libcurl
+/// 7.87.0 to 7.88.x open an active-mode data connection without its TLS layer after PROT P
+/// (mended in 8.0.0): the server waits for a handshake that never comes. Said at once, since
+/// every listing and download would otherwise stall until the time-out.
+std::string activeTlsRefusal(bool tls, bool passive)
 {
-    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
-    return version >= 0x075700 && version < 0x080000;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!tls || passive || info->version_num < 0x075700 || info->version_num >= 0x080000)
+        return {};
+    return "Active mode over TLS needs libcurl 8.0.0 or later (this is " + std::string(info->version) +
+        "): set the site to passive mode";
 }
 
 }  // namespace
@@ -146,6 +151,10 @@ bool frmFTP::setUp(Component& c, const core::SiteRecord& record, std::string_vie
         c.failure = "The FTP folder, user name or password holds a control character";
         return false;
     }
+    // The site may have been set to active mode since its connection logged on.
+    c.failure = activeTlsRefusal(c.tls && c.connected, record.FTPPassive);
+    if (!c.failure.empty())
+        return false;
     std::string url = server + "/" + folderPath(c.easy, record.FTPPath);
     if (!fileName.empty()) {
         if (!safeRemoteName(fileName)) {
@@ -251,10 +260,8 @@ bool frmFTP::FTPConnect(int32_t site)
         code = run(c, m_context.replyTimeout);
         c.kind = Component::Kind::None;
     }
-    // Said at once: every listing and download would otherwise stall until the time-out.
-    if (code == CURLE_OK && c.failure.empty() && c.tls && !m_context.sites.site(site).FTPPassive && activeTlsBroken())
-        c.failure = "Active mode over TLS needs libcurl 8.0.0 or later (this is " +
-            std::string(curl_version_info(CURLVERSION_NOW)->version) + "): set the site to passive mode";
+    if (code == CURLE_OK && c.failure.empty())
+        c.failure = activeTlsRefusal(c.tls, m_context.sites.site(site).FTPPassive);
     if (code == CURLE_OK && c.failure.empty()) {
         c.connected = true;
         return true;

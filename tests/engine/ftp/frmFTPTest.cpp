@@ -345,7 +345,8 @@ TEST_P(FtpTlsModes, DownloadsAsTheLocalFileWithTheCertificateChecked)
     EXPECT_EQ(trace.find(PASSWORD), std::string::npos);
     EXPECT_EQ(programLog().find(PASSWORD), std::string::npos);
     const unsigned libcurl = curl_version_info(CURLVERSION_NOW)->version_num;
-    if (!passive && libcurl >= 0x075700 && libcurl < 0x080000) {
+    const bool activeLosesTls = libcurl >= 0x075700 && libcurl < 0x080000;
+    if (!passive && activeLosesTls) {
         // These releases lose the data connection's TLS in active mode: refused before any
         // transfer starts, rather than each one stalling until the time-out.
         EXPECT_NE(
@@ -367,6 +368,16 @@ TEST_P(FtpTlsModes, DownloadsAsTheLocalFileWithTheCertificateChecked)
     EXPECT_EQ(sites.site(remote).LastReadPos, sites.site(local).LastReadPos);
     EXPECT_EQ(sites.site(remote).RetryCount, 0);
     EXPECT_NE(traces().find("PROT P"), std::string::npos) << "the data connections are protected too";
+
+    if (activeLosesTls) {
+        // Set to active mode while logged on: refused as well, before any transfer.
+        sites.site(remote).FTPPassive = false;
+        console.traces.clear();
+        scan(remote);
+        EXPECT_NE(programLog().find("Active mode over TLS needs libcurl 8.0.0 or later"), std::string::npos);
+        EXPECT_EQ(traces().find("RETR"), std::string::npos);
+        EXPECT_EQ(linesOf(remote).size(), 46u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PassiveActive, FtpTlsModes, ::testing::Bool(),
