@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Brings up a demo monitor: installs what is missing, builds ostrel20, makes a program folder with
-# one site whose access log a small writer keeps appending to, and runs the monitor in the
-# foreground (headless when there is no display). Ctrl-C ends it through its normal shut-down.
+# Brings up a demo monitor: installs what is missing, builds ostrel20 and its archiver OTArchive,
+# makes a program folder with one site whose access log a small writer keeps appending to, and runs
+# the monitor in the foreground (headless when there is no display). Ctrl-C ends it through its
+# normal shut-down.
 #   ./run-demo.sh            demo folder build/demo (OSTREL_DEMO names another)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,7 +11,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps
 jobs=${OSTREL_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target ostrel20
+cmake --build build -j "$jobs" --target ostrel20 OTArchive
 
 demo=$(realpath -m "${OSTREL_DEMO:-build/demo}")
 mkdir -p "$demo/home" "$demo/machine" "$demo/xdg" "$demo/logs"
@@ -49,6 +50,6 @@ Demo monitor
 Stop it with Ctrl-C (or kill -TERM the ostrel20 process); it shuts down normally.
 TEXT
 status=0
-build/console/ostrel20 DEMO || status=$?
+build/bin/ostrel20 DEMO || status=$?
 echo "Monitor ended (exit $status); the log: $OSTREL_HOME/Data/QVM.LOG"
 exit "$status"

@@ -18,6 +18,19 @@
 
 namespace ostrel::test {
 
+/// libfaketime, which shifts the clock of a program started with it (scripts/install-deps).
+inline constexpr const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+/// The environment that starts a program on libfaketime's clock `faketime` ("@yyyy-mm-dd hh:mm:ss"
+/// in local time, optionally with a speed such as " x10").
+inline QProcessEnvironment shiftedClock(const std::string& faketime)
+{
+    QProcessEnvironment shifted;
+    shifted.insert("LD_PRELOAD", FAKETIME_LIBRARY);
+    shifted.insert("FAKETIME", QString::fromStdString(faketime));
+    return shifted;
+}
+
 /// A program folder, machine store and user store of one monitor run.
 struct MonitorFolders {
     TempDir root;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor program itself, started as a process on folders of its own: the program log of a
-// run from start to shut-down, the abort when the tables cannot be opened, and a second monitor
-// on the same data folder.
+// run from start to shut-down, the abort when the tables cannot be opened, a second monitor on
+// the same data folder, and the archiver started beside it at night.
 #include "MonitorFolders.h"
 
 #include <QProcess>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,6 +128,40 @@ TEST(MonitorProgram, HelpAndVersionStartNothing)
         EXPECT_FALSE(monitor.readAllStandardOutput().isEmpty());
     }
     EXPECT_FALSE(std::filesystem::exists(folders.data));
+}
+
+// Run from the build tree, the monitor finds the archiver built beside it and starts it in the
+// archiving minute, here a few seconds after its start on a shifted clock.
+TEST(MonitorProgram, StartsTheArchiverBesideItInTheArchivingMinute)
+{
+    if (!std::filesystem::exists(test::FAKETIME_LIBRARY))
+        GTEST_SKIP() << "libfaketime is not installed (scripts/install-deps installs it)";
+    MonitorFolders folders;
+    const std::filesystem::path old = folders.root.write("logs/ex240101.log", "old line\r\n");
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+    folders.root.write("home/SETTINGS.INI",
+        "[Ostrel Settings]\r\nAutoArchive=True\r\nAutoArchiveDays=20\r\nAutoArchiveTime=02:00:00\r\n");
+    folders.root.write("home/OSTREL.INI",
+        "[Shop]\r\nType=2\r\nFolder=" + (folders.root / "logs").string() +
+            "\r\nMask=ex*.log\r\nPaused=True\r\nAutoArchive=True\r\n");
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+
+    QProcess monitor;
+    folders.start(monitor, {}, test::shiftedClock("@" + std::string(today) + " 01:59:57"));
+    ASSERT_TRUE(folders.waitForLog("Database opened in "));
+    const std::filesystem::path archiveLog = folders.data / "ARCHIVE.LOG";
+    for (int i = 0; i < 600 && test::TempDir::read(archiveLog).find(" Deleted: ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_NE(test::TempDir::read(archiveLog).find(" Deleted: " + old.string() + "\n"), std::string::npos)
+        << test::TempDir::read(folders.log);
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(folders.root / "logs/ARCHIVE.ZIP"));
 }
 
 }  // namespace

@@ -246,19 +246,14 @@ TEST(MonitorScanProgram, ATerminationInTheMiddleOfAScanLosesAndRepeatsNoLine)
 // roll-over minute comes within seconds; the ticks of that minute store the ending day once.
 TEST(MonitorScanProgram, TheDayRollsOverOnceOnAShiftedClock)
 {
-    const char* FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    if (!std::filesystem::exists(FAKETIME_LIBRARY))
+    if (!std::filesystem::exists(test::FAKETIME_LIBRARY))
         GTEST_SKIP() << "libfaketime is not installed (scripts/install-deps installs it)";
     MonitorFolders folders;
     std::filesystem::create_directories(folders.root / "logs");
     writeSites(folders, 60);
     folders.root.write("logs/access.log", "");
-    QProcessEnvironment shifted;
-    shifted.insert("LD_PRELOAD", FAKETIME_LIBRARY);
-    shifted.insert("FAKETIME", "@2026-03-09 23:59:40 x10");
-
     QProcess monitor;
-    folders.start(monitor, {}, shifted);
+    folders.start(monitor, {}, test::shiftedClock("@2026-03-09 23:59:40 x10"));
     ASSERT_TRUE(folders.waitForLog("Database opened in "));
     // 00:01 is 80 fake seconds away: eight real ones; the minute itself lasts six.
     std::this_thread::sleep_for(std::chrono::seconds(16));
