@@ -22,8 +22,17 @@ Grid::Grid() : m_rows(1) {}
 Grid::Row Grid::makeRow() const
 {
     Row row;
-    row.cells.resize(m_columns.size());
+    row.cells = std::make_unique<GridCell[]>(m_columns.size());
     return row;
+}
+
+void Grid::resizeCells(size_t before, size_t columns)
+{
+    for (Row& row : m_rows) {
+        auto cells = std::make_unique<GridCell[]>(columns);
+        std::move(row.cells.get(), row.cells.get() + std::min(before, columns), cells.get());
+        row.cells = std::move(cells);
+    }
 }
 
 void Grid::beginReset()
@@ -42,7 +51,6 @@ void Grid::setRowCount(int rows)
     int old = rowCount();
     if (rows > old) {
         notify([&](GridObserver& o) { o.gridRowsAboutToBeInserted(old, rows - 1); });
-        m_rows.reserve(size_t(rows));
         while (rowCount() < rows)
             m_rows.push_back(makeRow());
         notify([&](GridObserver& o) { o.gridRowsInserted(old, rows - 1); });
@@ -65,9 +73,8 @@ void Grid::setColumnCount(int columns)
     if (columns == columnCount())
         return;
     beginReset();
+    resizeCells(m_columns.size(), size_t(columns));
     m_columns.resize(size_t(columns));
-    for (Row& row : m_rows)
-        row.cells.resize(size_t(columns));
     dropMergesOutside();
     endReset();
 }
@@ -98,9 +105,8 @@ void Grid::setFormatString(std::string_view format)
 {
     std::vector<GridColumnFormat> fields = parseFormatString(format);
     beginReset();
+    resizeCells(m_columns.size(), fields.size());
     m_columns.assign(fields.size(), GridColumn{});
-    for (Row& row : m_rows)
-        row.cells.resize(fields.size());
     dropMergesOutside();
     for (size_t c = 0; c < fields.size(); ++c) {
         m_columns[c].alignment = fields[c].alignment;
@@ -235,7 +241,7 @@ void Grid::setPicture(int row, int col, int picture, GridAlignment alignment)
     cellsChanged(row, col, col);
 }
 
-void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
+void Grid::setForeColour(int row, int col, GridColourOption colour)
 {
     GridCell* c = mutableCell(row, col);
     if (!c || c->foreColour == colour)
@@ -244,18 +250,26 @@ void Grid::setForeColour(int row, int col, std::optional<GridColour> colour)
     cellsChanged(row, col, col);
 }
 
-void Grid::setBackColour(int row, int col, std::optional<GridColour> colour) { setBackColour(row, col, col, colour); }
+void Grid::setBackColour(int row, int col, GridColourOption colour) { setBackColour(row, col, col, colour); }
 
-void Grid::setCellFlag(int row, int col, bool GridCell::*flag, bool on)
+void Grid::setCellFlag(int row, int col, CellFlag flag, bool on)
 {
     GridCell* c = mutableCell(row, col);
-    if (!c || c->*flag == on)
+    if (!c)
         return;
-    c->*flag = on;
+    const bool was = flag == CellFlag::Bold ? c->bold : flag == CellFlag::Italic ? c->italic : c->underline;
+    if (was == on)
+        return;
+    if (flag == CellFlag::Bold)
+        c->bold = on;
+    else if (flag == CellFlag::Italic)
+        c->italic = on;
+    else
+        c->underline = on;
     cellsChanged(row, col, col);
 }
 
-void Grid::setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour)
+void Grid::setBackColour(int row, int firstCol, int lastCol, GridColourOption colour)
 {
     if (!validRow(row))
         return;

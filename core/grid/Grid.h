@@ -7,6 +7,8 @@
 #include "GridFormat.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,16 +33,36 @@ struct GridRange {
     bool operator==(const GridRange&) const = default;
 };
 
+/// A colour or none, used as std::optional<GridColour> is, in four bytes: a day's grids hold
+/// millions of cells. No colour of the system has all 32 bits set.
+class GridColourOption {
+public:
+    constexpr GridColourOption() = default;
+    constexpr GridColourOption(std::nullopt_t) {}
+    constexpr GridColourOption(GridColour colour) : m_value(colour) {}
+    constexpr GridColourOption(std::optional<GridColour> colour) : m_value(colour.value_or(NONE)) {}
+    constexpr bool has_value() const { return m_value != NONE; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr GridColour operator*() const { return m_value; }
+    constexpr GridColour value_or(GridColour fallback) const { return has_value() ? m_value : fallback; }
+    friend constexpr bool operator==(GridColourOption, GridColourOption) = default;
+
+private:
+    static constexpr GridColour NONE = 0xFFFFFFFFu;
+    GridColour m_value = NONE;
+};
+
+/// One cell; 48 bytes, as the exceptions grid alone keeps a row per exception of the day.
 struct GridCell {
     std::string text;
     int32_t characters = 0;  ///< the text's width in characters, kept with it for autoSizeColumn
     int16_t picture = -1;    ///< index into the window's image list; -1 for none
     GridAlignment pictureAlignment = GridAlignment::Left;
-    std::optional<GridColour> foreColour;  ///< unset: the grid's own colour
-    std::optional<GridColour> backColour;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
+    bool bold : 1 = false;
+    bool italic : 1 = false;
+    bool underline : 1 = false;
+    GridColourOption foreColour;  ///< unset: the grid's own colour
+    GridColourOption backColour;
 };
 
 struct GridColumn {
@@ -130,13 +152,13 @@ public:
     void setText(int row, int col, std::string_view text);
     void setPicture(int row, int col, int picture, GridAlignment alignment = GridAlignment::Left);
     void clearPicture(int row, int col) { setPicture(row, col, -1); }
-    void setForeColour(int row, int col, std::optional<GridColour> colour);
-    void setBackColour(int row, int col, std::optional<GridColour> colour);
-    void setBold(int row, int col, bool bold) { setCellFlag(row, col, &GridCell::bold, bold); }
-    void setItalic(int row, int col, bool italic) { setCellFlag(row, col, &GridCell::italic, italic); }
-    void setUnderline(int row, int col, bool underline) { setCellFlag(row, col, &GridCell::underline, underline); }
+    void setForeColour(int row, int col, GridColourOption colour);
+    void setBackColour(int row, int col, GridColourOption colour);
+    void setBold(int row, int col, bool bold) { setCellFlag(row, col, CellFlag::Bold, bold); }
+    void setItalic(int row, int col, bool italic) { setCellFlag(row, col, CellFlag::Italic, italic); }
+    void setUnderline(int row, int col, bool underline) { setCellFlag(row, col, CellFlag::Underline, underline); }
     /// The same back colour for cells firstCol..lastCol of one row.
-    void setBackColour(int row, int firstCol, int lastCol, std::optional<GridColour> colour);
+    void setBackColour(int row, int firstCol, int lastCol, GridColourOption colour);
 
     // --- merged cells ---
     /// Joins the cells of `range` into one, shown with the text of its top left cell. A range
@@ -186,18 +208,21 @@ public:
     void removeObserver(GridObserver* observer);
 
 private:
+    enum class CellFlag { Bold, Italic, Underline };
     struct Row {
-        std::vector<GridCell> cells;
+        std::unique_ptr<GridCell[]> cells;  ///< columnCount() of them; no vector's size beside it
         std::string data;
-        bool hidden = false;
         int outlineLevel = -1;
+        bool hidden = false;
     };
+    /// Gives every row `columns` cells, keeping the first ones of the `before` it had.
+    void resizeCells(size_t before, size_t columns);
 
     bool validRow(int row) const { return row >= 0 && row < rowCount(); }
     bool validCell(int row, int col) const { return validRow(row) && col >= 0 && col < columnCount(); }
     bool isDataRow(int row) const { return row >= m_fixedRows && row < rowCount(); }
     GridCell* mutableCell(int row, int col);
-    void setCellFlag(int row, int col, bool GridCell::*flag, bool on);
+    void setCellFlag(int row, int col, CellFlag flag, bool on);
     Row makeRow() const;
     void cellsChanged(int row, int firstCol, int lastCol);
     void columnChanged(int col);
@@ -212,7 +237,9 @@ private:
             call(*o);
     }
 
-    std::vector<Row> m_rows;
+    // A deque: a grid of a day's exceptions grows to hundreds of thousands of rows, and a vector
+    // would hold its old and new blocks at once each time it grew.
+    std::deque<Row> m_rows;
     std::vector<GridColumn> m_columns;
     std::vector<GridObserver*> m_observers;
     std::vector<GridRange> m_merges;

@@ -272,3 +272,26 @@ TEST(Grid, MergesMoveWithTheirRowsAndGoWithThem)
     grid.setColumnCount(2);
     EXPECT_EQ(grid.mergedRange(0, 1), (GridRange{0, 1, 0, 1}));
 }
+
+TEST(Grid, ColumnsAddedOrRemovedKeepTheCellsThatStay)
+{
+    Grid grid;
+    grid.setColumnCount(3);
+    const int row = grid.addRow("key");
+    for (int col = 0; col < 3; ++col)
+        grid.setText(row, col, "cell " + std::to_string(col));
+    grid.setForeColour(row, 1, GridColour(0x0000FF));
+    grid.setBold(row, 1, true);
+
+    grid.setColumnCount(5);
+    EXPECT_EQ(grid.text(row, 2), "cell 2");
+    EXPECT_EQ(grid.text(row, 4), "");
+    EXPECT_FALSE(grid.cell(row, 4).foreColour);
+    grid.setFormatString("A|B");
+    EXPECT_EQ(grid.text(0, 1), "B");
+    EXPECT_EQ(grid.text(row, 1), "cell 1");
+    EXPECT_EQ(grid.cell(row, 1).foreColour, GridColour(0x0000FF));
+    EXPECT_TRUE(grid.cell(row, 1).bold);
+    EXPECT_EQ(grid.text(row, 2), "");
+    EXPECT_EQ(grid.rowData(row), "key");
+}
