@@ -19,9 +19,9 @@ using values::Result;
 
 // How long a write waits for another program's write transaction to be committed.
 constexpr int BUSY_TIMEOUT_MS = 5000;
-// A writer's cache (KiB). Big enough that a busy day's tags mostly stay in memory, bounded so that
-// the monitor, which keeps every table of the day open for writing, stays within a few hundred MB;
-// SQLite takes the memory only as pages are used, so a small table costs no more than before.
+// A writer's cache (KiB) unless its program sizes it (setCacheSize). Big enough that a busy day's
+// tags mostly stay in memory; SQLite takes the memory only as pages are used, so a small table
+// costs no more than before.
 constexpr int CACHE_KIB = 64 * 1024;
 // WAL bytes after which the commit that passes them copies the WAL back into the table file
 // (SQLite's own auto-checkpoint, on the writing connection: a connection that never read the
@@ -128,7 +128,8 @@ EngineFailure DbfTable::prepareStatements()
 
 void DbfTable::applyCacheAndCheckpoints(bool bulk)
 {
-    (void)m_db.exec("PRAGMA cache_size = -" + std::to_string(bulk ? BULK_CACHE_KIB : CACHE_KIB), E4_OPEN);
+    const int kib = bulk ? std::max(BULK_CACHE_KIB, m_cacheKib) : m_cacheKib > 0 ? m_cacheKib : CACHE_KIB;
+    (void)m_db.exec("PRAGMA cache_size = -" + std::to_string(kib), E4_OPEN);
     sqlite3_wal_autocheckpoint(m_db.handle(), bulk ? 0 : CHECKPOINT_BYTES / m_pageSize);
 }
 
@@ -552,6 +553,13 @@ EngineFailure DbfTable::beginBulk()
         m_unindexed[t] = 1;
     }
     return {};
+}
+
+void DbfTable::setCacheSize(int kib)
+{
+    m_cacheKib = std::max(kib, 0);
+    if (isOpen() && !m_readOnly)
+        applyCacheAndCheckpoints(m_bulk);
 }
 
 EngineFailure DbfTable::restoreIndex(size_t tag)

@@ -95,6 +95,9 @@ public:
     /// first move in such a tag's order). Unique tags still refuse repeated keys. A crash before
     /// endBulk leaves the table as it was at beginBulk; other programs see the writes at endBulk.
     EngineFailure beginBulk();
+    /// The writer's page cache in KiB (0: the table store's default), for the next write and
+    /// on: a program that keeps several tables open gives each its share of one budget.
+    void setCacheSize(int kib);
     /// Builds the dropped indexes and commits. On failure everything since beginBulk is rolled
     /// back, the table stands as before it, and the failure is returned.
     EngineFailure endBulk();
@@ -200,6 +203,7 @@ private:
     std::vector<std::unique_ptr<SqliteStatement>> m_queries;  // (tag + 1) * Count_ + kind
 
     int m_pageSize = 4096;
+    int m_cacheKib = 0;  // 0: CACHE_KIB
     bool m_inWrite = false;
     bool m_reading = false;  // a read transaction holds a snapshot
     uint64_t m_readEpoch = 0;

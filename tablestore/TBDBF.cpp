@@ -185,6 +185,8 @@ int32_t TBDBF::OpenRecordSet()
 
 void TBDBF::adopt(Engine& engine, std::shared_ptr<DbfTable> table)
 {
+    if (CacheKiB > 0)
+        table->setCacheSize(CacheKiB);
     m_table = table;
     m_totalFields = int16_t(table->definition().fields().size());
     DBHandle = engine.addTable(std::move(table));

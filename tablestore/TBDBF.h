@@ -78,6 +78,7 @@ public:
     int32_t CBHandle = 0;                // the shared engine handle; 0 until set
     bool OpenReadOnly = false;           // the next open is read-only
     bool ContainsRecordNoField = false;  // Insert numbers the field "RecordNo"
+    int32_t CacheKiB = 0;                // a writer's page cache from the next open; 0: the default
 
     // Engine and life cycle.
     int32_t Init();

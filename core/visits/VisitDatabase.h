@@ -179,6 +179,7 @@ private:
     struct Binding {
         const VisitTableDef* table;
         tablestore::TBDBF* control;
+        int32_t cacheKiB;  ///< the table's share of the page-cache budget
     };
     std::array<Binding, 8> bindings();
     tablestore::TBDBF& controlOf(const VisitTableDef& table);
