@@ -63,6 +63,8 @@ void ConsoleScanHost::scanEnded(int32_t site)
 
 void ConsoleScanHost::FlushDatabase() { m_database.FlushDatabase(); }
 
+void ConsoleScanHost::savePendingVisits() { m_database.savePendingVisits(); }
+
 bool ConsoleScanHost::processEvents()
 {
     // Busy keeps both timers' ticks away while the window, the network and the signals run.

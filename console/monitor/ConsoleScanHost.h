@@ -46,6 +46,7 @@ public:
     void UpdatePausedCaptions(int32_t site) override;
     void showScanProgress(int32_t site, int percent) override;
     void FlushDatabase() override;
+    void savePendingVisits() override;
     bool processEvents() override;
 
 private:

@@ -136,6 +136,7 @@ int32_t VisitDatabase::FlushDatabase()
 {
     if (!m_databaseOpen)
         return 0;
+    savePendingVisits();
     // Downloads is left to the table store's own periodic commit.
     int32_t result = 0;
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY})
@@ -170,6 +171,7 @@ void VisitDatabase::CloseDatabase()
 {
     if (!m_databaseOpen)
         return;
+    savePendingVisits();
     UpdateDaySummaries();
     closeAllTables();
     m_databaseOpen = false;

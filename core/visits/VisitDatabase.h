@@ -31,6 +31,7 @@
 #include "values/Variant.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -115,8 +116,14 @@ public:
     void UpdateDaySummaries();
 
     // --- visits, pages and downloads; each takes the index of an open visit ---
-    /// Inserts the visit's Visits record unless it is there already. Nothing while not open.
+    /// Records the visit's Visits record unless it is there already: written within a second, and
+    /// once only, complete, when the visit ends before that. Nothing while not open.
     void AddVisitToDatabase(int32_t visitor);
+    /// Writes the Visits records of the visits begun since the last save (the table store commits
+    /// them). The layer does it itself, with a commit, once a second while lines come, and at
+    /// FlushDatabase and close; the scanner calls it when a scan ends, so nothing waits while no
+    /// lines come.
+    void savePendingVisits();
     /// Inserts a Pages record for the visitor's current page unless that page number of the
     /// visit is there already.
     void AddPageToDatabase(int32_t visitor);
@@ -215,6 +222,29 @@ private:
     void insertUnlessFound(tablestore::TBDBF& control, std::string_view key,
         std::initializer_list<std::pair<std::string_view, values::Variant>> fields);
     void upsertReferrer(const CurrentVisitor& visitor, const SiteRecord& site);
+    /// The start of a visit whose Visits record is not written yet. A first scan ends most visits
+    /// within a second of their start: each is then written once, complete, not inserted and
+    /// searched for and rewritten.
+    struct PendingVisit {
+        std::string key;  ///< its visit key; empty once its record is written
+        std::string ip;
+        std::string site;
+        bool alert = false;
+        int32_t alertNo = 0;
+        int32_t visitNo = 0;
+        values::Date start;
+        std::string firstPage;
+        std::string browser;
+        bool spider = false;
+        std::string spiderName;
+        std::string referrer;
+    };
+    /// Sets the fields of a new Visits record that the visit's start gives.
+    void setVisitStart(const PendingVisit& visit);
+    /// Sets the fields a visit's end completes.
+    void setVisitEnd(const CurrentVisitor& visitor);
+    /// savePendingVisits, once the oldest pending visit began a second ago.
+    void savePendingIfDue();
     /// The number of a visit that began no later than the address's last counted one: the number
     /// of its Visits record (same address, site and start; above `sameStartBefore`, the number
     /// this run gave another visit of that start), or the number after the address's previous
@@ -237,6 +267,10 @@ private:
     int16_t m_databaseVersion = 0;
     bool m_writesFailing = false;     // failures reported; the spell is not over yet
     bool m_failedSinceFlush = false;  // a write or commit failed since the last flush
+
+    std::vector<PendingVisit> m_pendingVisits;               ///< in the order the visits began
+    std::unordered_map<std::string, size_t> m_pendingIndex;  ///< visit key -> place in m_pendingVisits
+    std::chrono::steady_clock::time_point m_pendingSince;    ///< when the oldest pending visit began
 
     /// The last address LookupDNS found, with its host name and friendly name.
     struct DnsCacheEntry {

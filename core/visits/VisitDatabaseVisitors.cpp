@@ -128,6 +128,8 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
 std::optional<int32_t> VisitDatabase::recordedVisitNumber(
     const CurrentVisitor& v, const SiteRecord& site, int32_t sameStartBefore, int32_t counted)
 {
+    // This run's visits count as recorded.
+    savePendingVisits();
     const std::string day = visitDayKey(v.IPAddress, site.Name, v.StartTime);
     const std::string start = timeText(v.StartTime);
     // The latest number of a visit recorded before this one, and the numbers the day has.

@@ -4,11 +4,13 @@
 // site; writes nothing of them but the site's DayDownloads and the visitor's HackCount.
 #include "VisitDatabase.h"
 
+#include "tablestore/EngineError.h"
 #include "values/FixedText.h"
 #include "values/Saturating.h"
 #include "values/VbConversions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel::core {
 
@@ -91,24 +93,79 @@ void VisitDatabase::AddVisitToDatabase(int32_t index)
         return;
     const CurrentVisitor& v = *visitor;
 
-    insertUnique(TBVISITS,
+    std::string key = visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber);
+    if (m_pendingIndex.contains(key))
+        return;
+    if (m_pendingVisits.empty())
+        m_pendingSince = std::chrono::steady_clock::now();
+    m_pendingIndex.emplace(key, m_pendingVisits.size());
+    m_pendingVisits.push_back({std::move(key), v.IPAddress, site->Name, v.AlertRaised, v.AlertNumber, v.VisitNumber,
+        v.StartTime, v.FirstPage, v.Browser, v.IsSpider, v.SpiderName, shortReferrer(v.Referrer)});
+    savePendingIfDue();
+}
+
+void VisitDatabase::setVisitStart(const PendingVisit& p)
+{
+    setFields(TBVISITS,
         {
-            {"IP", v.IPAddress},
-            {"Site", site->Name},
-            {"Alert", yesNo(v.AlertRaised)},
-            {"AlertNo", v.AlertNumber},
-            {"VisitNo", visitNoText(v.VisitNumber)},
-            {"VisitDate", v.StartTime.dateOnly()},
-            {"VisitTime", timeText(v.StartTime)},
-            {"FirstPage", v.FirstPage},
-            {"LastPage", v.FirstPage},
-            {"Browser", v.Browser},
-            {"Spider", yesNo(v.IsSpider)},
-            {"SpiderT", v.SpiderName},
-            {"Referrer", shortReferrer(v.Referrer)},
+            {"IP", p.ip},
+            {"Site", p.site},
+            {"Alert", yesNo(p.alert)},
+            {"AlertNo", p.alertNo},
+            {"VisitNo", visitNoText(p.visitNo)},
+            {"VisitDate", p.start.dateOnly()},
+            {"VisitTime", timeText(p.start)},
+            {"FirstPage", p.firstPage},
+            {"LastPage", p.firstPage},
+            {"Browser", p.browser},
+            {"Spider", yesNo(p.spider)},
+            {"SpiderT", p.spiderName},
+            {"Referrer", p.referrer},
             {"PagesSeen", 1},
             {"Active", "Y"},
         });
+}
+
+void VisitDatabase::setVisitEnd(const CurrentVisitor& v)
+{
+    setFields(TBVISITS,
+        {
+            {"LastPage", v.CurrentPage},
+            {"PagesSeen", v.PagesSeen},
+            {"MinsOn", minsOnText(values::Date::elapsedSeconds(v.StartTime, v.LastHitTime))},
+            {"Active", "N"},
+            {"HackRaised", yesNo(v.HackRaised)},
+            {"Flags", yesNo(!v.FriendlyName.empty()) + yesNo(!v.GroupName.empty())},
+        });
+}
+
+void VisitDatabase::savePendingIfDue()
+{
+    // Another program sees a visit within about a second of its start.
+    constexpr auto PENDING_KEPT = std::chrono::seconds(1);
+    if (!m_pendingVisits.empty() && std::chrono::steady_clock::now() - m_pendingSince >= PENDING_KEPT) {
+        savePendingVisits();
+        // At once, not up to a second later with the table store's own commit.
+        (void)checked(TBVISITS, TBVISITS.Commit(), "f.FlushDatabase");
+    }
+}
+
+void VisitDatabase::savePendingVisits()
+{
+    if (m_pendingVisits.empty())
+        return;
+    std::vector<PendingVisit> pending = std::exchange(m_pendingVisits, {});
+    m_pendingIndex.clear();
+    if (!m_databaseOpen)
+        return;
+    for (const PendingVisit& visit : pending) {
+        if (visit.key.empty())
+            continue;
+        // A record there already (lines read again) is refused by the unique tag.
+        TBVISITS.Clear();
+        setVisitStart(visit);
+        LastTableResult = checked(TBVISITS, TBVISITS.Insert(), "f.AddRecord");
+    }
 }
 
 void VisitDatabase::AddPageToDatabase(int32_t index)
@@ -119,6 +176,7 @@ void VisitDatabase::AddPageToDatabase(int32_t index)
         return;
     }
     const CurrentVisitor& v = *visitor;
+    savePendingIfDue();
 
     // The same page number of a visit is never stored twice (lines read again).
     insertUnique(TBPG,
@@ -170,19 +228,24 @@ void VisitDatabase::UpdateVisitInDatabase(int32_t index)
         return;
     const CurrentVisitor& v = *visitor;
 
-    LastTableResult = TBVISITS.GetEqual(visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber));
+    const std::string key = visitRecordKey(v.IPAddress, site->Name, v.StartTime, v.VisitNumber);
+    if (const auto pending = m_pendingIndex.find(key); pending != m_pendingIndex.end()) {
+        PendingVisit& visit = m_pendingVisits[pending->second];
+        TBVISITS.Clear();
+        setVisitStart(visit);
+        setVisitEnd(v);
+        LastTableResult = checked(TBVISITS, TBVISITS.Insert(), "f.AddRecord");
+        visit.key.clear();
+        m_pendingIndex.erase(pending);
+        // A record an earlier run wrote (lines read again) is completed below.
+        if (LastTableResult != tablestore::R4_UNIQUE)
+            return;
+    }
+
+    LastTableResult = TBVISITS.GetEqual(key);
     if (LastTableResult != 0)
         return;
-
-    setFields(TBVISITS,
-        {
-            {"LastPage", v.CurrentPage},
-            {"PagesSeen", v.PagesSeen},
-            {"MinsOn", minsOnText(values::Date::elapsedSeconds(v.StartTime, v.LastHitTime))},
-            {"Active", "N"},
-            {"HackRaised", yesNo(v.HackRaised)},
-            {"Flags", yesNo(!v.FriendlyName.empty()) + yesNo(!v.GroupName.empty())},
-        });
+    setVisitEnd(v);
     rewriteFound(TBVISITS);
 }
 

@@ -413,6 +413,8 @@ void LogFileScanner::EndScan(int32_t site)
 
 void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan)
 {
+    // Until the next scan no line comes to write them.
+    m_context.host.savePendingVisits();
     record.Scanning = false;
     record.Rereading = false;
     record.ResumePos = 0;

@@ -25,6 +25,8 @@ public:
     /// How far a long scan of the site has come, 0 to 100, shown with the site's caption.
     virtual void showScanProgress(int32_t site, int percent) = 0;
     virtual void FlushDatabase() = 0;
+    /// Writes the records of the visits the scan began that the database layer still holds.
+    virtual void savePendingVisits() = 0;
     /// Lets timers, network and user events run once; the caller has set Busy. False when the
     /// program is ending: the scan stops after the line it has handed over, its position kept.
     virtual bool processEvents() = 0;

@@ -39,6 +39,7 @@ int32_t VisitDatabaseTest::openVisit(int32_t site, const std::string& ip, values
 
 void VisitDatabaseTest::commitAll(VisitDatabase& db)
 {
+    db.savePendingVisits();
     for (TBDBF* control : {&db.TBVISITS, &db.TBVIS, &db.TBREF, &db.TBEXP, &db.TBPG, &db.TBDL, &db.TBDAY})
         control->Commit();
 }

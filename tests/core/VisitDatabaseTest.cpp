@@ -335,6 +335,7 @@ TEST_F(VisitDatabaseTest, RecordsLostOnAFullDiskAreReportedOncePerSpell)
     ASSERT_TRUE(db->InitDatabase());
     const auto addVisit = [&](const std::string& ip) {
         db->AddVisitToDatabase(openVisit(1, ip, at(10, 0, 0)));
+        db->savePendingVisits();
         return db->LastTableResult;
     };
     ASSERT_EQ(addVisit("10.0.0.1"), 0);

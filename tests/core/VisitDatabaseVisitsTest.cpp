@@ -281,6 +281,21 @@ TEST_F(VisitRecords, EndedVisitGetsLastPagePagesHackMarkAndFlags)
     }
 }
 
+TEST_F(VisitRecords, AVisitEndedBeforeItsRecordIsWrittenCompletesTheRecordAnEarlierRunLeftOpen)
+{
+    // The earlier run wrote the visit's start and stopped.
+    db->AddVisitToDatabase(seams.visitors.add(visitOf(1)));
+    db->savePendingVisits();
+    seams.visitors.clear();
+
+    // Read again, the visit ends within the second its record waits to be written.
+    const Record r = endedVisit(visitOf(1));
+    EXPECT_EQ(r.at("Active"), "N");
+    EXPECT_EQ(r.at("PagesSeen"), "17");
+    EXPECT_EQ(values::trim(r.at("LastPage")), "/contact.htm");
+    EXPECT_EQ(readTable("Visits").size(), 1u);
+}
+
 TEST_F(VisitRecords, EndingAVisitWithoutARecordChangesNothing)
 {
     const int32_t recorded = openVisit(1, "10.0.0.1", at(8, 0, 0));

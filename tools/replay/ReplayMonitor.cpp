@@ -170,6 +170,8 @@ std::vector<std::string> ReplayMonitor::records(
             control = candidate;
     if (!control)
         return {};
+    // What the tables hold a second on, when the visits begun last are written too.
+    db.savePendingVisits();
     control->Commit();
     return tableRecords(*control, table, leaveOut);
 }

@@ -68,6 +68,7 @@ struct RecordingHost final : LogScanHost {
     void UpdatePausedCaptions(int32_t) override { ++captions; }
     void showScanProgress(int32_t, int percent) override { progress.push_back(percent); }
     void FlushDatabase() override { ++flushes; }
+    void savePendingVisits() override {}
     bool processEvents() override
     {
         yieldsBusy.push_back(state.Busy);
