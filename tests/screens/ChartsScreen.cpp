@@ -4,23 +4,14 @@
 // an exception type; the three pies; the four bar lists) and the data tab, one PNG each.
 //   charts_screen OUTDIR      writes chart-<name>.png into OUTDIR
 // Run under Xvfb (scripts/screenshot-charts); everything lives in a temporary folder.
-#include "MonitorWriter.h"
 #include "ScreenSupport.h"
 #include "ViewerFixture.h"
 
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
-#include "platform/fakes/RecordingUrlOpener.h"
-#include "viewer/ViewerWindows.h"
 #include "viewer/frmCharts.h"
-#include "viewer/frmSelect.h"
 
 #include <QApplication>
-#include <QPixmap>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,36 +76,26 @@ int main(int argc, char** argv)
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
 
-    const test::TempDir program, machine, user;
-    const std::filesystem::path data = program.path() / "Data";
-    std::filesystem::create_directories(data);
-    program.write("OSTREL.INI", test::SITES_INI);
-    program.write("Data/Countries.txt",
+    test::ViewerInstall install(firstDay().addDays(DAYS - 1).addSeconds(12 * 3600));
+    install.program.write("Data/Countries.txt",
         "GB,United Kingdom\r\nUS,United States\r\nDE,Germany\r\nFR,France\r\n"
         "NL,Netherlands\r\nJP,Japan\r\nBR,Brazil\r\n");
+    install.prepareInstall();
     {
-        test::MonitorWriter monitor(data, machine.path(), user.path(), {"alpha", "alpha2", "beta"});
-        writeWeeks(monitor);
-        monitor.commit();
+        auto monitor = install.monitor();
+        writeWeeks(*monitor);
+        monitor->commit();
     }
-    test::writeIpcc(data, {{"010000000000", "GB"}});
-
-    platform::FakeClock clock(firstDay().addDays(DAYS - 1).addSeconds(12 * 3600));
-    platform::RecordingPrompter prompter;
-    platform::RecordingUrlOpener opener;
-    viewer::ViewerProgram viewer({program.path(), machine.path(), user.path()}, clock, prompter, opener);
-    if (!viewer.Main(""))
+    auto viewer = install.makeViewer();
+    if (!viewer->Main(""))
         return 1;
-    viewer::ViewerWindows windows(viewer);
+    viewer::ViewerWindows windows(*viewer);
     windows.showStartPage();
     for (QRadioButton* option : windows.startPage()->findChildren<QRadioButton*>()) {
         if (option->text().contains("Graphical"))
             option->setChecked(true);
     }
-    for (QPushButton* button : windows.startPage()->findChildren<QPushButton*>()) {
-        if (button->text() == "Start >")
-            button->click();
-    }
+    test::pressStart(windows);
     viewer::frmCharts* charts = windows.charts();
     if (!charts)
         return 1;
@@ -151,8 +132,8 @@ int main(int argc, char** argv)
         // The exception type's node: the first type that is a 404 page.
         std::string node = shot.node;
         if (node == "e1") {
-            for (size_t i = 0; i < viewer.state().ExTypes.size(); ++i) {
-                if (viewer.state().ExTypes[i].Number == 404)
+            for (size_t i = 0; i < viewer->state().ExTypes.size(); ++i) {
+                if (viewer->state().ExTypes[i].Number == 404)
                     node = "e" + std::to_string(i + 1);
             }
         }

@@ -6,24 +6,14 @@
 #include "DayFixture.h"
 #include "ScreenSupport.h"
 
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
-#include "platform/fakes/RecordingUrlOpener.h"
-#include "viewer/ViewerWindows.h"
-#include "viewer/frmSelect.h"
 #include "viewer/frmViewer.h"
 
 #include <QApplication>
-#include <QPixmap>
-#include <QPushButton>
-#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
 
 using namespace ostrel;
-
-namespace {}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,30 +25,17 @@ int main(int argc, char** argv)
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
 
-    const test::TempDir program, machine, user;
-    const std::filesystem::path data = program.path() / "Data";
-    std::filesystem::create_directories(data);
-    program.write("OSTREL.INI", test::SITES_INI);
-    {
-        test::MonitorWriter monitor(data, machine.path(), user.path(), {"alpha", "alpha2", "beta"});
-        test::writeFixtureDay(monitor);
-    }
-    test::writeIpcc(data, {{"010000000000", "GB"}});
-
-    platform::FakeClock clock(test::at(12, 0));
-    platform::RecordingPrompter prompter;
-    platform::RecordingUrlOpener opener;
-    viewer::ViewerProgram viewer({program.path(), machine.path(), user.path()}, clock, prompter, opener);
-    if (!viewer.Main(""))
+    test::ViewerInstall install;
+    install.prepareInstall();
+    test::writeFixtureDay(*install.monitor());
+    auto viewer = install.makeViewer();
+    if (!viewer->Main(""))
         return 1;
-    viewer::ViewerWindows windows(viewer);
+    viewer::ViewerWindows windows(*viewer);
     windows.showStartPage();
     test::saveScreen(*windows.startPage(), out / "start-page.png");
 
-    for (QPushButton* button : windows.startPage()->findChildren<QPushButton*>()) {
-        if (button->text() == "Start >")
-            button->click();
-    }
+    test::pressStart(windows);
     viewer::frmViewer* lists = windows.dayLists();
     if (!lists)
         return 1;

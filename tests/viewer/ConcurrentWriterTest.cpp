@@ -1,13 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ViewerFixture.h"
-
-#include "values/FixedText.h"
-#include "values/VbConversions.h"
-
-#include <QProcess>
+#include "WriterProcess.h"
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 using namespace ostrel;
@@ -16,21 +10,6 @@ using namespace ostrel::test;
 namespace {
 
 constexpr int VISITS = 1500;
-
-/// Every data row complete: an address as row data (where the list keeps one), a number, a name
-/// and a time in their cells.
-void expectWholeRows(
-    const core::Grid& grid, int numberCol, int nameCol, int timeCol, const std::regex& time, bool rowData = true)
-{
-    for (int row = 1; row < grid.rowCount(); ++row) {
-        if (rowData) {
-            EXPECT_FALSE(values::trim(grid.rowData(row)).empty()) << row;
-        }
-        EXPECT_GT(values::Val(grid.text(row, numberCol)), 0) << row;
-        EXPECT_FALSE(grid.text(row, nameCol).empty()) << row;
-        EXPECT_TRUE(std::regex_match(grid.text(row, timeCol), time)) << row << ": " << grid.text(row, timeCol);
-    }
-}
 
 // 2026-12-17, issue 25: the viewer reads while the monitor's layer writes in another process.
 TEST_F(ViewerTest, LoadsAndRefreshesWhileAnotherProgramWritesTheTables)
@@ -41,10 +20,7 @@ TEST_F(ViewerTest, LoadsAndRefreshesWhileAnotherProgramWritesTheTables)
     lists->Form_Load();
 
     QProcess writer;
-    writer.start(MONITOR_WRITER,
-        {QString::fromStdString(dataFolder().string()), QString::fromStdString(machine.path().string()),
-            QString::fromStdString(user.path().string()), QString::number(VISITS), "20240309"});
-    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(startWriter(writer, *this, VISITS));
 
     const std::regex dateTime(R"(2024-03-09 \d\d:\d\d:\d\d)");
     const std::regex timeOnly(R"(\d\d:\d\d:\d\d)");

@@ -37,4 +37,20 @@ inline void writeFixtureDay(MonitorWriter& m)
     m.commit();
 }
 
+/// The fixture day written, the viewer started over it and the day-lists model of "alpha".
+class DayListsFixture : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        prepareInstall();
+        writeFixtureDay(*monitor());
+        viewer = startViewer();
+        ASSERT_TRUE(viewer->database());
+        lists = dayLists(*viewer);
+    }
+
+    std::unique_ptr<viewer::ViewerProgram> viewer;
+    std::unique_ptr<viewer::DayLists> lists;
+};
+
 }  // namespace ostrel::test

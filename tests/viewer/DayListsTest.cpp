@@ -6,29 +6,17 @@
 
 using namespace ostrel;
 using namespace ostrel::test;
-using viewer::DayLists;
 
 namespace {
 
-class DayListsTest : public ViewerTest {
+class DayListsTest : public DayListsFixture {
 protected:
-    void SetUp() override
-    {
-        prepareInstall();
-        writeFixtureDay(*monitor());
-        viewer = startViewer();
-        ASSERT_TRUE(viewer->database());
-        lists = dayLists(*viewer);
-    }
     /// Opens the window's model on the fixture day in a view.
     void openOn(int16_t view)
     {
         core::SaveSetting(viewer->registry(), "Quorvane", "OstrelViewer", "ViewType", std::to_string(view));
         lists->Form_Load();
     }
-
-    std::unique_ptr<viewer::ViewerProgram> viewer;
-    std::unique_ptr<DayLists> lists;
 };
 
 TEST_F(DayListsTest, VisitorListHoldsTheSitesPeopleOfTheDayInTimeOrder)

@@ -6,24 +6,18 @@
 
 using namespace ostrel;
 using namespace ostrel::test;
-using viewer::DayLists;
 
 namespace {
 
-class LiveViewTest : public ViewerTest {
+class LiveViewTest : public DayListsFixture {
 protected:
     void SetUp() override
     {
-        prepareInstall();
-        writeFixtureDay(*monitor());
-        viewer = startViewer();
-        ASSERT_TRUE(viewer->database());
-        lists = dayLists(*viewer);
+        DayListsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         lists->Form_Load();  // no view kept yet: the live view
     }
-
-    std::unique_ptr<viewer::ViewerProgram> viewer;
-    std::unique_ptr<DayLists> lists;
 };
 
 TEST_F(LiveViewTest, ListsTodaysVisitsInProgressByTheirLastActivity)

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ViewerFixture.h"
+#include "WriterProcess.h"
 
 #include "core/registry/RegSettings.h"
-#include "values/FixedText.h"
-#include "values/VbConversions.h"
 
-#include <QProcess>
-
-#include <regex>
+#include <chrono>
 #include <thread>
 
 using namespace ostrel;
@@ -25,10 +21,7 @@ TEST_F(ViewerTest, AWriterKilledMidWriteLeavesOnlyWholeRowsToRead)
     lists->Form_Load();
 
     QProcess writer;
-    writer.start(MONITOR_WRITER,
-        {QString::fromStdString(dataFolder().string()), QString::fromStdString(machine.path().string()),
-            QString::fromStdString(user.path().string()), "100000", "20240309"});
-    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(startWriter(writer, *this, 100000));
     lists->ToolClick("miVisitors");  // reading while the writer runs
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     writer.kill();
@@ -39,11 +32,7 @@ TEST_F(ViewerTest, AWriterKilledMidWriteLeavesOnlyWholeRowsToRead)
     for (int round = 0; round < 2; ++round) {
         lists->ToolClick("miRefresh");
         EXPECT_GT(lists->DayVisitors, 0);
-        for (int row = 1; row < lists->logGrid.rowCount(); ++row) {
-            EXPECT_FALSE(values::trim(lists->logGrid.rowData(row)).empty()) << row;
-            EXPECT_GT(values::Val(lists->logGrid.text(row, 2)), 0) << row;
-            EXPECT_TRUE(std::regex_match(lists->logGrid.text(row, 4), dateTime)) << row;
-        }
+        expectWholeRows(lists->logGrid, 2, 3, 4, dateTime);
         lists->ToolClick("miCurrent");
         lists->ToolClick("miVisitors");
     }

@@ -12,6 +12,10 @@
 #include "tests/support/TempDir.h"
 #include "viewer/DayLists.h"
 #include "viewer/ViewerProgram.h"
+#include "viewer/ViewerWindows.h"
+#include "viewer/frmSelect.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -34,9 +38,10 @@ inline constexpr const char* SITES_INI =
     "Alert=Bad hosts\r\nAlertNo=2\r\nAlertColor=255\r\n\r\n"
     "[alpha2]\r\nDomain=alpha2.example\r\n\r\n[beta]\r\nDomain=beta.example\r\n\r\n";
 
-class ViewerTest : public ::testing::Test {
-protected:
-    ViewerTest() : clock(at(12, 0)) {}
+/// A viewer's folders and seams: the program folder with its data folder, the registry and user
+/// stores, a fixed clock and recording seams.
+struct ViewerInstall {
+    explicit ViewerInstall(values::Date now = at(12, 0)) : clock(now) {}
 
     std::filesystem::path dataFolder() const { return program.path() / "Data"; }
     platform::Paths paths() const { return {program.path(), machine.path(), user.path()}; }
@@ -55,19 +60,10 @@ protected:
         monitor();
         writeIpcc(dataFolder(), {{"010000000000", "GB"}});
     }
-    /// Starts the viewer; the test fails when start-up does not open the tables.
-    std::unique_ptr<viewer::ViewerProgram> startViewer()
+    /// The viewer over the folders, not yet started.
+    std::unique_ptr<viewer::ViewerProgram> makeViewer()
     {
-        auto viewer = std::make_unique<viewer::ViewerProgram>(paths(), clock, prompter, opener);
-        EXPECT_TRUE(viewer->Main("")) << log();
-        return viewer;
-    }
-    /// The day-lists model of a started viewer for the site (1-based).
-    std::unique_ptr<viewer::DayLists> dayLists(viewer::ViewerProgram& viewer, int32_t site = 1)
-    {
-        viewer.state().SelectedSite = site;
-        return std::make_unique<viewer::DayLists>(viewer::DayListsContext{
-            viewer.state(), *viewer.database(), viewer.reporter(), viewer.registry(), viewer.clock()});
+        return std::make_unique<viewer::ViewerProgram>(paths(), clock, prompter, opener);
     }
     std::string log() const { return TempDir::read(dataFolder() / "QVM.LOG"); }
 
@@ -78,6 +74,33 @@ protected:
     platform::RecordingPrompter prompter;
     platform::RecordingUrlOpener opener;
 };
+
+class ViewerTest : public ::testing::Test, public ViewerInstall {
+protected:
+    /// Starts the viewer; the test fails when start-up does not open the tables.
+    std::unique_ptr<viewer::ViewerProgram> startViewer()
+    {
+        auto viewer = makeViewer();
+        EXPECT_TRUE(viewer->Main("")) << log();
+        return viewer;
+    }
+    /// The day-lists model of a started viewer for the site (1-based).
+    std::unique_ptr<viewer::DayLists> dayLists(viewer::ViewerProgram& viewer, int32_t site = 1)
+    {
+        viewer.state().SelectedSite = site;
+        return std::make_unique<viewer::DayLists>(viewer::DayListsContext{
+            viewer.state(), *viewer.database(), viewer.reporter(), viewer.registry(), viewer.clock()});
+    }
+};
+
+/// Presses the start page's Start button.
+inline void pressStart(viewer::ViewerWindows& windows)
+{
+    for (QPushButton* button : windows.startPage()->findChildren<QPushButton*>()) {
+        if (button->text() == "Start >")
+            button->click();
+    }
+}
 
 /// The texts of a grid's data rows, one string per row with "|" between the cells.
 std::vector<std::string> rowsOf(const core::Grid& grid);

@@ -31,13 +31,6 @@ protected:
         core::SaveSetting(viewer->registry(), "Quorvane", "OstrelViewer", "FirstRun", "False");
         windows = std::make_unique<viewer::ViewerWindows>(*viewer);
     }
-    void pressStart()
-    {
-        for (QPushButton* button : windows->startPage()->findChildren<QPushButton*>()) {
-            if (button->text() == "Start >")
-                button->click();
-        }
-    }
 
     std::unique_ptr<viewer::ViewerProgram> viewer;
     std::unique_ptr<viewer::ViewerWindows> windows;
@@ -47,7 +40,7 @@ TEST_F(ViewerWindowsTest, StartOpensTheDayListsAndClosingThemBringsTheStartPageB
 {
     windows->showStartPage();
     ASSERT_TRUE(windows->startPage()->isVisible());
-    pressStart();
+    pressStart(*windows);
     EXPECT_FALSE(windows->startPage()->isVisible());
     viewer::frmViewer* lists = windows->dayLists();
     ASSERT_TRUE(lists);
@@ -92,7 +85,7 @@ TEST_F(ViewerWindowsTest, ABusyDayLoadsWithTheWindowResponding)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
-    pressStart();
+    pressStart(*windows);
     EXPECT_GT(ticks, 0);  // timers ran while the day loaded
     EXPECT_EQ(windows->dayListsModel()->DayVisitors, 3000);
     EXPECT_EQ(windows->dayLists()->viewOf(windows->dayListsModel()->logGrid).model()->rowCount(), 3000);
@@ -107,7 +100,7 @@ TEST_F(ViewerWindowsTest, TheChartsOptionOpensTheChartWindowAndClosingItBringsTh
             option->setChecked(true);
         }
     }
-    pressStart();
+    pressStart(*windows);
     viewer::frmCharts* charts = windows->charts();
     ASSERT_TRUE(charts);
     EXPECT_TRUE(charts->isVisible());
