@@ -4,7 +4,7 @@
 
 #include "ChartCanvas.h"
 #include "ChartFile.h"
-#include "HeaderStrip.h"
+#include "WindowParts.h"
 #include "WindowPlacement.h"
 
 #include "platform/AtomicFile.h"
@@ -35,7 +35,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -146,10 +145,7 @@ void frmCharts::buildBands()
     m_bands->setHostedControl("miFrom", new QLabel(tr("From: "), this));
     m_bands->setHostedControl("miFor", new QLabel(tr(" For: "), this));
     m_bands->setHostedControl("miGroupBy", new QLabel(tr(" Group By: "), this));
-    m_date = new QDateEdit(this);
-    m_date->setObjectName("txtFromDate");
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat("dd/MM/yyyy");
+    m_date = makeDateField(this, "txtFromDate");
     connect(m_date, &QDateEdit::editingFinished, this, [this] {
         if (m_updating)
             return;
@@ -173,15 +169,8 @@ void frmCharts::buildBands()
     progress->setTextVisible(false);
     m_bands->setHostedControl("miProgress", progress);
 
-    m_bands->addBands(designedBands());
-    for (const std::string& name : m_bands->toolNames())
-        m_bands->setCommand(name);
-    for (const char* band : {"Band1", "BandChart", "BackBar"}) {
-        if (auto* bar = qobject_cast<QToolBar*>(m_bands->band(band)))
-            bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
-    connect(
-        m_bands, &uikit::BandControl::toolClicked, this, [this](const QString& name) { runTool(name.toStdString()); });
+    addCommandBands(*m_bands, designedBands(), {"Band1", "BandChart", "BackBar"},
+        [this](const std::string& tool) { runTool(tool); });
 }
 
 QWidget* frmCharts::buildHeader()

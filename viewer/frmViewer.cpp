@@ -2,7 +2,7 @@
 // The day-lists window; see frmViewer.h.
 #include "frmViewer.h"
 
-#include "HeaderStrip.h"
+#include "WindowParts.h"
 #include "WindowPlacement.h"
 
 #include "core/grid/GridPictures.h"
@@ -124,10 +124,7 @@ void frmViewer::buildBands()
 {
     m_bands->addTools(designedTools());
     m_bands->setHostedControl("miFor", new QLabel(tr("For: "), this));
-    m_date = new QDateEdit(this);
-    m_date->setObjectName("txtDate");
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat("dd/MM/yyyy");
+    m_date = makeDateField(this, "txtDate");
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (m_updating)
             return;
@@ -138,11 +135,7 @@ void frmViewer::buildBands()
     });
     m_bands->setHostedControl("miDate", m_date);
     m_bands->setHostedControl("miHeader", buildHeader());
-    m_bands->addBands(designedBands());
-    for (const std::string& name : m_bands->toolNames())
-        m_bands->setCommand(name);
-    if (auto* bar = qobject_cast<QToolBar*>(m_bands->band("Band1")))
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addCommandBands(*m_bands, designedBands(), {"Band1"}, [this](const std::string& tool) { runTool(tool); });
     if (auto* header = qobject_cast<QToolBar*>(m_bands->band("BandHeader")))
         header->setMovable(false);
     m_bands->setOpeningHandler([this](const std::string& band) {
@@ -154,8 +147,6 @@ void frmViewer::buildBands()
         m_bands->setEnabled("miReferrer", !referrer->empty());
         return false;
     });
-    connect(
-        m_bands, &uikit::BandControl::toolClicked, this, [this](const QString& name) { runTool(name.toStdString()); });
 }
 
 QWidget* frmViewer::buildHeader()

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The viewer windows' header strip; see HeaderStrip.h.
-#include "HeaderStrip.h"
+// The parts the viewer's windows share; see WindowParts.h.
+#include "WindowParts.h"
 
+#include "uikit/BandControl.h"
+
+#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolBar>
 
 namespace ostrel::viewer {
 
@@ -31,6 +35,29 @@ HeaderStrip makeHeaderStrip(QWidget* parent, double scale)
     layout->addWidget(desc);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return {header, layout, name, desc};
+}
+
+QDateEdit* makeDateField(QWidget* parent, const char* objectName)
+{
+    auto* date = new QDateEdit(parent);
+    date->setObjectName(objectName);
+    date->setCalendarPopup(true);
+    date->setDisplayFormat("dd/MM/yyyy");
+    return date;
+}
+
+void addCommandBands(uikit::BandControl& bands, const std::vector<uikit::BandSpec>& specs,
+    std::initializer_list<const char*> textOnly, std::function<void(const std::string&)> runTool)
+{
+    bands.addBands(specs);
+    for (const std::string& name : bands.toolNames())
+        bands.setCommand(name);
+    for (const char* band : textOnly) {
+        if (auto* bar = qobject_cast<QToolBar*>(bands.band(band)))
+            bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    QObject::connect(&bands, &uikit::BandControl::toolClicked, &bands,
+        [runTool = std::move(runTool)](const QString& name) { runTool(name.toStdString()); });
 }
 
 }  // namespace ostrel::viewer
