@@ -12,8 +12,11 @@
 // the tables, memory statistics off, each key as the primary key of a WITHOUT ROWID table (other tags as indexes), all
 // writes in one transaction and all searches in one read transaction, hand-written prepared statements. Each side runs
 // three times; the medians and their ratios are printed with the goals. Usage: tablestore_bench [lines [folder
-// [raw|tbdbf]]]; the last argument runs one side only (for profiling).
+// [raw|tbdbf|gap]]]; raw or tbdbf runs one side only (for profiling); gap runs the pages work and the mix on
+// SQLite taken from its best to the table store's stored form one change at a time, beside TBDBF, to show which
+// change costs what.
 #include "core/visits/VisitTables.h"
+#include "tablestore/DbfTable.h"
 #include "tablestore/TBDBF.h"
 
 #include "values/Date.h"
@@ -278,33 +281,80 @@ double tbMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitor
     return out;
 }
 
-// --- raw SQLite -------------------------------------------------------------------------------
+// --- SQLite ---------------------------------------------------------------------------------------
 
-struct RawDb {
-    sqlite3* db = nullptr;
-    std::vector<sqlite3_stmt*> statements;
+// One way of keeping the records in SQLite. FORMS starts with SQLite at its best (the bench's peer);
+// each form after it adds one change to the one before, the last being what the table store does
+// with its files.
+struct Form {
+    const char* name;
+    bool rowid;    // records in record-number order, each key in an index (a tag) beside them
+    int pageSize;  // bytes
+    bool wal;      // WAL journal, synchronous NORMAL; else no journal, synchronous OFF
+    int cacheKib;  // page cache of each connection
+    bool batches;  // committed as the table store commits a load written flat out
+};
 
-    explicit RawDb(const std::string& path)
-    {
-        std::filesystem::remove(path);
-        check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite3_open");
-        exec("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-             " PRAGMA cache_size = -1000000");
-    }
-    ~RawDb()
-    {
-        for (sqlite3_stmt* s : statements)
-            sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
-    void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* s = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK, sql);
-        statements.push_back(s);
-        return s;
-    }
+const Form FORMS[] = {
+    {"best", false, 65536, false, 1000000, false},
+    {"+ key index", true, 65536, false, 1000000, false},
+    {"+ 16K pages", true, 16384, false, 1000000, false},
+    {"+ WAL", true, 16384, true, 1000000, false},
+    {"+ 64MB cache", true, 16384, true, 64 * 1024, false},
+    {"+ batches", true, 16384, true, 64 * 1024, true},
+};
+const Form& BEST = FORMS[0];
+
+// The tables in both layouts. At its best each table is WITHOUT ROWID on its first key; the table
+// store's layout has the record number, a deleted flag, the fields (f1.. in the tables' order) and
+// one key column per tag with its index. Statements bind the same parameters in both layouts.
+struct Layout {
+    const char *visitor, *visits, *pages;
+    const char *findVisitor, *addVisitor, *addVisit, *findVisit, *updateVisit, *addPage, *findPage;
+};
+
+const Layout BEST_LAYOUT = {
+    "CREATE TABLE visitor(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, dns TEXT, name TEXT, visits INTEGER,"
+    " country TEXT, firstvdate TEXT, firstvtime TEXT, lastvdate TEXT, lastvtime TEXT, browser TEXT, spider TEXT,"
+    " spidert TEXT, hackcount INTEGER, flags TEXT) WITHOUT ROWID",
+    "CREATE TABLE visits(k0 TEXT PRIMARY KEY, k1 TEXT, recordno TEXT, ip TEXT, site TEXT, active TEXT, alert TEXT,"
+    " alertno INTEGER, visitno TEXT, visitdate TEXT, visittime TEXT, firstpage TEXT, lastpage TEXT, pagesseen INTEGER,"
+    " minson TEXT, browser TEXT, spider TEXT, spidert TEXT, referrer TEXT, hackraised TEXT, flags TEXT) WITHOUT ROWID;"
+    " CREATE INDEX visits_k1 ON visits(k1)",
+    "CREATE TABLE pages(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, visitno TEXT, page TEXT, pagedate TEXT,"
+    " pagetime TEXT, pageno TEXT, status INTEGER) WITHOUT ROWID",
+    "SELECT * FROM visitor WHERE k0 = ?1",
+    "INSERT INTO visitor(k0, recordno, ip, site, visits, firstvdate, firstvtime, lastvdate, lastvtime)"
+    " VALUES (?1, ?6, ?3, ?4, 1, '20240305', ?5, '20240305', ?5)",
+    "INSERT INTO visits(k0, k1, recordno, ip, site, active, visitno, visitdate, visittime, firstpage)"
+    " VALUES (?1, ?2, ?9, ?4, ?5, 'Y', ?8, '20240305', ?6, ?7)",
+    "SELECT k0 FROM visits WHERE k0 = ?1",
+    "UPDATE visits SET lastpage = ?2, pagesseen = ?3, minson = ?4 WHERE k0 = ?1",
+    "INSERT INTO pages VALUES (?1, ?9, ?3, ?4, ?5, ?6, '20240305', ?7, ?8, 200)",
+    "SELECT * FROM pages WHERE k0 = ?1",
+};
+
+const Layout STORED_LAYOUT = {
+    "CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0, f1 TEXT, f2 TEXT, f3 TEXT,"
+    " f4 TEXT, f5 TEXT, f6 TEXT, f7 TEXT, f8 TEXT, f9 TEXT, f10 TEXT, f11 TEXT, f12 TEXT, f13 TEXT, f14 TEXT,"
+    " f15 TEXT, f16 TEXT, k1 TEXT); CREATE UNIQUE INDEX tag1 ON records(k1) WHERE deleted = 0",
+    "CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0, f1 TEXT, f2 TEXT, f3 TEXT,"
+    " f4 TEXT, f5 TEXT, f6 TEXT, f7 TEXT, f8 TEXT, f9 TEXT, f10 TEXT, f11 TEXT, f12 TEXT, f13 TEXT, f14 TEXT,"
+    " f15 TEXT, f16 TEXT, f17 TEXT, f18 TEXT, f19 TEXT, k1 TEXT, k2 TEXT);"
+    " CREATE UNIQUE INDEX tag1 ON records(k1) WHERE deleted = 0; CREATE INDEX tag2 ON records(k2) WHERE deleted = 0",
+    "CREATE TABLE records(recno INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0, f1 TEXT, f2 TEXT, f3 TEXT,"
+    " f4 TEXT, f5 TEXT, f6 TEXT, f7 TEXT, f8 TEXT, f9 TEXT, k1 TEXT);"
+    " CREATE UNIQUE INDEX tag1 ON records(k1) WHERE deleted = 0",
+    "SELECT * FROM records WHERE k1 = ?1 AND deleted = 0",
+    "INSERT INTO records(recno, deleted, f1, f2, f3, f6, f8, f9, f10, f11, k1)"
+    " VALUES (?2, 0, ?6, ?3, ?4, 1, '20240305', ?5, '20240305', ?5, ?1)",
+    "INSERT INTO records(recno, deleted, f1, f2, f3, f4, f7, f8, f9, f10, k1, k2)"
+    " VALUES (?3, 0, ?9, ?4, ?5, 'Y', ?8, '20240305', ?6, ?7, ?1, ?2)",
+    "SELECT recno FROM records WHERE k1 = ?1 AND deleted = 0",
+    "UPDATE records SET f11 = ?2, f12 = ?3, f13 = ?4 WHERE recno = ?1",
+    "INSERT INTO records(recno, deleted, f1, f2, f3, f4, f5, f6, f7, f8, f9, k1)"
+    " VALUES (?2, 0, ?9, ?3, ?4, ?5, ?6, '20240305', ?7, ?8, 200, ?1)",
+    "SELECT * FROM records WHERE k1 = ?1 AND deleted = 0",
 };
 
 void text(sqlite3_stmt* s, int i, const std::string& v)
@@ -319,14 +369,6 @@ void run(sqlite3_stmt* s, const char* what)
     sqlite3_reset(s);
 }
 
-// Steps to the row without reading it, for a search whose record is written, not read.
-bool findRow(sqlite3_stmt* s)
-{
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    sqlite3_reset(s);
-    return found;
-}
-
 // Steps to the row and reads every column, as a search hands the record to the caller.
 bool fetchRow(sqlite3_stmt* s, size_t& bytes)
 {
@@ -338,122 +380,202 @@ bool fetchRow(sqlite3_stmt* s, size_t& bytes)
     return found;
 }
 
-const char* const RAW_PAGES = "CREATE TABLE pages(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, visitno TEXT,"
-                              " page TEXT, pagedate TEXT, pagetime TEXT, pageno TEXT, status INTEGER) WITHOUT ROWID";
-const char* const RAW_PAGES_INSERT = "INSERT INTO pages VALUES (?1, ?2, ?3, ?4, ?5, ?6, '20240305', ?7, ?8, 200)";
+// One table in a file of its own, written in one transaction or in the table store's batches.
+class SqlTable {
+public:
+    // `ddl` makes a new file, which must not exist.
+    SqlTable(const Form& f, const std::string& path, const char* ddl) : m_form(f)
+    {
+        check(sqlite3_open(path.c_str(), &m_db) == SQLITE_OK, "sqlite3_open");
+        if (ddl) {
+            exec("PRAGMA page_size = " + std::to_string(f.pageSize));
+            if (f.rowid)
+                exec("PRAGMA auto_vacuum = INCREMENTAL");
+        }
+        exec(f.wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = OFF");
+        if (ddl)
+            exec(ddl);
+        exec(std::string("PRAGMA synchronous = ") + (f.wal ? "NORMAL" : "OFF"));
+        exec("PRAGMA cache_size = -" + std::to_string(f.cacheKib));
+        if (f.wal) {
+            // Copied back after a few MB, as the table store's writer does.
+            exec("PRAGMA journal_size_limit = 4194304");
+            sqlite3_wal_autocheckpoint(m_db, f.batches ? 4194304 / f.pageSize : 0);
+        }
+        exec("BEGIN");
+    }
+    // Commits, and closes (the WAL copied back).
+    ~SqlTable()
+    {
+        exec("COMMIT");
+        for (sqlite3_stmt* s : m_statements)
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    SqlTable(const SqlTable&) = delete;
+    SqlTable& operator=(const SqlTable&) = delete;
 
-Timings rawPages(const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK, sql);
+        m_statements.push_back(s);
+        return s;
+    }
+    // Commits, copies the WAL back into the file, and opens the next transaction.
+    void commitAll()
+    {
+        exec("COMMIT");
+        if (m_form.wal)
+            check(sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK,
+                "checkpoint");
+        exec("BEGIN");
+    }
+    void wrote()
+    {
+        using ostrel::tablestore::DbfTable;
+        if (m_form.batches &&
+            (++m_batch >= DbfTable::BATCH_WRITES || Clock::now() - m_batchStart >= DbfTable::COMMIT_INTERVAL)) {
+            exec("COMMIT; BEGIN");
+            m_batch = 0;
+            m_batchStart = Clock::now();
+        }
+    }
+
+private:
+    void exec(const std::string& sql)
+    {
+        check(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sql.c_str());
+    }
+
+    const Form& m_form;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    long m_batch = 0;
+    Clock::time_point m_batchStart = Clock::now();
+};
+
+// Binds a page's record to the layouts' addPage statement.
+void bindPage(sqlite3_stmt* s, const std::string& key, long recordNo, const std::string& number, const std::string& ip,
+    const std::string& site, const std::string& visitNo, const std::string& page, const std::string& time,
+    const std::string& pageNo)
 {
-    RawDb raw(folder + "raw.db");
-    raw.exec(RAW_PAGES);
-    sqlite3_stmt* insert = raw.prepare(RAW_PAGES_INSERT);
+    text(s, 1, key);
+    sqlite3_bind_int64(s, 2, recordNo);
+    text(s, 3, ip);
+    text(s, 4, site);
+    text(s, 5, visitNo);
+    text(s, 6, page);
+    text(s, 7, time);
+    text(s, 8, pageNo);
+    text(s, 9, number);
+}
+
+Timings sqlPages(
+    const Form& f, const std::vector<Page>& pages, const std::vector<size_t>& order, const std::string& folder)
+{
+    const Layout& layout = f.rowid ? STORED_LAYOUT : BEST_LAYOUT;
+    const std::string path = folder + "pages.db";
+    std::filesystem::remove(path);
     Timings out;
     auto start = Clock::now();
-    raw.exec("BEGIN");
+    SqlTable pg(f, path, layout.pages);
+    sqlite3_stmt* insert = pg.prepare(layout.addPage);
     long recordNo = 0;
     for (const Page& p : pages) {
         const std::string number = digits(++recordNo, 9);
-        text(insert, 1, p.pageKey);
-        text(insert, 2, number);
-        text(insert, 3, p.ip);
-        text(insert, 4, p.site);
-        text(insert, 5, p.visitNo);
-        text(insert, 6, p.page);
-        text(insert, 7, p.pageTime);
-        text(insert, 8, p.pageNo);
-        run(insert, "raw insert");
+        bindPage(insert, p.pageKey, recordNo, number, p.ip, p.site, p.visitNo, p.page, p.pageTime, p.pageNo);
+        run(insert, "insert");
+        pg.wrote();
     }
-    raw.exec("COMMIT");
+    pg.commitAll();
     out.insert = seconds(start);
 
-    sqlite3_stmt* select = raw.prepare("SELECT * FROM pages WHERE k0 = ?1");
+    // In one read transaction, the cache as the load left it.
+    sqlite3_stmt* select = pg.prepare(layout.findPage);
     size_t bytes = 0;
     start = Clock::now();
-    raw.exec("BEGIN");
     for (size_t i : order) {
         text(select, 1, pages[i].pageKey);
         if (!fetchRow(select, bytes))
-            check(false, "raw select");
+            check(false, "select");
     }
-    raw.exec("COMMIT");
     out.search = seconds(start);
-    check(bytes > 0, "raw columns");
+    check(bytes > 0, "columns");
     return out;
 }
 
-double rawMix(const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder)
+double sqlMix(
+    const Form& f, const std::vector<Line>& lines, const std::vector<Visitor>& visitors, const std::string& folder)
 {
-    RawDb raw(folder + "raw.db");
-    raw.exec(RAW_PAGES);
-    raw.exec("CREATE TABLE visitor(k0 TEXT PRIMARY KEY, recordno TEXT, ip TEXT, site TEXT, dns TEXT, name TEXT,"
-             " visits INTEGER, country TEXT, firstvdate TEXT, firstvtime TEXT, lastvdate TEXT, lastvtime TEXT,"
-             " browser TEXT, spider TEXT, spidert TEXT, hackcount INTEGER, flags TEXT) WITHOUT ROWID;"
-             "CREATE TABLE visits(k0 TEXT PRIMARY KEY, k1 TEXT, recordno TEXT, ip TEXT, site TEXT, active TEXT,"
-             " alert TEXT, alertno INTEGER, visitno TEXT, visitdate TEXT, visittime TEXT, firstpage TEXT,"
-             " lastpage TEXT, pagesseen INTEGER, minson TEXT, browser TEXT, spider TEXT, spidert TEXT,"
-             " referrer TEXT, hackraised TEXT, flags TEXT) WITHOUT ROWID;"
-             "CREATE INDEX visits_k1 ON visits(k1)");
-    sqlite3_stmt* findVisitor = raw.prepare("SELECT * FROM visitor WHERE k0 = ?1");
-    sqlite3_stmt* addVisitor =
-        raw.prepare("INSERT INTO visitor(k0, recordno, ip, site, visits, firstvdate, firstvtime, lastvdate, lastvtime)"
-                    " VALUES (?1, ?2, ?3, ?4, 1, '20240305', ?5, '20240305', ?5)");
-    sqlite3_stmt* addVisit =
-        raw.prepare("INSERT INTO visits(k0, k1, recordno, ip, site, active, visitno, visitdate, visittime, firstpage)"
-                    " VALUES (?1, ?2, ?3, ?4, ?5, 'Y', ?8, '20240305', ?6, ?7)");
-    sqlite3_stmt* findVisit = raw.prepare("SELECT * FROM visits WHERE k0 = ?1");
-    sqlite3_stmt* addPage = raw.prepare(RAW_PAGES_INSERT);
-    sqlite3_stmt* updateVisit =
-        raw.prepare("UPDATE visits SET lastpage = ?2, pagesseen = ?3, minson = ?4 WHERE k0 = ?1");
-    const std::string visitNo = VisitTables::visitNoText(1);
-    long visitorNo = 0, pageRecordNo = 0;
-    size_t bytes = 0;
-    const auto start = Clock::now();
-    raw.exec("BEGIN");
-    for (const Line& l : lines) {
-        const Visitor& v = visitors[l.visitor];
-        text(findVisitor, 1, v.visitorKey);
-        if (!fetchRow(findVisitor, bytes)) {
-            const std::string number = digits(++visitorNo, 9);
-            text(addVisitor, 1, v.visitorKey);
-            text(addVisitor, 2, number);
-            text(addVisitor, 3, v.ip);
-            text(addVisitor, 4, v.site);
-            text(addVisitor, 5, l.time);
-            run(addVisitor, "raw visitor insert");
-            const std::string byDate = VisitTables::siteKey(v.site) + "20240305" + visitNo;
-            text(addVisit, 1, v.visitKey);
-            text(addVisit, 2, byDate);
-            text(addVisit, 3, number);
-            text(addVisit, 4, v.ip);
-            text(addVisit, 5, v.site);
-            text(addVisit, 6, l.time);
-            text(addVisit, 7, l.page);
-            text(addVisit, 8, visitNo);
-            run(addVisit, "raw visit insert");
+    const Layout& layout = f.rowid ? STORED_LAYOUT : BEST_LAYOUT;
+    for (const char* name : {"visitor.db", "visits.db", "pages.db"})
+        std::filesystem::remove(folder + name);
+    Clock::time_point start;
+    {
+        SqlTable vr(f, folder + "visitor.db", layout.visitor), vs(f, folder + "visits.db", layout.visits),
+            pg(f, folder + "pages.db", layout.pages);
+        sqlite3_stmt* findVisitor = vr.prepare(layout.findVisitor);
+        sqlite3_stmt* addVisitor = vr.prepare(layout.addVisitor);
+        sqlite3_stmt* addVisit = vs.prepare(layout.addVisit);
+        sqlite3_stmt* findVisit = vs.prepare(layout.findVisit);
+        sqlite3_stmt* updateVisit = vs.prepare(layout.updateVisit);
+        sqlite3_stmt* addPage = pg.prepare(layout.addPage);
+        const std::string visitNo = VisitTables::visitNoText(1);
+        long visitorNo = 0, pageRecordNo = 0;
+        size_t bytes = 0;
+        start = Clock::now();
+        for (const Line& l : lines) {
+            const Visitor& v = visitors[l.visitor];
+            text(findVisitor, 1, v.visitorKey);
+            if (!fetchRow(findVisitor, bytes)) {
+                const std::string number = digits(++visitorNo, 9);
+                text(addVisitor, 1, v.visitorKey);
+                sqlite3_bind_int64(addVisitor, 2, visitorNo);
+                text(addVisitor, 3, v.ip);
+                text(addVisitor, 4, v.site);
+                text(addVisitor, 5, l.time);
+                text(addVisitor, 6, number);
+                run(addVisitor, "visitor insert");
+                vr.wrote();
+                const std::string byDate = VisitTables::siteKey(v.site) + "20240305" + visitNo;
+                text(addVisit, 1, v.visitKey);
+                text(addVisit, 2, byDate);
+                sqlite3_bind_int64(addVisit, 3, visitorNo);
+                text(addVisit, 4, v.ip);
+                text(addVisit, 5, v.site);
+                text(addVisit, 6, l.time);
+                text(addVisit, 7, l.page);
+                text(addVisit, 8, visitNo);
+                text(addVisit, 9, number);
+                run(addVisit, "visit insert");
+                vs.wrote();
+            }
+            // The visit is found, not read: its record is written below.
+            text(findVisit, 1, v.visitKey);
+            if (sqlite3_step(findVisit) != SQLITE_ROW)
+                check(false, "visit select");
+            const int64_t visitRecno = sqlite3_column_int64(findVisit, 0);
+            sqlite3_reset(findVisit);
+            // Bound without a copy: they live until the insert ran.
+            const std::string key = VisitTables::pageRecordKey(v.ip, v.site, 1, l.pageNo),
+                              number = digits(++pageRecordNo, 9), pageNo = VisitTables::pageNoText(l.pageNo);
+            bindPage(addPage, key, pageRecordNo, number, v.ip, v.site, visitNo, l.page, l.time, pageNo);
+            run(addPage, "page insert");
+            pg.wrote();
+            const std::string minsOn = VisitTables::minsOnText(l.pageNo * 7);
+            if (f.rowid)
+                sqlite3_bind_int64(updateVisit, 1, visitRecno);
+            else
+                text(updateVisit, 1, v.visitKey);
+            text(updateVisit, 2, l.page);
+            sqlite3_bind_int(updateVisit, 3, l.pageNo);
+            text(updateVisit, 4, minsOn);
+            run(updateVisit, "visit update");
+            vs.wrote();
         }
-        text(findVisit, 1, v.visitKey);
-        if (!findRow(findVisit))
-            check(false, "raw visit select");
-        const std::string number = digits(++pageRecordNo, 9), pageNo = VisitTables::pageNoText(l.pageNo);
-        const std::string key = VisitTables::pageRecordKey(v.ip, v.site, 1, l.pageNo);
-        text(addPage, 1, key);
-        text(addPage, 2, number);
-        text(addPage, 3, v.ip);
-        text(addPage, 4, v.site);
-        text(addPage, 5, visitNo);
-        text(addPage, 6, l.page);
-        text(addPage, 7, l.time);
-        text(addPage, 8, pageNo);
-        run(addPage, "raw page insert");
-        const std::string minsOn = VisitTables::minsOnText(l.pageNo * 7);
-        text(updateVisit, 1, v.visitKey);
-        text(updateVisit, 2, l.page);
-        sqlite3_bind_int(updateVisit, 3, l.pageNo);
-        text(updateVisit, 4, minsOn);
-        run(updateVisit, "raw visit update");
+        check(bytes > 0, "columns");
     }
-    raw.exec("COMMIT");
-    check(bytes > 0, "raw columns");
     return seconds(start);
 }
 
@@ -503,14 +625,49 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     };
+    if (only == "gap") {
+        constexpr size_t FORM_COUNT = std::size(FORMS);
+        std::vector<double> formInsert[FORM_COUNT], formSearch[FORM_COUNT], formMixes[FORM_COUNT];
+        for (int run = 0; run < RUNS; ++run) {
+            for (size_t f = 0; f < FORM_COUNT; ++f) {
+                fresh();
+                const Timings t = sqlPages(FORMS[f], pages, order, folder);
+                formInsert[f].push_back(t.insert);
+                formSearch[f].push_back(t.search);
+                fresh();
+                formMixes[f].push_back(sqlMix(FORMS[f], lines, visitors, folder));
+            }
+            fresh();
+            const Timings tb = tbPages(pages, order, folder, false);
+            tbInsert.push_back(tb.insert);
+            tbSearch.push_back(tb.search);
+            fresh();
+            tbMixes.push_back(tbMix(lines, visitors, folder, false));
+        }
+        std::filesystem::remove_all(folder);
+        std::printf(
+            "%zu records and log lines, median of %d runs; each line adds one change to the line above\n", n, RUNS);
+        std::printf("%-14s %10s %7s %10s %7s %10s %7s\n", "", "insert", "ratio", "GetEqual", "ratio", "mix", "ratio");
+        const double best[] = {median(formInsert[0]), median(formSearch[0]), median(formMixes[0])};
+        const auto row = [&best](const char* name, const std::vector<double>& insert, const std::vector<double>& search,
+                             const std::vector<double>& mix) {
+            const double t[] = {median(insert), median(search), median(mix)};
+            std::printf("%-14s %9.3fs %6.2fx %9.3fs %6.2fx %9.3fs %6.2fx\n", name, t[0], t[0] / best[0], t[1],
+                t[1] / best[1], t[2], t[2] / best[2]);
+        };
+        for (size_t f = 0; f < FORM_COUNT; ++f)
+            row(FORMS[f].name, formInsert[f], formSearch[f], formMixes[f]);
+        row("TBDBF", tbInsert, tbSearch, tbMixes);
+        return 0;
+    }
     for (int run = 0; run < RUNS; ++run) {
         if (only != "tbdbf") {
             fresh();
-            const Timings raw = rawPages(pages, order, folder);
+            const Timings raw = sqlPages(BEST, pages, order, folder);
             rawInsert.push_back(raw.insert);
             rawSearch.push_back(raw.search);
             fresh();
-            rawMixes.push_back(rawMix(lines, visitors, folder));
+            rawMixes.push_back(sqlMix(BEST, lines, visitors, folder));
         }
         if (only != "raw") {
             fresh();
