@@ -73,8 +73,10 @@ std::string DbfSchema::rowQuery(const TableDefinition& def, int tag, RowQuery ki
     case Q::DownKey:
         return live + " AND " + k + " < ?1" + down + " LIMIT ?2";
     case Q::SeekUp:
+    case Q::SeekUpRow:
         return live + " AND " + k + " >= ?1" + up + " LIMIT 1";
     case Q::SeekDown:
+    case Q::SeekDownRow:
         return live + " AND " + k + " <= ?1" + down + " LIMIT 1";
     default:
         return {};

@@ -24,8 +24,22 @@ namespace ostrel::tablestore {
 
 /// The rows the cursor asks for, in the order of a tag's key (or of record numbers for -1):
 /// the lowest and highest row, the next row up or down with the same key or the next key, the
-/// first row at or above (at or below) a key, and a row by its number.
-enum class RowQuery { Lowest, Highest, UpSame, UpKey, DownSame, DownKey, SeekUp, SeekDown, ByRecno, Count_ };
+/// first row at or above (at or below) a key, its record number and key alone or the whole row,
+/// and a row by its number.
+enum class RowQuery {
+    Lowest,
+    Highest,
+    UpSame,
+    UpKey,
+    DownSame,
+    DownKey,
+    SeekUp,
+    SeekDown,
+    SeekUpRow,
+    SeekDownRow,
+    ByRecno,
+    Count_
+};
 
 struct DbfSchema {
     /// Writes a new, empty table file (which must not be in use) with WAL journaling.
@@ -40,7 +54,7 @@ struct DbfSchema {
     static std::string dropIndex(size_t tag);
 
     /// Every query returns recno, the fields in order, then the keys in order; but the searches
-    /// (SeekUp, SeekDown) return recno and the tag's key only, read from the tag's index alone.
+    /// SeekUp and SeekDown return recno and the tag's key only, read from the tag's index alone.
     /// The moves (UpSame, UpKey, DownSame, DownKey) take the number of rows as their last
     /// parameter.
     static std::string rowQuery(const TableDefinition& def, int tag, RowQuery kind);

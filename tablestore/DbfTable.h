@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ostrel::tablestore {
@@ -127,6 +128,10 @@ public:
     /// Stands on the row a search found (its record number and key, the statement's two
     /// columns); the buffer is loaded from the file when a field is first read (loadBuffer).
     int64_t loadKey(const SqliteStatement& stmt, std::string& key);
+    /// A field of the buffer is read (the owner's thread, as the buffer).
+    void noteFieldRead() { m_fieldRead = true; }
+    /// Whether a field was read since the last call.
+    bool takeFieldRead() { return std::exchange(m_fieldRead, false); }
     /// Reads the current record's fields that were not written since the search into the buffer.
     /// On failure (the record is gone, a read error) those fields are left blank.
     EngineFailure loadBuffer();
@@ -217,6 +222,7 @@ private:
     int64_t m_writeCount = -1;  // record count while our write transaction holds the file
     EngineFailure m_deferred;
     bool m_failing = false;  // the last commit failed
+    bool m_fieldRead = false;
 };
 
 }  // namespace ostrel::tablestore

@@ -141,6 +141,7 @@ int32_t TBDBF::GetNext(const Variant& searchString) { return seek(searchString.t
 
 Variant TBDBF::readValue(DbfTable& t, int field)
 {
+    t.noteFieldRead();
     if (!t.buffer().loaded) {
         std::lock_guard lock(t.mutex());
         if (auto f = t.loadBuffer(); f.code)

@@ -244,10 +244,15 @@ int TableCursor::seek(std::string_view text, EngineFailure& failure)
     m_probe.assign(text);
     if (!up)
         m_probe.append(width - text.size(), HIGH);
-    SqliteStatement* stmt = m_table.query(m_tag, up ? DbfTable::Query::SeekUp : DbfTable::Query::SeekDown, failure);
+    // A caller that read the record its last search found most likely reads this one's too: it
+    // comes with the search, not from a second query when its first field is read.
+    const bool whole = m_table.takeFieldRead();
+    using Q = DbfTable::Query;
+    SqliteStatement* stmt =
+        m_table.query(m_tag, up ? (whole ? Q::SeekUpRow : Q::SeekUp) : (whole ? Q::SeekDownRow : Q::SeekDown), failure);
     if (stmt)
         stmt->bindText(1, m_probe);
-    return searchResult(fetch(stmt, failure, true), text);
+    return searchResult(fetch(stmt, failure, !whole), text);
 }
 
 int TableCursor::seekNext(std::string_view text, EngineFailure& failure)

@@ -219,6 +219,44 @@ TEST_F(PagesTest, MovesDropUnwrittenChanges)
     EXPECT_EQ(text("Page"), pad("/edited", 40));
 }
 
+// A search brings its record along when the caller read the last one it found, and otherwise
+// leaves it to the first field read: either way it gives the record it found, and an Update after
+// it writes that record.
+TEST_F(PagesTest, ASearchGivesItsRecordWhetherTheLastOneWasReadOrNot)
+{
+    for (int n = 1; n <= 3; ++n)
+        addPage("10.0.0." + std::to_string(n), "s", 1, 1);
+    struct Step {
+        int record;
+        bool read;
+        const char* write;
+    };
+    const Step steps[] = {{1, false, "/w1"}, {2, true, nullptr}, {3, true, "/w3"}, {1, false, nullptr},
+        {2, false, "/w2"}, {1, true, nullptr}};
+    for (const Step& s : steps) {
+        const std::string ip = "10.0.0." + std::to_string(s.record);
+        ASSERT_EQ(table.GetEqual(key(ip, "s", 1, 1)), 0) << ip;
+        if (s.read) {
+            EXPECT_EQ(where(), pad(ip, 15) + "|" + pad("s", 20) + "|00001|0001");
+        }
+        if (s.write) {
+            table.setFieldValue("Page", s.write);
+            ASSERT_EQ(table.Update(), 0) << ip;
+        }
+    }
+    ASSERT_EQ(table.Commit(), 0);
+    TBDBF reader;
+    bind(reader, "Pages");
+    ASSERT_EQ(reader.OpenRecordSet(), 0);
+    const char* const pages[] = {"/w1", "/w2", "/w3"};
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(reader.GetEqual(key("10.0.0." + std::to_string(n), "s", 1, 1)), 0);
+        EXPECT_EQ(reader.FieldValue("Page").toString(), pad(pages[n - 1], 40)) << n;
+        EXPECT_EQ(reader.recordNumber(), n);
+    }
+    reader.CloseRecordSet();
+}
+
 TEST_F(TableTest, DescendingTagListsHighestFirst)
 {
     create("Referrers", referrerFields(), referrerKeys());
