@@ -287,7 +287,8 @@ private:
         bool found = false;
     };
     std::optional<AddressProbe> m_addressProbe;
-    /// The visit this run numbered last for a Visitor key.
+    /// The visit this run numbered last for a visitor, by its Key (site and address, as the
+    /// Visitor key holds them, in a quarter of the bytes: a busy day has 100,000s of them).
     struct NumberedVisit {
         int32_t visitor = 0;  ///< its running visitor number
         int32_t number = 0;   ///< its visit number

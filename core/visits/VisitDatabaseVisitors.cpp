@@ -90,7 +90,7 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
         // one no run has seen (older lines read late), which needs a number of its own.
         const values::Date lastVisit = whenField(TBVIS, "LastVDate", "LastVTime");
         const int32_t stored = numberField(TBVIS, "Visits");
-        NumberedVisit& numbered = m_numberedVisits[visitorRecordKey(v.IPAddress, site->Name)];
+        NumberedVisit& numbered = m_numberedVisits[v.Key];
         std::optional<int32_t> number;
         if (!(v.StartTime > lastVisit)) {
             const bool sameStart = numbered.number > 0 && numbered.start == v.StartTime;
