@@ -4,8 +4,13 @@
 // field of their tool bands and the wiring of those bands.
 #pragma once
 
+#include "values/Date.h"
+
+#include <QDate>
+
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,13 @@ HeaderStrip makeHeaderStrip(QWidget* parent, double scale);
 
 /// The date field of a window's tool bands: a calendar pop-up, shown day/month/year.
 QDateEdit* makeDateField(QWidget* parent, const char* objectName);
+
+/// The day of a date, as the date field shows it, and back (nullopt for a day the system cannot hold).
+inline QDate toQDate(values::Date date) { return QDate(date.year(), date.month(), date.day()); }
+inline std::optional<values::Date> fromQDate(const QDate& date)
+{
+    return values::Date::fromParts(date.year(), date.month(), date.day());
+}
 
 /// Adds the window's bands with every tool given its command, clicks going to `runTool`, and the
 /// named tool bars showing their captions only.

@@ -43,7 +43,6 @@ namespace ostrel::viewer {
 
 namespace {
 
-QDate qDate(values::Date date) { return QDate(date.year(), date.month(), date.day()); }
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const PERIOD_TOOLS[] = {"miPrdAll", "miPrdYear", "miPrdMonth", "miPrdWeek"};
@@ -150,7 +149,7 @@ void frmCharts::buildBands()
         if (m_updating)
             return;
         const QDate date = m_date->date();
-        if (auto picked = values::Date::fromParts(date.year(), date.month(), date.day()))
+        if (auto picked = fromQDate(date))
             m_model.txtFromDate_Validate(*picked);
     });
     m_bands->setHostedControl("miDate", m_date);
@@ -258,7 +257,7 @@ void frmCharts::refresh()
     m_desc->setText(qText(m_model.lblAdminObjectDesc));
     m_footer->setText(qText(m_model.chart.footer));
     m_canvas->show(m_model.chart, m_model.currentPage, m_model.legend);
-    m_date->setDate(qDate(m_model.txtFromDate));
+    m_date->setDate(toQDate(m_model.txtFromDate));
     for (int16_t i = 0; i < 4; ++i)
         m_bands->setChecked(PERIOD_TOOLS[i], m_model.Period == i);
     for (int16_t i = 0; i < 3; ++i)

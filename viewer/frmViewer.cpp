@@ -40,8 +40,6 @@ constexpr int PAGE_SPIDERS = 1;
 constexpr int PAGE_EXCEPTIONS = 2;
 constexpr int PAGE_CURRENT = 3;
 
-QDate qDate(values::Date date) { return QDate(date.year(), date.month(), date.day()); }
-
 const char* const VIEW_TOOLS[] = {"miVisitors", "miAlerts", "miSpiders", "miExceptions", "miCurrent"};
 
 // The window's tools and bands: what the toolbar, the menus, the header, the status band and the
@@ -128,7 +126,7 @@ void frmViewer::buildBands()
     connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (m_updating)
             return;
-        if (auto picked = values::Date::fromParts(date.year(), date.month(), date.day())) {
+        if (auto picked = fromQDate(date)) {
             m_model.pickDate(*picked);
             afterModelCall();
         }
@@ -327,7 +325,7 @@ void frmViewer::refresh()
     const bool idle = !m_model.busy();
     const bool dayTools = m_model.dayToolsEnabled();
     m_date->setEnabled(dayTools && idle);
-    m_date->setDate(qDate(m_model.ViewDate));
+    m_date->setDate(toQDate(m_model.ViewDate));
     for (const char* name : {"miPrev", "miNext"})
         tool(name)->setEnabled(dayTools && idle);
     for (const char* name :
