@@ -5,6 +5,7 @@
 #include "values/FixedText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ostrel::core {
@@ -28,6 +29,7 @@ Grid::Row Grid::makeRow() const
 
 void Grid::resizeCells(size_t before, size_t columns)
 {
+    m_sizedColumn = -1;
     for (Row& row : m_rows) {
         auto cells = std::make_unique<GridCell[]>(columns);
         std::move(row.cells.get(), row.cells.get() + std::min(before, columns), cells.get());
@@ -57,6 +59,7 @@ void Grid::setRowCount(int rows)
     } else if (rows < old) {
         notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(rows, old - 1); });
         m_rows.resize(size_t(rows));
+        m_sizedColumn = -1;
         dropMergesOutside();
         bool currentGone = m_currentRow >= rows;
         if (currentGone)
@@ -149,9 +152,13 @@ void Grid::autoSizeColumn(int col)
 {
     if (col < 0 || col >= columnCount())
         return;
-    int widest = 0;
-    for (const Row& row : m_rows)
-        widest = std::max(widest, row.cells[size_t(col)].characters);
+    if (m_sizedColumn != col) {
+        m_sizedWidest = 0;
+        for (const Row& row : m_rows)
+            m_sizedWidest = std::max(m_sizedWidest, row.cells[size_t(col)].characters);
+        m_sizedColumn = col;
+    }
+    const int widest = m_sizedWidest;
     // One character of room so the longest text is not flush against the next column.
     setColumnWidth(col, widest + 1);
 }
@@ -187,6 +194,7 @@ void Grid::removeRow(int row)
     if (!isDataRow(row))
         return;
     notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(row, row); });
+    rowLeavesSizedColumn(m_rows[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
     rowRemovedFromMerges(row);
     // The selection stays on the same visitor when a row above goes, and moves to the row that
@@ -199,6 +207,43 @@ void Grid::removeRow(int row)
     notify([&](GridObserver& o) { o.gridRowsRemoved(row, row); });
     if (currentGone)
         notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+}
+
+void Grid::removeRows(std::vector<int> rows)
+{
+    std::erase_if(rows, [&](int row) { return !isDataRow(row); });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, so the rows not yet removed keep their numbers.
+    for (auto end = rows.rbegin(); end != rows.rend();) {
+        auto start = end;
+        while (std::next(start) != rows.rend() && *std::next(start) == *start - 1)
+            ++start;
+        const int first = *start;
+        const int last = *end;
+        end = std::next(start);
+
+        notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(first, last); });
+        for (int row = first; row <= last; ++row)
+            rowLeavesSizedColumn(m_rows[size_t(row)]);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        for (int row = last; row >= first; --row)
+            rowRemovedFromMerges(row);
+        const bool currentGone = m_currentRow >= first && m_currentRow <= last;
+        if (m_currentRow > last)
+            m_currentRow -= last - first + 1;
+        else if (currentGone)
+            m_currentRow = isDataRow(first) ? first : (isDataRow(first - 1) ? first - 1 : -1);
+        notify([&](GridObserver& o) { o.gridRowsRemoved(first, last); });
+        if (currentGone)
+            notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+    }
+}
+
+void Grid::rowLeavesSizedColumn(const Row& row)
+{
+    if (m_sizedColumn >= 0 && row.cells[size_t(m_sizedColumn)].characters >= m_sizedWidest)
+        m_sizedColumn = -1;
 }
 
 void Grid::clearRows() { setRowCount(std::min(m_fixedRows, rowCount())); }
@@ -223,8 +268,15 @@ void Grid::setText(int row, int col, std::string_view text)
     GridCell* c = mutableCell(row, col);
     if (!c || c->text == text)
         return;
+    const int before = c->characters;
     c->text = std::string(text);
     c->characters = characterCount(c->text);
+    if (col == m_sizedColumn) {
+        if (c->characters > m_sizedWidest)
+            m_sizedWidest = c->characters;
+        else if (before >= m_sizedWidest && c->characters < before)
+            m_sizedColumn = -1;
+    }
     cellsChanged(row, col, col);
 }
 

@@ -143,6 +143,9 @@ public:
     /// Adds a row at the end and returns its number.
     int addRow(std::string_view rowData = {});
     void removeRow(int row);
+    /// Removes the data rows among `rows` (any order; duplicates and others ignored) as removeRow
+    /// would one after the other, each run of neighbouring rows in one step.
+    void removeRows(std::vector<int> rows);
     /// Removes every row but the fixed ones.
     void clearRows();
 
@@ -230,6 +233,8 @@ private:
     void endReset();
     void rowRemovedFromMerges(int row);
     void dropMergesOutside();
+    /// Forgets the sized column's widest text when the row's cell may have held it.
+    void rowLeavesSizedColumn(const Row& row);
     template <class F>
     void notify(F&& call)
     {
@@ -244,6 +249,10 @@ private:
     std::vector<GridObserver*> m_observers;
     std::vector<GridRange> m_merges;
     int m_outlineColumn = -1;
+    // The last auto-sized column's widest text, kept up to date while cells only widen, so that a
+    // grid sized after every added row is not read whole each time; -1: not known.
+    int m_sizedColumn = -1;
+    int m_sizedWidest = 0;
     int m_fixedRows = 1;
     int m_fixedColumns = 0;
     int m_currentRow = -1;

@@ -11,8 +11,12 @@
 
 #include "core/grid/GridPictures.h"
 #include "engine/LiveGrids.h"
+#include "values/FixedText.h"
 
 #include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ostrel::engine {
@@ -108,8 +112,45 @@ void VisitEnd::removeMarked()
             endVisit(i);
         }
     }
+    // Each grid loses the ended visitors' rows in one pass: removing them one by one searched
+    // and shifted the whole grid for every visitor.
+    removeGridRows(keys);
     // One compaction for the whole pass, by exact key; the others keep their order.
     m_context.visitors.remove(keys);
+}
+
+void VisitEnd::removeGridRows(const std::vector<std::string>& keys)
+{
+    if (keys.empty())
+        return;
+    // The visitors grid: each key's first row, matched as a find ignoring case would.
+    std::unordered_map<std::string, int> wanted;
+    for (const std::string& key : keys)
+        ++wanted[values::toLower(key)];
+    core::Grid& visitorsGrid = m_context.grids.VsGrid;
+    std::vector<int> rows;
+    for (int row = visitorsGrid.fixedRows(); row < visitorsGrid.rowCount() && rows.size() < keys.size(); ++row) {
+        if (const auto found = wanted.find(values::toLower(visitorsGrid.rowData(row)));
+            found != wanted.end() && found->second > 0) {
+            --found->second;
+            rows.push_back(row);
+        }
+    }
+    visitorsGrid.removeRows(std::move(rows));
+
+    // The pages grid: every row of those visitors, by exact key.
+    try {
+        const std::unordered_set<std::string_view> exact(keys.begin(), keys.end());
+        core::Grid& pages = m_context.grids.pageGrid;
+        rows.clear();
+        for (int row = pages.fixedRows(); row < pages.rowCount(); ++row) {
+            if (exact.contains(pages.rowData(row)))
+                rows.push_back(row);
+        }
+        pages.removeRows(std::move(rows));
+    } catch (const std::exception& e) {
+        m_context.errors.ReportError("RemoveFromGrid", false, {values::ERR_INTERNAL, e.what()});
+    }
 }
 
 void VisitEnd::endVisit(int32_t index)
@@ -126,10 +167,6 @@ void VisitEnd::endVisit(int32_t index)
         site->IdleSwept = true;
     }
 
-    core::Grid& visitorsGrid = m_context.grids.VsGrid;
-    if (const int row = visitorsGrid.findRow(visitor.Key, core::Grid::Match::NoCase); row >= 0)
-        visitorsGrid.removeRow(row);
-    RemoveFromGrid(visitor.Key);
     completeAlertRow(visitor);
 
     if (m_context.events.InterfaceInstances() > 0)
@@ -155,17 +192,6 @@ void VisitEnd::completeAlertRow(const core::CurrentVisitor& visitor)
     if (visitor.HackLevel > 3) {
         alerts.setPicture(row, core::ALERT_COL_DNS, core::PICTURE_HACKER);
         alerts.setForeColour(row, core::ALERT_COL_DNS, RED);
-    }
-}
-
-void VisitEnd::RemoveFromGrid(const std::string& key)
-{
-    try {
-        core::Grid& pages = m_context.grids.pageGrid;
-        for (int row = pages.findRow(key); row >= 0; row = pages.findRow(key))
-            pages.removeRow(row);
-    } catch (const std::exception& e) {
-        m_context.errors.ReportError("RemoveFromGrid", false, {values::ERR_INTERNAL, e.what()});
     }
 }
 

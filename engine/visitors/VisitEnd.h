@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 
 #include <string>
+#include <vector>
 
 namespace ostrel::engine {
 
@@ -57,7 +58,8 @@ private:
     bool markIdleOrEnded(core::CurrentVisitor& visitor, int64_t minutes) const;
     void endVisit(int32_t index);
     void completeAlertRow(const core::CurrentVisitor& visitor);
-    void RemoveFromGrid(const std::string& key);
+    /// Takes the ended visitors' rows out of the visitors and pages grids.
+    void removeGridRows(const std::vector<std::string>& keys);
     void removeMarked();
 
     VisitEndContext m_context;

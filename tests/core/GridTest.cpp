@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,60 @@ TEST(Grid, RemovingARowMovesTheLaterRowsUp)
     grid.removeRow(9);
     EXPECT_EQ(grid.rowCount(), 4);
     EXPECT_EQ(grid.text(0, 0), "Key");
+}
+
+TEST(Grid, RemovingSeveralRowsEndsAsRemovingThemOneByOne)
+{
+    struct Case {
+        std::vector<int> rows;
+        int current;
+    };
+    // Runs of neighbours, scattered rows, duplicates, any order, the heading and rows out of
+    // range; the current row above, inside, below and at the end of a run.
+    const Case cases[] = {
+        {{2, 3, 4}, 1},
+        {{2, 3, 4}, 3},
+        {{2, 3, 4}, 6},
+        {{5, 6}, 6},
+        {{1, 2, 3, 4, 5, 6}, 2},
+        {{6, 1, 4, 4, 0, 9, -1}, 4},
+        {{}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rows) + " current " + std::to_string(c.current));
+        Grid one;
+        Grid all;
+        for (Grid* grid : {&one, &all}) {
+            fill(*grid, {"a", "b", "c", "d", "e", "f"});
+            grid->setCurrentRow(c.current);
+            grid->mergeCells({5, 0, 6, 1});
+        }
+        std::vector<int> descending = c.rows;
+        std::sort(descending.rbegin(), descending.rend());
+        descending.erase(std::unique(descending.begin(), descending.end()), descending.end());
+        for (int row : descending)
+            one.removeRow(row);
+        all.removeRows(c.rows);
+        EXPECT_EQ(column0(all), column0(one));
+        EXPECT_EQ(all.currentRow(), one.currentRow());
+        EXPECT_EQ(all.mergedRange(all.rowCount() - 1, 0), one.mergedRange(one.rowCount() - 1, 0));
+    }
+}
+
+TEST(Grid, RemovingSeveralRowsTellsEachRunOnce)
+{
+    Grid grid;
+    fill(grid, {"a", "b", "c", "d", "e", "f"});
+    grid.setCurrentRow(2);
+    Recorder recorder;
+    recorder.grid = &grid;
+    grid.addObserver(&recorder);
+    grid.removeRows({6, 2, 3, 1});
+    grid.removeObserver(&recorder);
+    EXPECT_EQ(recorder.calls,
+        (std::vector<std::string>{"aboutToRemove 6-6 rows=7", "removed 6-6 rows=6", "aboutToRemove 1-3 rows=6",
+            "removed 1-3 rows=3", "current 1"}));
+    EXPECT_EQ(column0(grid), (std::vector<std::string>{"d", "e"}));
 }
 
 TEST(Grid, FindRowByRowData)
@@ -208,6 +264,44 @@ TEST(Grid, AutoSizeFitsTheLongestText)
     grid.setText(1, 2, "/");
     grid.autoSizeColumn(2);
     EXPECT_EQ(grid.column(2).width, 5) << "narrowed to the heading";
+}
+
+TEST(Grid, AutoSizeFollowsEveryChangeOfTheColumn)
+{
+    // Page column (heading "Page", 4 characters) of rows a..d: "/x", "/longest/page", "/mid/page", "/y".
+    struct Case {
+        const char* what;
+        std::function<void(Grid&)> change;
+        int width;
+    };
+    const Case cases[] = {
+        {"a row added and filled wider", [](Grid& g) { g.setText(g.addRow("e"), 2, "/even/longer/page"); }, 18},
+        {"the widest row removed", [](Grid& g) { g.removeRow(2); }, 10},
+        {"the widest among several removed",
+            [](Grid& g) {
+                g.removeRows({1, 2});
+            },
+            10},
+        {"another row removed", [](Grid& g) { g.removeRow(3); }, 14},
+        {"the widest text narrowed", [](Grid& g) { g.setText(2, 2, "/"); }, 10},
+        {"another text narrowed", [](Grid& g) { g.setText(3, 2, "/"); }, 14},
+        {"the rows cut", [](Grid& g) { g.setRowCount(2); }, 5},
+        {"another column's text", [](Grid& g) { g.setText(1, 1, "/a/very/long/text/elsewhere"); }, 14},
+        {"a new layout", [](Grid& g) { g.setFormatString("Key|No|Page|Referrer"); }, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid grid;
+        fill(grid, {"a", "b", "c", "d"});
+        const char* pages[] = {"/x", "/longest/page", "/mid/page", "/y"};
+        for (int row = 1; row <= 4; ++row)
+            grid.setText(row, 2, pages[row - 1]);
+        grid.autoSizeColumn(2);
+        EXPECT_EQ(grid.column(2).width, 14);
+        c.change(grid);
+        grid.autoSizeColumn(2);
+        EXPECT_EQ(grid.column(2).width, c.width);
+    }
 }
 
 TEST(Grid, ObserversAreToldBeforeAndAfterEachChange)
