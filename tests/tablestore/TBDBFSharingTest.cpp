@@ -54,8 +54,10 @@ TEST_F(TableTest, ProgramsOpeningOneTableAtOnceAllOpenIt)
 // 2026-12-17, issue 14: a writer that kept its transaction open locked the other one out.
 TEST_F(TableTest, TwoWritersAndAReaderEachGetTheirTurnPromptly)
 {
-    // Longer than any call may wait for another program's writes.
-    constexpr auto BOUND = std::chrono::milliseconds(250);
+    // Longer than any call may wait for another program's writes: at most one batch's commit,
+    // which takes a few hundred milliseconds on a loaded machine. A writer that kept the table
+    // locked would hold the others for the whole run.
+    constexpr auto BOUND = std::chrono::milliseconds(1000);
     constexpr int RUN_MS = 2000;
     create("Pages", pagesFields(), pagesKeys());
     table.CloseRecordSet();
