@@ -191,22 +191,8 @@ int Grid::addRow(std::string_view rowData)
 
 void Grid::removeRow(int row)
 {
-    if (!isDataRow(row))
-        return;
-    notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(row, row); });
-    rowLeavesSizedColumn(m_rows[size_t(row)]);
-    m_rows.erase(m_rows.begin() + row);
-    rowRemovedFromMerges(row);
-    // The selection stays on the same visitor when a row above goes, and moves to the row that
-    // took the removed row's place when the current row itself goes.
-    bool currentGone = m_currentRow == row;
-    if (m_currentRow > row)
-        --m_currentRow;
-    else if (currentGone && !isDataRow(m_currentRow))
-        m_currentRow = isDataRow(m_currentRow - 1) ? m_currentRow - 1 : -1;
-    notify([&](GridObserver& o) { o.gridRowsRemoved(row, row); });
-    if (currentGone)
-        notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+    if (isDataRow(row))
+        removeRun(row, row);
 }
 
 void Grid::removeRows(std::vector<int> rows)
@@ -222,22 +208,28 @@ void Grid::removeRows(std::vector<int> rows)
         const int first = *start;
         const int last = *end;
         end = std::next(start);
-
-        notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(first, last); });
-        for (int row = first; row <= last; ++row)
-            rowLeavesSizedColumn(m_rows[size_t(row)]);
-        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
-        for (int row = last; row >= first; --row)
-            rowRemovedFromMerges(row);
-        const bool currentGone = m_currentRow >= first && m_currentRow <= last;
-        if (m_currentRow > last)
-            m_currentRow -= last - first + 1;
-        else if (currentGone)
-            m_currentRow = isDataRow(first) ? first : (isDataRow(first - 1) ? first - 1 : -1);
-        notify([&](GridObserver& o) { o.gridRowsRemoved(first, last); });
-        if (currentGone)
-            notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
+        removeRun(first, last);
     }
+}
+
+void Grid::removeRun(int first, int last)
+{
+    notify([&](GridObserver& o) { o.gridRowsAboutToBeRemoved(first, last); });
+    for (int row = first; row <= last; ++row)
+        rowLeavesSizedColumn(m_rows[size_t(row)]);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    for (int row = last; row >= first; --row)
+        rowRemovedFromMerges(row);
+    // The selection stays on the same visitor when rows above go, and moves to the row that took
+    // the removed rows' place when the current row itself goes.
+    const bool currentGone = m_currentRow >= first && m_currentRow <= last;
+    if (m_currentRow > last)
+        m_currentRow -= last - first + 1;
+    else if (currentGone)
+        m_currentRow = isDataRow(first) ? first : (isDataRow(first - 1) ? first - 1 : -1);
+    notify([&](GridObserver& o) { o.gridRowsRemoved(first, last); });
+    if (currentGone)
+        notify([&](GridObserver& o) { o.gridCurrentRowChanged(m_currentRow); });
 }
 
 void Grid::rowLeavesSizedColumn(const Row& row)

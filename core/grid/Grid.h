@@ -218,6 +218,8 @@ private:
         int outlineLevel = -1;
         bool hidden = false;
     };
+    /// Removes data rows first..last, telling the observers once.
+    void removeRun(int first, int last);
     /// Gives every row `columns` cells, keeping the first ones of the `before` it had.
     void resizeCells(size_t before, size_t columns);
 
