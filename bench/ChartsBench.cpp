@@ -15,8 +15,8 @@
 #include "platform/fakes/RecordingPrompter.h"
 #include "platform/fakes/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
-#include "viewer/ChartBuilders.h"
-#include "viewer/ViewerProgram.h"
+#include "viewer/charts/ChartBuilders.h"
+#include "viewer/program/ViewerProgram.h"
 
 #include <sqlite3.h>
 

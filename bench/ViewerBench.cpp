@@ -12,8 +12,8 @@
 #include "platform/fakes/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
 #include "values/FixedText.h"
-#include "viewer/DayLists.h"
-#include "viewer/ViewerProgram.h"
+#include "viewer/daylists/DayLists.h"
+#include "viewer/program/ViewerProgram.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // OTView, the statistics viewer: start-up, then the start page until the user closes it. The
 // optional argument is the program folder (the whole command line, as the monitor passes it).
-#include "ViewerProgram.h"
-#include "ViewerWindows.h"
+#include "viewer/program/ViewerProgram.h"
+#include "viewer/program/ViewerWindows.h"
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"

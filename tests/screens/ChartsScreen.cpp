@@ -7,7 +7,7 @@
 #include "ScreenSupport.h"
 #include "ViewerFixture.h"
 
-#include "viewer/frmCharts.h"
+#include "viewer/charts/frmCharts.h"
 
 #include <QApplication>
 #include <QRadioButton>

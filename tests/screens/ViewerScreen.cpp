@@ -6,7 +6,7 @@
 #include "DayFixture.h"
 #include "ScreenSupport.h"
 
-#include "viewer/frmViewer.h"
+#include "viewer/daylists/frmViewer.h"
 
 #include <QApplication>
 

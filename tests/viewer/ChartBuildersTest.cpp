@@ -4,7 +4,7 @@
 // visit rule; exceptions of two types on two days; and the top-N orders with their ties.
 #include "ViewerFixture.h"
 
-#include "viewer/ChartBuilders.h"
+#include "viewer/charts/ChartBuilders.h"
 
 #include "core/visits/VisitTables.h"
 

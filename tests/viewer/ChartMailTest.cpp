@@ -4,7 +4,7 @@
 #include "SmtpPeer.h"
 #include "ViewerFixture.h"
 
-#include "viewer/ChartMail.h"
+#include "viewer/charts/ChartMail.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // chart file and CSV formats, and the widget's exports, chart file and mail offscreen.
 #include "ViewerFixture.h"
 
-#include "viewer/ChartCanvas.h"
-#include "viewer/ChartFile.h"
-#include "viewer/ChartWindow.h"
-#include "viewer/frmCharts.h"
+#include "viewer/charts/ChartCanvas.h"
+#include "viewer/charts/ChartFile.h"
+#include "viewer/charts/ChartWindow.h"
+#include "viewer/charts/frmCharts.h"
 
 #include "core/registry/RegSettings.h"
 #include "uikit/GridPrinter.h"

@@ -2,7 +2,7 @@
 #include "ViewerFixture.h"
 
 #include "core/registry/RegSettings.h"
-#include "viewer/SiteSelection.h"
+#include "viewer/program/SiteSelection.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -10,10 +10,10 @@
 #include "platform/fakes/RecordingPrompter.h"
 #include "platform/fakes/RecordingUrlOpener.h"
 #include "tests/support/TempDir.h"
-#include "viewer/DayLists.h"
-#include "viewer/ViewerProgram.h"
-#include "viewer/ViewerWindows.h"
-#include "viewer/frmSelect.h"
+#include "viewer/daylists/DayLists.h"
+#include "viewer/program/ViewerProgram.h"
+#include "viewer/program/ViewerWindows.h"
+#include "viewer/program/frmSelect.h"
 
 #include <QPushButton>
 

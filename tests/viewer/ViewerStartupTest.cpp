@@ -4,7 +4,7 @@
 #include "core/registry/RegSettings.h"
 #include "core/visits/VisitTables.h"
 #include "platform/FileNames.h"
-#include "viewer/ViewerSettings.h"
+#include "viewer/program/ViewerSettings.h"
 
 #include <fstream>
 #include <map>

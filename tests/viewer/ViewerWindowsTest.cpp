@@ -3,10 +3,10 @@
 
 #include "core/registry/RegSettings.h"
 #include "uikit/GridView.h"
-#include "viewer/ViewerWindows.h"
-#include "viewer/frmCharts.h"
-#include "viewer/frmSelect.h"
-#include "viewer/frmViewer.h"
+#include "viewer/charts/frmCharts.h"
+#include "viewer/daylists/frmViewer.h"
+#include "viewer/program/ViewerWindows.h"
+#include "viewer/program/frmSelect.h"
 
 #include <QAction>
 #include <QPushButton>

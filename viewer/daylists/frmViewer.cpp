@@ -2,8 +2,8 @@
 // The day-lists window; see frmViewer.h.
 #include "frmViewer.h"
 
-#include "WindowParts.h"
-#include "WindowPlacement.h"
+#include "viewer/program/WindowParts.h"
+#include "viewer/program/WindowPlacement.h"
 
 #include "core/grid/GridPictures.h"
 #include "uikit/BandControl.h"

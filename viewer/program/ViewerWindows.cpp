@@ -2,9 +2,9 @@
 // The viewer's windows; see ViewerWindows.h.
 #include "ViewerWindows.h"
 
-#include "frmCharts.h"
 #include "frmSelect.h"
-#include "frmViewer.h"
+#include "viewer/charts/frmCharts.h"
+#include "viewer/daylists/frmViewer.h"
 
 #include <QTimer>
 

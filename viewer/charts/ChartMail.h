@@ -5,7 +5,7 @@
 // it reports the monitor's mail; nothing is retried after the viewer ends.
 #pragma once
 
-#include "ViewerProgram.h"
+#include "viewer/program/ViewerProgram.h"
 
 #include "core/ErrorReporter.h"
 #include "core/grid/MainWindowState.h"

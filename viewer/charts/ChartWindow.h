@@ -9,9 +9,9 @@
 
 #include "ChartBuilders.h"
 #include "ChartData.h"
-#include "DayLists.h"
-#include "ViewerDatabase.h"
-#include "ViewerState.h"
+#include "viewer/daylists/DayLists.h"
+#include "viewer/program/ViewerDatabase.h"
+#include "viewer/program/ViewerState.h"
 
 #include "core/grid/Grid.h"
 #include "core/registry/cRegistry.h"

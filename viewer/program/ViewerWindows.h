@@ -4,11 +4,11 @@
 // page comes back whenever the other window closes; closing it closes the tables and quits.
 #pragma once
 
-#include "ChartMail.h"
-#include "ChartWindow.h"
-#include "DayLists.h"
 #include "SiteSelection.h"
 #include "ViewerProgram.h"
+#include "viewer/charts/ChartMail.h"
+#include "viewer/charts/ChartWindow.h"
+#include "viewer/daylists/DayLists.h"
 
 #include "uikit/GridPrinter.h"
 #include "uikit/ImageList.h"

@@ -4,8 +4,8 @@
 
 #include "ChartCanvas.h"
 #include "ChartFile.h"
-#include "WindowParts.h"
-#include "WindowPlacement.h"
+#include "viewer/program/WindowParts.h"
+#include "viewer/program/WindowPlacement.h"
 
 #include "platform/AtomicFile.h"
 #include "uikit/BandControl.h"

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "ChartData.h"
-#include "ViewerDatabase.h"
-#include "ViewerState.h"
+#include "viewer/program/ViewerDatabase.h"
+#include "viewer/program/ViewerState.h"
 
 #include "core/grid/Grid.h"
 #include "values/Date.h"

@@ -2,7 +2,7 @@
 // WindowPlacement: a viewer window's frame and the placement kept for it in twips.
 #pragma once
 
-#include "DayLists.h"
+#include "viewer/daylists/DayLists.h"
 
 #include <QRect>
 

@@ -8,9 +8,9 @@
 // of ViewerDatabase and writes none. Headless: the widget (frmViewer) shows it.
 #pragma once
 
-#include "ViewerDatabase.h"
-#include "ViewerReporter.h"
-#include "ViewerState.h"
+#include "viewer/program/ViewerDatabase.h"
+#include "viewer/program/ViewerReporter.h"
+#include "viewer/program/ViewerState.h"
 
 #include "core/grid/Grid.h"
 #include "core/registry/cRegistry.h"
