@@ -5,6 +5,7 @@
 #include "engine/LiveGrids.h"
 #include "platform/Prompter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ostrel::console {
@@ -34,6 +35,22 @@ constexpr int ALERTS_REFERRER_COL = 10;
 constexpr int SPIDERS_REFERRER_COL = 9;
 
 }  // namespace
+
+int AddTraceRow(core::Grid& trace, const core::SiteTable& sites, int site, std::string_view text)
+{
+    core::DrawingOff off(trace);
+    if (trace.rowCount() - trace.fixedRows() >= TRACE_ROWS)
+        trace.removeRow(trace.fixedRows());
+    const int row = trace.addRow();
+    if (site >= 1 && site <= sites.SiteCount()) {
+        trace.setText(row, 0, sites.site(site).Name);
+        trace.setText(row, 1, std::to_string(sites.site(site).LastReadPos));
+    }
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    trace.setText(row, 2, line);
+    return row;
+}
 
 const ViewSpec* viewSpec(int16_t view)
 {

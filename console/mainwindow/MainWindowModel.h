@@ -34,6 +34,12 @@ struct ToolState {
     bool on = false;
 };
 
+/// A monitor runs for months: the trace keeps its heading and this many events.
+inline constexpr int TRACE_ROWS = 5000;
+/// Appends an event to the trace: the site's name, its read position and the text (each TAB a
+/// blank). Once the grid holds TRACE_ROWS events, the oldest goes first. Returns the new row.
+int AddTraceRow(core::Grid& trace, const core::SiteTable& sites, int site, std::string_view text);
+
 /// One of the four views: the pane shown (0 to 3, in view order), its view tool and the title of
 /// the header strip.
 struct ViewSpec {

@@ -6,6 +6,7 @@
 
 #include "core/ProgramLog.h"
 #include "engine/LiveGrids.h"
+#include "uikit/GridPrinter.h"
 #include "uikit/GridView.h"
 #include "uikit/ImageList.h"
 
@@ -48,6 +49,8 @@ frmLog::frmLog(frmLogParts parts, QWidget* parent)
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { onTreeClicked(item); });
+    connect(
+        m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { onTreeDoubleClicked(item); });
     connect(m_tree, &QWidget::customContextMenuRequested, this, &frmLog::onTreeContextMenu);
     m_bands->setHostedControl("miTree", m_tree);
     // The page and the trace line fill what their pane leaves them.
@@ -75,7 +78,8 @@ frmLog::frmLog(frmLogParts parts, QWidget* parent)
     }
 
     buildBands();
-    registerOwnCommands();
+    m_printDialog = std::make_unique<uikit::PrintDialogChooser>(this);
+    m_printerChooser = m_printDialog.get();
 }
 
 frmLog::~frmLog() = default;
@@ -176,32 +180,11 @@ void frmLog::buildBands()
     });
 }
 
-void frmLog::registerOwnCommands()
+void frmLog::setCommands(MainCommands& commands)
 {
-    for (const std::string& tool : viewTools())
-        setCommand(tool, [this, tool] {
-            for (int16_t view = core::VIEW_VISITORS; view <= core::VIEW_EXCEPTIONS; ++view)
-                if (viewSpec(view)->tool == tool)
-                    m_parts.state.CurrentView = view;
-            SwitchView();
-        });
-    setCommand("miShowPages", [this] {
-        const bool shown = !m_parts.state.ShowVisitedPages;
-        m_parts.state.ShowVisitedPages = shown;
-        m_bands->setChecked("miShowPages", shown);
-        m_bands->setBandVisible("Band5", shown);
-    });
-    setCommand("miShowTrace", [this] {
-        const bool shown = !m_parts.state.ShowTraceView;
-        m_parts.state.ShowTraceView = shown;
-        m_bands->setChecked("miShowTrace", shown);
-        m_bands->setBandVisible("BandTrace", shown);
-        m_bands->setVisible("miLockTrace", shown);
-    });
-    setCommand("miLockTrace", [this] {
-        m_traceLocked = !m_traceLocked;
-        m_bands->setChecked("miLockTrace", m_traceLocked);
-    });
+    m_mainCommands = &commands;
+    for (const std::string& tool : MainCommands::commandNames())
+        m_bands->setCommand(tool);
 }
 
 void frmLog::setCommand(const std::string& tool, std::function<void()> command)
@@ -210,11 +193,53 @@ void frmLog::setCommand(const std::string& tool, std::function<void()> command)
     m_bands->setCommand(tool);
 }
 
-void frmLog::onToolClicked(const QString& name)
+void frmLog::onToolClicked(const QString& name) { ActiveBar_ToolClick(name.toStdString()); }
+
+void frmLog::ActiveBar_ToolClick(const std::string& tool)
 {
-    auto it = m_commands.find(name.toStdString());
-    if (it != m_commands.end())
+    if (auto it = m_commands.find(tool); it != m_commands.end())
         it->second();
+    else if (m_mainCommands)
+        m_mainCommands->ActiveBar_ToolClick(tool);
+}
+
+void frmLog::showPagesPane(bool shown)
+{
+    m_bands->setChecked("miShowPages", shown);
+    m_bands->setBandVisible("Band5", shown);
+}
+
+void frmLog::showTracePane(bool shown)
+{
+    m_bands->setChecked("miShowTrace", shown);
+    m_bands->setBandVisible("BandTrace", shown);
+    m_bands->setVisible("miLockTrace", shown);
+}
+
+void frmLog::setTraceLocked(bool locked)
+{
+    m_traceLocked = locked;
+    m_bands->setChecked("miLockTrace", locked);
+}
+
+void frmLog::hideToTray(const std::string& tip)
+{
+    hide();
+    emit sentToTray(qs(tip));
+}
+
+void frmLog::printGrid(const core::Grid& grid, const std::string& title)
+{
+    for (uikit::GridView* view : m_views)
+        if (view && &view->grid() == &grid)
+            view->print(qs(title), *m_printerChooser);
+}
+
+void frmLog::unload()
+{
+    if (m_parts.state.LayoutChanged)
+        saveLayout();
+    emit closeConfirmed();
 }
 
 void frmLog::applyStates(
@@ -323,6 +348,18 @@ void frmLog::onTreeClicked(QTreeWidgetItem* item)
     applyStates(m_model.selectedSiteToolStates(), &uikit::BandControl::setEnabled);
     ShowStatus(m_model.currentLogFileText());
     FillAlertSelector();
+}
+
+void frmLog::onTreeDoubleClicked(QTreeWidgetItem* item)
+{
+    if (item && m_mainCommands)
+        m_mainCommands->TreeView_DblClick(item->data(0, KEY_ROLE).toString().toStdString());
+}
+
+void frmLog::ShowPausedMarks()
+{
+    for (int32_t site = 1; site <= m_parts.sites.SiteCount(); ++site)
+        m_parts.live.UpdatePausedCaptions(site);
 }
 
 void frmLog::FillAlertSelector()

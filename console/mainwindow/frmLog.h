@@ -5,6 +5,7 @@
 // and allows comes from MainWindowModel and the headless grids; it never touches the engine.
 #pragma once
 
+#include "MainCommands.h"
 #include "MainWindowModel.h"
 
 #include "engine/ConsoleCaptions.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class QComboBox;
@@ -29,6 +31,7 @@ class ProgramLog;
 namespace ostrel::uikit {
 class GridView;
 class ImageList;
+class PrinterChooser;
 }  // namespace ostrel::uikit
 
 namespace ostrel::console {
@@ -54,10 +57,12 @@ inline constexpr const char* LAYOUT_FILE = "ostbar2.tb";
 /**
  * The main window. GUI thread only. It is the engine's caption sink (ConsoleCaptions), so the
  * counters caption and the tree texts the engine writes land in its header and tree.
+ * Its tools run the commands of MainCommands (setCommands); the window is their CommandHost.
  * Signal closeConfirmed: the user confirmed closing (outside service mode); the shut-down is the
- * receiver's. Signal hiddenToTray: in service mode the close only hid the window.
+ * receiver's. Signal hiddenToTray: in service mode the close only hid the window. Signal
+ * sentToTray(tip): the user sent the window to the tray; the tray icon is to show with the tip.
  */
-class frmLog final : public QMainWindow, public engine::ConsoleCaptions {
+class frmLog final : public QMainWindow, public engine::ConsoleCaptions, public CommandHost {
     Q_OBJECT
 public:
     explicit frmLog(frmLogParts parts, QWidget* parent = nullptr);
@@ -69,12 +74,14 @@ public:
 
     /// Shows the view named by CurrentView, checks its tool and titles the header; refreshes the
     /// counters for every value.
-    void SwitchView();
+    void SwitchView() override;
     /// Rebuilds the site tree and the site commands' states.
-    void SetToolBar();
+    void SetToolBar() override;
     /// Selects the current site's node and runs the tree's click for it.
-    void SelectCurrentSite();
-    void FillAlertSelector();
+    void SelectCurrentSite() override;
+    void FillAlertSelector() override;
+    /// Every site's tree text with its paused mark.
+    void ShowPausedMarks() override;
     void FillExceptionSelector();
     /// The general text and the scan state of the status band.
     void ShowStatus(std::string_view text);
@@ -82,11 +89,26 @@ public:
     /// Both pictures of the tree node with this key; a node that does not exist is ignored.
     void setNodePicture(std::string_view key, int picture);
 
-    /// Registers the command of a tool; clicks on it, in whichever band, run `command`.
+    /// The commands the tools run; they must outlive the window or be replaced first.
+    void setCommands(MainCommands& commands);
+    MainCommands* commands() { return m_mainCommands; }
+    /// Registers a command of a tool ahead of the main commands; clicks on it, in whichever band,
+    /// run `command`.
     void setCommand(const std::string& tool, std::function<void()> command);
+    /// The click event of the band control: the tool's command, if it has one.
+    void ActiveBar_ToolClick(const std::string& tool);
+    /// Printing asks this chooser instead of the print dialog (tests).
+    void setPrinterChooser(uikit::PrinterChooser& chooser) { m_printerChooser = &chooser; }
 
+    // CommandHost
+    void showPagesPane(bool shown) override;
+    void showTracePane(bool shown) override;
     /// The trace pane is locked: new trace rows are not scrolled to.
-    bool TraceLocked() const { return m_traceLocked; }
+    bool TraceLocked() const override { return m_traceLocked; }
+    void setTraceLocked(bool locked) override;
+    void hideToTray(const std::string& tip) override;
+    void printGrid(const core::Grid& grid, const std::string& title) override;
+    void unload() override;
 
     uikit::BandControl& bands() { return *m_bands; }
     MainWindowModel& model() { return m_model; }
@@ -108,6 +130,7 @@ public:
 signals:
     void closeConfirmed();
     void hiddenToTray();
+    void sentToTray(const QString& tip);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,10 +142,10 @@ private:
     QWidget* buildExceptionsPane();
     uikit::GridView* gridViewFor(core::Grid& grid, QWidget* parent);
     void buildBands();
-    void registerOwnCommands();
     void applyStates(const std::vector<ToolState>& states, void (uikit::BandControl::*set)(const std::string&, bool));
     void onToolClicked(const QString& name);
     void onTreeClicked(QTreeWidgetItem* item);
+    void onTreeDoubleClicked(QTreeWidgetItem* item);
     void onTreeContextMenu(const QPoint& pos);
     void onGridContextMenu(uikit::GridView* view, const QPoint& pos);
     void onAlertChosen(int position);
@@ -135,6 +158,9 @@ private:
     MainWindowModel m_model;
     uikit::BandControl* m_bands;
     std::map<std::string, std::function<void()>> m_commands;
+    MainCommands* m_mainCommands = nullptr;
+    std::unique_ptr<uikit::PrinterChooser> m_printDialog;
+    uikit::PrinterChooser* m_printerChooser = nullptr;
     QTreeWidget* m_tree = nullptr;
     std::map<std::string, QTreeWidgetItem*> m_nodes;
     QStackedWidget* m_panes = nullptr;

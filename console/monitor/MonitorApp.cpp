@@ -3,7 +3,10 @@
 #include "MonitorApp.h"
 
 #include "console/mainwindow/ConsoleIcons.h"
+#include "console/mainwindow/MainCommands.h"
+#include "console/mainwindow/frmAbout.h"
 #include "console/mainwindow/frmLog.h"
+#include "console/mainwindow/frmTraySummary.h"
 #include "core/SharedHelpers.h"
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
@@ -115,6 +118,8 @@ MonitorApp::MonitorApp(platform::Paths paths, std::vector<std::string> arguments
     connect(&m_timer1, &QTimer::timeout, this, [this] {
         m_schedule->Timer1_Timer();
         m_service->updateTray(m_visitors.CurrentVisitorCount());
+        if (m_traySummary && m_state.TraySummaryShown)
+            m_traySummary->Update();
         // A shut-down asked for during the tick's scan runs once the scan has stopped.
         if (m_scanning && m_scanning->host().stopRequested())
             EndSession();
@@ -340,6 +345,8 @@ void MonitorApp::loadConsole()
             m_state.CurrentSite = 0;
     }
 
+    m_state.TraySummaryVisible =
+        regBool(core::GetSetting(m_registry, m_state.UserSettingsName, "TraySummary", "Visible", "True"), true);
     if (m_windowed) {
         m_images = std::make_unique<uikit::ImageList>(uikit::ImageList::builtIn());
         addConsolePictures(*m_images);
@@ -356,7 +363,12 @@ void MonitorApp::loadConsole()
         m_window->load();
         connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::requestEnd);
         connect(m_window.get(), &frmLog::hiddenToTray, m_service.get(), &ServiceMode::windowHidden);
+        connect(m_window.get(), &frmLog::sentToTray, this, [this] {
+            m_service->windowHidden();
+            m_service->updateTray(m_visitors.CurrentVisitorCount());
+        });
         m_service->setWindow(m_window.get());
+        buildCommands();
         connect(m_email.get(), &engine::frmEmail::pendingEmailChanged, this, [this](bool visible, const QString& text) {
             m_window->bands().setCaption("miEmail", text.toStdString(), "BandStat");
             m_window->bands().setVisible("miEmail", visible);
@@ -384,20 +396,64 @@ void MonitorApp::buildScanning()
         }});
 }
 
+std::vector<std::filesystem::path> MonitorApp::companionFolders() const
+{
+    // Beside the monitor when installed; the program folder as the original kept them.
+    return {std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()), m_programFolder};
+}
+
+void MonitorApp::buildCommands()
+{
+    m_commands = std::make_unique<MainCommands>(
+        MainCommandsParts{m_state, m_sites, m_grids, *m_prompter, m_launcher, m_opener, m_clock, *m_log, *m_errors,
+            m_branding, m_programFolder, companionFolders(), [this] { return m_visitors.CurrentVisitorCount(); },
+            [this] { return core::WriteINI(*m_files, m_sites); },
+            [this](std::string_view address) { return m_database->LookupDNS(address, 0); }},
+        *m_window);
+    m_commands->setServiceStop([this] { requestEnd(); });
+    m_commands->setWindowOpener("frmTraySummary", [this](const WindowValues&) -> values::Result<void> {
+        openTraySummary();
+        return {};
+    });
+    m_commands->setWindowOpener("frmAbout", [this](const WindowValues&) -> values::Result<void> {
+        if (!m_about) {
+            const char* path = std::getenv("PATH");
+            m_about = new frmAbout(
+                AboutParts{m_branding.AppTitle, OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR, OSTREL_VERSION_PATCH,
+                    m_systemTimeDifference, m_launcher, findSystemInfoProgram(path ? path : "")},
+                m_window.get());
+        }
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+        return {};
+    });
+    connect(m_service.get(), &ServiceMode::traySummaryRequested, this, [this] { openTraySummary(); });
+    connect(m_service.get(), &ServiceMode::windowRestored, this, [this] {
+        if (m_traySummary)
+            m_traySummary->hide();
+    });
+    m_window->setCommands(*m_commands);
+}
+
+void MonitorApp::openTraySummary()
+{
+    if (!m_traySummary)
+        m_traySummary = std::make_unique<frmTraySummary>(
+            TraySummaryParts{m_sites, m_state, m_registry, *m_images, m_programFolder});
+    m_traySummary->Update();
+    m_traySummary->show();
+    m_state.TraySummaryShown = true;
+}
+
 void MonitorApp::startArchiver()
 {
-    // Beside the monitor when installed; the program folder as the original kept it.
-    for (const std::filesystem::path& folder :
-        {std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()), m_programFolder}) {
-        const std::filesystem::path program = folder / "OTArchive";
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(program, error))
-            continue;
-        if (auto started = m_launcher.start({program.string(), {"AUTO"}, {}, {}}); !started)
-            m_log->WriteProgramLog(
-                "The archiver " + program.string() + " could not be started: " + started.error().message);
+    const std::optional<std::filesystem::path> program = findCompanion(companionFolders(), "OTArchive");
+    if (!program)
         return;
-    }
+    if (auto started = m_launcher.start({program->string(), {"AUTO"}, {}, {}}); !started)
+        m_log->WriteProgramLog(
+            "The archiver " + program->string() + " could not be started: " + started.error().message);
 }
 
 void MonitorApp::StartTimers()
@@ -472,6 +528,12 @@ void MonitorApp::EndSession()
         m_scanning->ftp().closeAll();
     m_email->QueryUnload();
     m_email->Unload();
+    core::SaveSetting(
+        m_registry, m_state.UserSettingsName, "TraySummary", "Visible", m_state.TraySummaryVisible ? "True" : "False");
+    if (m_traySummary) {
+        m_traySummary->close();
+        m_traySummary.reset();
+    }
     m_database->unload();
 
     if (m_window && m_window->windowState() == Qt::WindowNoState) {
@@ -499,19 +561,10 @@ void MonitorApp::AddTrace(int site, std::string_view text)
 {
     if (!m_state.ShowTraceView)
         return;
-    // A monitor runs for months: the trace keeps its last rows only.
-    constexpr int TRACE_ROWS = 5000;
-    core::Grid& trace = m_grids.TraceGrid;
-    if (trace.rowCount() - trace.fixedRows() > TRACE_ROWS)
-        trace.removeRow(trace.fixedRows());
-    const int row = trace.addRow();
-    if (site >= 1 && site <= m_sites.SiteCount()) {
-        trace.setText(row, 0, m_sites.site(site).Name);
-        trace.setText(row, 1, std::to_string(m_sites.site(site).LastReadPos));
-    }
-    std::string line(text);
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    trace.setText(row, 2, line);
+    const int row = AddTraceRow(m_grids.TraceGrid, m_sites, site, text);
+    // A locked pane stays where the user is reading.
+    if (m_window && !m_window->TraceLocked())
+        m_grids.TraceGrid.selectRow(row);
 }
 
 }  // namespace ostrel::console

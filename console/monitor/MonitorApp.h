@@ -42,6 +42,7 @@
 #include "engine/visitors/VisitorEvents.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -65,6 +66,9 @@ class MessageBoxPrompter;
 namespace ostrel::console {
 
 class frmLog;
+class frmAbout;
+class frmTraySummary;
+class MainCommands;
 
 /// The version of the build, "major.minor.revision" with the revision in three digits at least.
 std::string versionText(int major, int minor, int revision);
@@ -91,6 +95,9 @@ public:
     /// loop: the handler only writes the signal's number down a pipe.
     static bool installSignalHandlers();
 
+    /// The main window once start-up has made it; nullptr without a screen.
+    frmLog* window() { return m_window.get(); }
+
 private:
     void SetStartupProperties();
     bool Main();
@@ -103,6 +110,10 @@ private:
     void EndSession();
     void onSignal();
     void startArchiver();
+    void buildCommands();
+    void openTraySummary();
+    /// Where the companion programs are looked for: beside the monitor, then the program folder.
+    std::vector<std::filesystem::path> companionFolders() const;
 
     // core::ConsoleEvents
     void AddLogEvent(std::string_view text, platform::EventLevel level) override;
@@ -154,6 +165,9 @@ private:
     std::unique_ptr<ScanEngine> m_scanning;
     std::unique_ptr<uikit::ImageList> m_images;
     std::unique_ptr<frmLog> m_window;
+    std::unique_ptr<MainCommands> m_commands;  ///< after the window, which it drives
+    std::unique_ptr<frmTraySummary> m_traySummary;
+    QPointer<frmAbout> m_about;  ///< deletes itself when closed
     std::unique_ptr<ScanSchedule> m_schedule;
     std::unique_ptr<engine::frmTouch> m_touch;
     std::unique_ptr<engine::DailyReportParts> m_reports;

@@ -147,6 +147,7 @@ void ServiceMode::SysTray_MouseDown(int button)
         m_window->raise();
         m_window->activateWindow();
     }
+    emit windowRestored();
 }
 
 }  // namespace ostrel::console

@@ -41,7 +41,7 @@ struct ServiceModeParts {
 
 /**
  * UI thread. The window is optional (a headless service has none). Signal `traySummaryRequested`:
- * the tray icon was clicked with another button than the left one.
+ * the tray icon was clicked with another button than the left one; `windowRestored`: with the left.
  */
 class ServiceMode final : public QObject {
     Q_OBJECT
@@ -78,6 +78,8 @@ public:
 
 signals:
     void traySummaryRequested();
+    /// The tray icon's left button brought the window back.
+    void windowRestored();
 
 private:
     void showCaption();

@@ -121,6 +121,22 @@ console::frmLog& ConsoleFixture::makeWindow()
     window = std::make_unique<console::frmLog>(console::frmLogParts{seams.state, seams.sites, seams.exTypes,
         seams.grids, live, seams.prompter, seams.log, images, appTitle, appFolder, "2.0.0"});
     relay.setTarget(window.get());
+    core::Branding branding;
+    branding.AppTitle = appTitle;
+    commands = std::make_unique<console::MainCommands>(
+        console::MainCommandsParts{seams.state, seams.sites, seams.grids, seams.prompter, stepLauncher, opener,
+            seams.clock, seams.log, seams.reporter, branding, appFolder, companionFolders,
+            [this] { return seams.visitors.CurrentVisitorCount(); },
+            [this]() -> values::Result<void> {
+                if (sitesWriteError)
+                    return *sitesWriteError;
+                steps.push_back("write sites");
+                return {};
+            },
+            [](std::string_view address) { return address == "192.0.2.10" ? std::string("host-10.example.net") : ""; }},
+        *window);
+    window->setCommands(*commands);
+    QObject::connect(window.get(), &console::frmLog::closeConfirmed, [this] { steps.push_back("unload"); });
     return *window;
 }
 

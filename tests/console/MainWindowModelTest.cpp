@@ -344,3 +344,24 @@ TEST(MainWindowModel, CloseAsksOutsideServiceModeAndSavesAChangedLayout)
     prompter.answers = {platform::PromptAnswer::Yes};
     EXPECT_TRUE(m.model.onCloseRequested(prompter).saveLayout);
 }
+
+// 2026-12-18, issue 40: the trace settled at 5,001 events instead of 5,000.
+TEST(MainWindowModel, TraceKeepsTheNewest5000Events)
+{
+    Model m;
+    core::Grid& trace = m.seams.grids.TraceGrid;
+    const int first = trace.fixedRows();
+    m.seams.sites.site(1).LastReadPos = 4096;
+    for (int i = 1; i <= console::TRACE_ROWS; ++i)
+        (void)console::AddTraceRow(trace, m.seams.sites, 1, "line " + std::to_string(i));
+    EXPECT_EQ(trace.rowCount() - first, 5000);
+    EXPECT_EQ(trace.text(first, 2), "line 1");
+
+    const int row = console::AddTraceRow(trace, m.seams.sites, 1, "GET\t/a\tb");
+    EXPECT_EQ(trace.rowCount() - first, 5000) << "the 5,001st event pushed the first out";
+    EXPECT_EQ(row, trace.rowCount() - 1);
+    EXPECT_EQ(trace.text(first, 2), "line 2");
+    EXPECT_EQ(trace.text(row, 0), "www.example.com");
+    EXPECT_EQ(trace.text(row, 1), "4096");
+    EXPECT_EQ(trace.text(row, 2), "GET /a b");
+}

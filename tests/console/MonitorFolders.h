@@ -45,8 +45,10 @@ struct MonitorFolders {
         std::filesystem::create_directories(root / "xdg");
     }
 
-    /// Starts the monitor; `extra` adds to (or overrides) the environment.
-    void start(QProcess& process, const QStringList& arguments = {}, const QProcessEnvironment& extra = {}) const
+    /// Starts the monitor (or another program on its folders); `extra` adds to (or overrides) the
+    /// environment.
+    void start(QProcess& process, const QStringList& arguments = {}, const QProcessEnvironment& extra = {},
+        const char* program = OSTREL_MONITOR) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Only a test that plays the service manager gives the monitor a notification socket.
@@ -57,7 +59,7 @@ struct MonitorFolders {
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert(extra);
         process.setProcessEnvironment(environment);
-        process.start(OSTREL_MONITOR, arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted(10'000));
     }
 

@@ -102,15 +102,16 @@ TEST(frmLog, ToolsWithoutACommandStandDisabledWhileTheRulesStillSetThem)
     w.state.CurrentSite = 1;
     console::frmLog& window = w.load();
     uikit::BandControl& bands = window.bands();
-    EXPECT_TRUE(bands.enabled("miEdit")) << "a site is selected";
-    EXPECT_FALSE(bands.action("miEdit", "BandToolBar")->isEnabled()) << "its command comes later";
+    EXPECT_TRUE(bands.enabled("miTrayShow"));
+    EXPECT_FALSE(bands.action("miTrayShow", "TrayPopup")->isEnabled()) << "it has no command";
     EXPECT_TRUE(bands.action("miViewAlerts", "BandToolBar")->isEnabled());
     EXPECT_TRUE(bands.action("miFileMenu", "mnMain")->isEnabled()) << "menu headings are not commands";
 
-    window.setCommand("miEdit", [] {});
-    EXPECT_TRUE(bands.action("miEdit", "BandToolBar")->isEnabled());
-    EXPECT_TRUE(bands.action("miEdit", "mnAction")->isEnabled());
-    EXPECT_TRUE(bands.action("miEdit", "TreePopup")->isEnabled());
+    int clicks = 0;
+    window.setCommand("miTrayShow", [&clicks] { ++clicks; });
+    EXPECT_TRUE(bands.action("miTrayShow", "TrayPopup")->isEnabled());
+    bands.action("miTrayShow", "TrayPopup")->trigger();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(frmLog, LoadSetsTheDesignedToolsTreeAndSelectors)
@@ -207,7 +208,7 @@ TEST(frmLog, VisitorPopupOpensOnlyOnTheVisitorGrids)
     EXPECT_FALSE(bands.enabled("miOpenReferrer"));
     EXPECT_TRUE(bands.enabled("miViewLog"));
     EXPECT_TRUE(bands.enabled("miWhois"));
-    EXPECT_FALSE(bands.action("miWhois", "Popup")->isEnabled()) << "no whois command yet";
+    EXPECT_TRUE(bands.action("miWhois", "Popup")->isEnabled());
 }
 
 TEST(frmLog, ShowAndCloseThePanes)

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the main window with fixture sites, visitors, alerts, spiders, exceptions, visited pages
 // and trace rows in one of its four views, so the look can be checked on a screenshot.
-//   main_window_screen VIEW [seconds] [popup]
+//   main_window_screen VIEW [seconds] [popup|tray|about]
 // VIEW is 1 visitors, 2 alerts (site 1 chosen, its second rule selected), 3 spiders or
-// 4 exceptions; "popup" opens the visitor pop-up over the first row.
+// 4 exceptions; "popup" opens the visitor pop-up over the first row, "tray" shows the tray summary
+// in its corner, "about" the about window over the main window.
 #include "ConsoleFixtures.h"
+
+#include "console/mainwindow/frmAbout.h"
+#include "console/mainwindow/frmTraySummary.h"
+#include "core/registry/RegistryStore.h"
+#include "platform/fakes/RecordingProcessLauncher.h"
 
 #include "uikit/GridView.h"
 
@@ -14,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace ostrel;
@@ -73,7 +80,30 @@ int main(int argc, char** argv)
     window.move(0, 0);
     window.show();
 
-    if (argc > 3 && std::string(argv[3]) == "popup")
+    const std::string extra = argc > 3 ? argv[3] : "";
+    core::RegistryStore store(folder.path().toStdString() + "/machine", folder.path().toStdString() + "/user");
+    core::cRegistry registry(store);
+    std::unique_ptr<console::frmTraySummary> summary;
+    platform::RecordingProcessLauncher launcher;
+    if (extra == "tray") {
+        core::SiteTable& sites = fixture.seams.sites;
+        sites.site(1).TotalVisitors = 31;
+        sites.site(1).DayVisitors = 27;
+        sites.site(2).TotalVisitors = 6;
+        sites.site(2).CurrentVisitors = 0;
+        sites.site(2).DayVisitors = 6;
+        sites.site(4).TotalVisitors = 0;
+        summary = std::make_unique<console::frmTraySummary>(
+            console::TraySummaryParts{sites, state, registry, fixture.images, fixture.appFolder});
+        summary->show();
+    }
+    if (extra == "about")
+        QTimer::singleShot(300, &window, [&window, &launcher] {
+            auto* about = new console::frmAbout({"Ostrel", 2, 0, 0, 3600, launcher, std::nullopt}, &window);
+            about->show();
+            about->move(window.geometry().center() - about->rect().center());
+        });
+    if (extra == "popup")
         QTimer::singleShot(700, &window, [&window] {
             uikit::GridView& grid = window.gridView(0);
             const QPoint at(grid.columnViewportPosition(4) + 40, grid.rowViewportPosition(0) + 8);
