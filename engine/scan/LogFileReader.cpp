@@ -83,7 +83,9 @@ LogFileReader::Next LogFileReader::GetNextLine(std::string_view& line, bool& cut
         m_searched = m_buffer.size() - m_start;
         if (m_searched > 0 && !m_unix)
             --m_searched;
-        if (m_buffer.size() - m_start >= MAX_LINE) {
+        // Cut only once a byte past MAX_LINE is in: a CR ending the cut part may be the first half
+        // of the line's CR LF, and a line of exactly MAX_LINE bytes is whole.
+        if (m_buffer.size() - m_start > MAX_LINE) {
             const bool wasSkipping = m_skipping;
             line = std::string_view(m_buffer).substr(m_start, MAX_LINE);
             // The cut line is returned now; its rest is skipped up to the line break.

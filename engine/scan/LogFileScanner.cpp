@@ -162,6 +162,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
     auto* record = &m_context.sites.site(site);
     m_context.state.Busy = true;
     m_stopped = false;
+    m_held = false;
     record->Scanning = true;
     LogScanState& scan = scanState(site);
     scan.FirstScanRunning = false;
@@ -195,7 +196,11 @@ void LogFileScanner::ScanLogFile(int32_t site)
     } else {
         return;  // failPath (or, for a stop inside a rotated file, EndScan) has run
     }
-    m_context.sites.site(site).RetryCount = 0;
+    auto& after = m_context.sites.site(site);
+    if (after.RetryCount > 0)
+        m_context.programLog.WriteProgramLog(
+            "The log file " + after.LastLogFile + " of site " + after.Name + " is read again");
+    after.RetryCount = 0;
     m_context.state.Busy = false;
 }
 
@@ -205,6 +210,11 @@ bool LogFileScanner::chooseFile(int32_t site, LogScanState& scan)
     auto* record = &m_context.sites.site(site);
     if (record->LookForNewest) {
         const std::string name = LogFileName(site);
+        if (name.empty() && m_context.host.stopRequested()) {
+            m_stopped = true;  // the FTP listing was cut short by the stop
+            EndScan(site);
+            return false;
+        }
         if (name.empty()) {
             reportNoFile(*record);
             record = &m_context.sites.site(site);
@@ -219,7 +229,7 @@ bool LogFileScanner::chooseFile(int32_t site, LogScanState& scan)
             if (!record->FTP && scan.inode != 0 && scan.file == record->LastLogFile && !readRotatedTail(site, scan))
                 return false;
             record = &m_context.sites.site(site);
-            if (m_stopped) {
+            if (m_stopped || m_held) {
                 // The rest of the rotated file comes first at the next scan.
                 record->LookForNewest = true;
                 EndScan(site);
@@ -228,12 +238,18 @@ bool LogFileScanner::chooseFile(int32_t site, LogScanState& scan)
             record->LastReadPos = 0;
             record->LastReadPosDay = 0;
             scan.fingerprint.clear();
+            scan.head.clear();
             scan.skippingLongLine = false;
         }
         record->LastLogFile = name;
         m_context.host.ShowCurrentLogFile();
     } else if (record->FTP) {
         if (!m_context.ftp || !m_context.ftp->FTPConnect(site)) {
+            if (m_context.host.stopRequested()) {
+                m_stopped = true;
+                EndScan(site);
+                return false;
+            }
             logError("Error connecting to FTP site: " + record->FTPDomain);
             failPath(site, *record, 0);
             return false;
@@ -272,7 +288,7 @@ void LogFileScanner::scanFtp(int32_t site, LogScanState& scan)
     startDayReread(site, record);
     scan.CurrentReadPos = record.LastReadPos;
     if (m_context.ftp)
-        m_context.ftp->startDownload(site, record.LastReadPos, scan.FirstScanRunning ? 0 : 120);
+        m_context.ftp->startDownload(site, record.LastReadPos, scan.FirstScanRunning ? 0 : int(m_ftpTimeout.count()));
     auto& after = m_context.sites.site(site);  // the download may have run the event loop
     if (after.LastReadPosDay == 0)
         after.LastReadPosDay = after.LastReadPos;
@@ -308,8 +324,9 @@ bool LogFileScanner::scanLocal(int32_t site, LogScanState& scan)
     return true;
 }
 
-void LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState& scan)
+bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState& scan)
 {
+    scan.lineHeld = false;
     if (!line.empty() && line.front() == '#') {
         if (auto text = FieldsLineText(line)) {
             applyFieldsLine(site, *text, scan);
@@ -319,6 +336,8 @@ void LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
         }
     } else if (m_context.sites.site(site).HasFieldsLine && !line.empty()) {
         m_context.sink.SplitLine(line, site, scan);
+        if (scan.lineHeld)
+            return false;
     }
     // Each complete line is handed over once: the saved position moves past it whatever the
     // decoder made of it. (The record is looked up after the sink, which may add sites.)
@@ -326,6 +345,7 @@ void LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
     record.LastReadPos = decltype(record.LastReadPos)(scan.CurrentReadPos);
     if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos)
         record.ResumePos = 0;
+    return true;
 }
 
 // The read loop. `finished`: the file is no longer written, so its unterminated last line is
@@ -359,7 +379,10 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
         fileStart = false;
         scan.LineStartPos = lineStart;
         scan.CurrentReadPos = reader.offset() + 1;
-        handLine(line, site, scan);
+        if (!handLine(line, site, scan)) {
+            m_held = true;  // the rest waits for the day's roll-over
+            return true;
+        }
         emptyLines = line.empty() ? emptyLines + 1 : 0;
         if (emptyLines >= EMPTY_LINES_STOP)
             return true;  // the rest is read by the next scans
@@ -379,7 +402,8 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
     if (finished && !reader.tail().empty() && !reader.skipping()) {
         scan.LineStartPos = reader.offset() + 1;
         scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;
-        handLine(reader.tail(), site, scan);
+        if (!handLine(reader.tail(), site, scan))
+            m_held = true;
     }
     return true;
 }
@@ -441,10 +465,18 @@ void LogFileScanner::failPath(int32_t site, core::SiteRecord& record, int errorN
     }
     if (errorNumber > 0)
         record.StatusText = "Error: " + description + " - " + record.LastLogFile;
+    // The trace is seldom on screen (never in a service): the program log says once why the site
+    // stopped reading, and when it pauses.
+    if (errorNumber > 0 && record.RetryCount == 0)
+        m_context.programLog.WriteProgramLog(
+            "The log file " + record.LastLogFile + " of site " + record.Name + " cannot be read: " + description);
     if (record.FTP && m_context.ftp)
         m_context.ftp->FTPClose(site);
-    if (++record.RetryCount > 3)
+    if (++record.RetryCount > 3 && !record.Paused) {
         record.Paused = true;
+        m_context.programLog.WriteProgramLog(
+            "Site " + record.Name + " is paused after " + std::to_string(record.RetryCount) + " failed scans in a row");
+    }
     record.LastScanTime = m_context.clock.now();
     if (m_context.settings.ChangeIconDuringScan)
         m_context.host.setSitePicture(site, ownPicture(record));

@@ -28,8 +28,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace ostrel::engine {
 
@@ -65,6 +67,9 @@ public:
     static constexpr int LINES_PER_YIELD = 100;
     static constexpr int EMPTY_LINES_STOP = 50;
     static constexpr size_t FINGERPRINT_BYTES = 64;
+    /// The start of a log that tells it from another file under its name: its first line or two,
+    /// with the server's first time stamp.
+    static constexpr size_t HEAD_BYTES = 256;
 
     explicit LogFileScanner(LogFileScannerContext context) : m_context(std::move(context)) {}
 
@@ -83,8 +88,9 @@ public:
     /// One complete line of the site's log, read locally or downloaded: a "#Fields:" header
     /// rebuilds the column map, other comments and empty lines are passed over, any other line
     /// goes to the sink once the columns are known; the saved position then moves to
-    /// scan.CurrentReadPos, whatever the decoder made of the line.
-    void handLine(std::string_view line, int32_t site, LogScanState& scan);
+    /// scan.CurrentReadPos, whatever the decoder made of the line. False when the sink held the
+    /// line for a day not yet begun: the position stays in front of it and the caller stops.
+    [[nodiscard]] bool handLine(std::string_view line, int32_t site, LogScanState& scan);
     /// The followed file is no longer the one read so far (replaced, or rewritten in place; its
     /// bytes in front of the saved position differ from the scan's fingerprint): it is read from
     /// its start, and the program log says the file `what`.
@@ -95,6 +101,8 @@ public:
     bool stopped() const { return m_stopped; }
     /// How often a long scan shows its progress (tests shorten it).
     void setProgressInterval(std::chrono::milliseconds interval) { m_progressInterval = interval; }
+    /// The time an FTP site's transfer may take after its first scan (tests shorten it).
+    void setFtpTimeout(std::chrono::seconds timeout) { m_ftpTimeout = timeout; }
 
 private:
     bool chooseFile(int32_t site, LogScanState& scan);
@@ -104,7 +112,11 @@ private:
     void startDayReread(int32_t site, core::SiteRecord& record);
     bool scanLocal(int32_t site, LogScanState& scan);
     bool followRotation(int32_t site, LogScanState& scan, int fd);
+    void followCutFile(int32_t site, LogScanState& scan, int fd, int64_t from, bool shorter);
+    bool readNeighbourTail(int32_t site, LogScanState& scan,
+        const std::function<bool(int fd, const struct stat& info)>& isIt, bool& found);
     bool readRotatedTail(int32_t site, LogScanState& scan);
+    bool readCopiedTail(int32_t site, LogScanState& scan, int followedFd);
     bool readLines(int32_t site, LogScanState& scan, LogFileReader& reader, int64_t size, bool finished);
     void finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan);
     void keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd);
@@ -118,7 +130,11 @@ private:
     /// Scan states by site and folder.
     std::map<std::pair<int32_t, std::string>, LogScanState> m_states;
     std::chrono::milliseconds m_progressInterval{1000};
+    /// A later scan's FTP transfer has two minutes; the first scan's is not limited.
+    std::chrono::seconds m_ftpTimeout{120};
     bool m_stopped = false;
+    /// The running scan met a line of a day not yet begun and ends in front of it.
+    bool m_held = false;
 };
 
 }  // namespace ostrel::engine

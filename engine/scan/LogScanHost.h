@@ -30,6 +30,8 @@ public:
     /// Lets timers, network and user events run once; the caller has set Busy. False when the
     /// program is ending: the scan stops after the line it has handed over, its position kept.
     virtual bool processEvents() = 0;
+    /// The program is ending: an operation cut short by it is no failure of the site.
+    virtual bool stopRequested() const { return false; }
 };
 
 /// The remote side of a site whose logs lie on an FTP server: the scanner only chooses the file
@@ -41,10 +43,10 @@ public:
     /// The remote file to follow, empty when the folder holds none.
     virtual std::string FTPGetFileName(int32_t site) = 0;
     virtual void FTPClose(int32_t site) = 0;
-    /// Downloads the site's LastLogFile from the saved read position `startByte` (counted from 1
-    /// like every read position; 0 = the whole file); each complete line goes back to the scanner
-    /// and the transfer's end calls EndScan. `timeoutSeconds`: how long the transfer may stay
-    /// quiet (0: the default).
+    /// Starts downloading the site's LastLogFile from the saved read position `startByte` (counted
+    /// from 1 like every read position; 0 = the whole file) and returns; each complete line goes
+    /// back to the scanner and the transfer's end calls EndScan. `timeoutSeconds`: the time the
+    /// whole transfer may take (0: no limit).
     virtual void startDownload(int32_t site, int64_t startByte, int timeoutSeconds) = 0;
 };
 

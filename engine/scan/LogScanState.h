@@ -46,8 +46,8 @@ struct LogHit {
 /**
  * One site's scan. The scanner (or the FTP transfer) sets the column map and the machine's offset
  * at the start of a scan and CurrentReadPos before each line; the decoder's beginScan takes the
- * time offset and empties the hit. A field whose slot is -1, or whose text does not convert,
- * keeps the value of an earlier line of the same scan until the hit is emptied.
+ * time offset; the decoder empties the hit before each line, so a field whose slot is -1, or
+ * whose text does not convert, is empty (0) rather than an earlier line's value.
  */
 struct LogScanState {
     int32_t site = 0;  ///< the site (1-based) being scanned
@@ -66,6 +66,10 @@ struct LogScanState {
     std::vector<std::string_view> fields;
     /// The running scan is the site's first one with no saved position.
     bool FirstScanRunning = false;
+    /// Set by the sink for a line that belongs to a day not yet begun (the roll-over at 00:01 has
+    /// not run): the position stays in front of it and the scan ends there, so a later scan reads
+    /// it once the day has rolled over.
+    bool lineHeld = false;
 
     // What identifies the followed file between scans; zero when not known (after a start).
     std::string file;     ///< path (an FTP site's remote name) whose identity is kept below
@@ -75,6 +79,9 @@ struct LogScanState {
     /// (copy-and-truncate, then grown again) or replaced on an FTP server no longer holds them
     /// there. An FTP site's next download begins with them.
     std::string fingerprint;
+    /// Up to HEAD_BYTES from the start of the file, of what has been read: a file cut in place
+    /// still begins with them, a new file under the same name (copytruncate) does not.
+    std::string head;
     /// The previous scan cut an over-long line whose end had not yet been written; the bytes up
     /// to its line break are skipped.
     bool skippingLongLine = false;
