@@ -79,7 +79,7 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
         }
         setFields(TBVIS,
             {
-                {"IP", v.IPAddress},
+                {"IP", storedAddress(v.IPAddress)},
                 {"Browser", v.Browser},
                 {"DNS", v.DNS},
             });

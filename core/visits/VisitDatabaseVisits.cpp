@@ -108,7 +108,7 @@ void VisitDatabase::setVisitStart(const PendingVisit& p)
 {
     setFields(TBVISITS,
         {
-            {"IP", p.ip},
+            {"IP", storedAddress(p.ip)},
             {"Site", p.site},
             {"Alert", yesNo(p.alert)},
             {"AlertNo", p.alertNo},
@@ -181,7 +181,7 @@ void VisitDatabase::AddPageToDatabase(int32_t index)
     // The same page number of a visit is never stored twice (lines read again).
     insertUnique(TBPG,
         {
-            {"IP", v.IPAddress},
+            {"IP", storedAddress(v.IPAddress)},
             {"Site", site->Name},
             {"VisitNo", visitNoText(v.VisitNumber)},
             {"Page", v.CurrentPage},
@@ -208,7 +208,7 @@ void VisitDatabase::AddDownload(int32_t index)
 
     insertUnlessFound(TBDL, visitDownloadsKey(v.IPAddress, site->Name, v.VisitNumber),
         {
-            {"IP", v.IPAddress},
+            {"IP", storedAddress(v.IPAddress)},
             {"Site", site->Name},
             {"VisitDate", v.PageTime.dateOnly()},
             {"VisitTime", timeText(v.PageTime)},

@@ -98,7 +98,24 @@ std::span<const VisitTableDef* const> created()
     return ORDER;
 }
 
-std::string ipKey(std::string_view ip) { return values::padRight(ip, IP_WIDTH); }
+std::string storedAddress(std::string_view ip)
+{
+    if (ip.size() <= IP_WIDTH)
+        return std::string(ip);
+    // FNV-1a over the whole text: stable across runs and programs, as a stored key must be.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : ip) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    constexpr size_t DIGEST = 16;
+    std::string digest(DIGEST, '0');
+    for (size_t i = DIGEST; i-- > 0; hash >>= 4)
+        digest[i] = "0123456789abcdef"[hash & 0xf];
+    return std::string(values::cutBytes(ip, IP_WIDTH - DIGEST - 1)) + "~" + digest;
+}
+
+std::string ipKey(std::string_view ip) { return values::padRight(storedAddress(ip), IP_WIDTH); }
 std::string siteKey(std::string_view site) { return values::padRight(site, SITE_WIDTH); }
 std::string referrerKey(std::string_view referrer) { return values::padRight(referrer, REFERRER_WIDTH); }
 

@@ -66,6 +66,10 @@ inline constexpr size_t IPCC_KEY_WIDTH = 12;
 inline constexpr std::string_view KEY0 = "key0";
 inline constexpr std::string_view DOWNLOADS_TAG = "key1";
 
+/// The address as the IP fields hold it: whole when it fits; a longer one (an IPv6 address with
+/// its zone, a host name logged as the client) keeps its start, "~" and a digest of the whole
+/// text, so two that share their first 45 characters stay two visitors.
+std::string storedAddress(std::string_view ip);
 /// Key parts: the text cut to the field's width (never splitting a character) and blank-padded.
 std::string ipKey(std::string_view ip);
 std::string siteKey(std::string_view site);

@@ -46,7 +46,19 @@ constexpr std::array<std::string_view, 12> MONTHS{
 
 }  // namespace
 
-void ClearHit(LogScanState& scan) { scan.hit = LogHit{}; }
+void ClearHit(LogScanState& scan)
+{
+    // In place: the texts keep their buffers, since every line of a scan empties the hit.
+    LogHit& hit = scan.hit;
+    hit.HitDate = {};
+    hit.HitTime = {};
+    for (std::string* text : {&hit.ClientIP, &hit.UserName, &hit.SiteName, &hit.ComputerName, &hit.ServerIP,
+             &hit.Method, &hit.Page, &hit.Query, &hit.Version, &hit.UserAgent, &hit.Cookie, &hit.Referrer})
+        text->clear();
+    for (int32_t* number :
+        {&hit.Status, &hit.Win32Status, &hit.BytesSent, &hit.BytesReceived, &hit.TimeTaken, &hit.ServerPort})
+        *number = 0;
+}
 
 void splitFields(std::string_view line, std::string_view separator, LogScanState& scan)
 {

@@ -15,7 +15,8 @@
 
 namespace ostrel::engine {
 
-/// Empties every text field and zeroes every number and date of the hit.
+/// Empties every text field and zeroes every number and date of the hit: before every line, so a
+/// field the line lacks (or cannot be read) is missing rather than an earlier line's value.
 void ClearHit(LogScanState& scan);
 
 /// Cuts the line at every separator into scan.fields (empty fields between two separators

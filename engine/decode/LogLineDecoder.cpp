@@ -89,6 +89,7 @@ void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, LogSca
         return;
     core::SiteRecord& site = m_context.sites.site(siteNumber);
     try {
+        ClearHit(scan);
         values::Date time;
         if (!readFields(line, site, scan, time) || !readPage(site, scan))
             return;
@@ -150,8 +151,12 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, L
         if (const auto when = readTime(*text))
             hit.HitTime = *when;
 
-    site.LastReadPos = decltype(site.LastReadPos)(scan.CurrentReadPos);
     time = hit.HitDate.dateOnly().addSeconds(hit.HitTime.timeSeconds() + scan.TimeOffsetSeconds);
+    if (holdForRollOver(time)) {
+        scan.lineHeld = true;
+        return false;
+    }
+    site.LastReadPos = decltype(site.LastReadPos)(scan.CurrentReadPos);
     if (time.dateOnly() != m_context.state.Today.dateOnly())
         return false;
     site.LastReadDateTime = time;
@@ -162,6 +167,19 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, L
     if (site.Rereading && site.LastReadPos > site.ResumePos)
         site.ResumePos = 0;
     return true;
+}
+
+bool LogLineDecoder::holdForRollOver(values::Date time) const
+{
+    // The day rolls over at 00:01 (its summaries and reports of the day just ended come first);
+    // a line of the next day met before then waits in the log instead of being dropped as another
+    // day's. Near midnight too, for a server whose clock runs a little ahead of this one.
+    const values::Date today = m_context.state.Today.dateOnly();
+    const values::Date nextDay = today.addDays(1);
+    if (time.dateOnly() != nextDay)
+        return false;
+    const values::Date now = m_context.clock.now();
+    return now >= nextDay.addMinutes(-ROLL_OVER_HOLD_MINUTES);
 }
 
 bool LogLineDecoder::readPage(core::SiteRecord& site, LogScanState& scan)

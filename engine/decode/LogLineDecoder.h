@@ -71,6 +71,10 @@ struct LogLineDecoderContext {
  */
 class LogLineDecoder final : public LogLineSink {
 public:
+    /// How long before midnight a line of the next day is held rather than dropped: servers whose
+    /// clocks run ahead of this machine's by up to this much lose none of the new day's lines.
+    static constexpr int64_t ROLL_OVER_HOLD_MINUTES = 10;
+
     explicit LogLineDecoder(LogLineDecoderContext context) : m_context(context) {}
 
     /// Empties the hit and takes the offset added to the scan's log times: the machine's own
@@ -83,6 +87,7 @@ public:
 
 private:
     bool readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time);
+    bool holdForRollOver(values::Date time) const;
     bool readPage(core::SiteRecord& site, LogScanState& scan);
     void readOtherFields(int16_t type, LogScanState& scan);
     void sweepByLogTime(int32_t site, const core::SiteRecord& record, values::Date time);

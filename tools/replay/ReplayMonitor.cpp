@@ -10,7 +10,6 @@
 #include "engine/scan/LogFormat.h"
 #include "values/FixedText.h"
 
-#include <fstream>
 #include <vector>
 
 namespace ostrel::tools {
@@ -84,8 +83,12 @@ void ReplayMonitor::feedLine(std::string_view line)
     if (line.starts_with('#')) {
         const engine::LogFormatRow* format = engine::findLogFormat(record.Type);
         if (const auto fields = engine::FieldsLineText(line);
-            fields && format && (!format->preset || format->fieldsLinesReplacePreset))
+            fields && format && (!format->preset || format->fieldsLinesReplacePreset)) {
             engine::ParseFieldsLine(m_scan.columns, record.Type, *fields);
+            // The scanner's rule: without IncludeQuery no query comes from a column of its own.
+            if (!record.IncludeQuery)
+                m_scan.columns.ColUriQuery = -1;
+        }
         return;
     }
     if (values::trim(line).empty())
@@ -119,27 +122,6 @@ size_t ReplayMonitor::feedLines(std::string_view text, int64_t offset, bool atEn
     return std::min(begin, text.size());
 }
 
-bool ReplayMonitor::feedFile(const std::filesystem::path& file)
-{
-    // Read in blocks, as the scanner reads a log: a day's file is never held whole.
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string pending;
-    std::vector<char> block(1 << 20);
-    int64_t offset = 0;
-    while (in) {
-        in.read(block.data(), std::streamsize(block.size()));
-        if (in.bad())
-            return false;
-        pending.append(block.data(), size_t(in.gcount()));
-        const size_t used = feedLines(pending, offset, in.eof());
-        offset += int64_t(used);
-        pending.erase(0, used);
-    }
-    return true;
-}
-
 bool ReplayMonitor::scanFile(const std::filesystem::path& file)
 {
     core::SiteRecord& record = site();
@@ -149,6 +131,15 @@ bool ReplayMonitor::scanFile(const std::filesystem::path& file)
     record.LastReadPos = 0;
     record.LookForNewest = true;
     m_engine->scanSite(1);
+    return record.RetryCount == 0;
+}
+
+bool ReplayMonitor::scanAgain()
+{
+    core::SiteRecord& record = site();
+    ++record.ScanCount;
+    m_engine->scanSite(1);
+    record.LiveHits = true;
     return record.RetryCount == 0;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/fakes/RecordingCaptions.h"
 #include "engine/scan/RobotsCache.h"
 #include "engine/visitors/VisitorEvents.h"
+#include "platform/fakes/FakeClock.h"
 #include "platform/fakes/RecordingSoundPlayer.h"
 
 #include <filesystem>
@@ -66,6 +67,11 @@ public:
     engine::LogScanState& scan() { return m_scan; }
     engine::LogLineDecoder& decoder();
     core::ProgramCounters& counters() { return m_seams.counters; }
+    engine::VisitorEvents& events() { return m_events; }
+    /// The monitor's clock (it starts a minute before the end of the replayed day) and window
+    /// state (Today): a test moves them as time passes and the day rolls over.
+    platform::FakeClock& clock() { return m_clock; }
+    core::MainWindowState& state() { return m_state; }
 
     /// One line of the log as the scanner hands it on: a "#Fields:" header sets the column map,
     /// other comments and empty lines are passed over, anything else is decoded.
@@ -73,12 +79,12 @@ public:
     /// Every line of the text, whatever its line ends (CR LF, LF or CR alone); a leading UTF-8
     /// byte-order mark is not part of the first line.
     void feedText(std::string_view text);
-    /// The whole file, read in blocks; false when it cannot be opened or read.
-    bool feedFile(const std::filesystem::path& file);
     /// The site's first scan of the file by the log file scanner, as the monitor runs it: the
     /// file is the site's log (its folder and name as the mask), read from its start. False when
     /// the scan failed (the site's status text says why).
     bool scanFile(const std::filesystem::path& file);
+    /// The site's next scan, as the schedule runs it: what was written since the last one.
+    bool scanAgain();
     /// Ends every open visit, as the idle sweep does at the end of the day, and commits the tables.
     void finish();
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ostrel-replay: feeds a log file through the monitor's line decoder into fresh tables in a
-// temporary data folder (reverse DNS off, no action run) and prints what the tables hold.
+// ostrel-replay: a site's first scan of a log file by the monitor's own scanner and line decoder
+// (the same reader, line ends and column rules), into fresh tables in a temporary data folder
+// (reverse DNS off, no action run); prints what the tables hold.
 //
 //   ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] [--include-query]
-//                 [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE
+//                 [--crlf] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE
+//
+// --crlf reads the file as a site with Unix line ends off does: only CR LF ends a line.
 //   ostrel-replay --tables DATAFOLDER     prints the tables of a monitor's data folder, read-only
 //
 // --data keeps the tables in FOLDER (which must be empty or new) instead of a temporary folder.
@@ -24,7 +27,7 @@ int usage(const std::string& problem)
 {
     std::cerr << "ostrel-replay: " << problem << "\n"
               << "usage: ostrel-replay --type w3c|iis|ncsa|proxy|firewall|isa [--date yyyy-mm-dd] "
-                 "[--include-query] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE\n"
+                 "[--include-query] [--crlf] [--domain NAME] [--home PAGE] [--keep | --data FOLDER] LOGFILE\n"
               << "       ostrel-replay --tables DATAFOLDER\n";
     return 2;
 }
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
             dateText = value();
         } else if (arg == "--include-query") {
             site.IncludeQuery = true;
+        } else if (arg == "--crlf") {
+            site.Unix = false;
         } else if (arg == "--domain") {
             site.Domain = value();
         } else if (arg == "--home") {
@@ -112,8 +117,8 @@ int main(int argc, char** argv)
     int result = 0;
     try {
         ostrel::tools::ReplayMonitor monitor(folder, *day, site);
-        if (!monitor.feedFile(file)) {
-            std::cerr << "ostrel-replay: cannot read " << file << "\n";
+        if (!monitor.scanFile(std::filesystem::absolute(file))) {
+            std::cerr << "ostrel-replay: cannot read " << file << ": " << monitor.site().StatusText << "\n";
             result = 1;
         } else {
             monitor.finish();

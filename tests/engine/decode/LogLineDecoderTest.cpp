@@ -291,5 +291,151 @@ TEST_F(LogLineDecoderTest, BrokenLinesAreSkipped)
     monitor->finish();
 }
 
+TEST_F(LogLineDecoderTest, TheFirstScanSplitsAVisitOnlyAfterMoreThanTheInactivityMinutes)
+{
+    // Minutes count minute boundaries: 10:00:59 to 10:10:00 is 10 (one visit), 10:00:00 to
+    // 10:11:00 is 11 (two).
+    struct Case {
+        const char* first;
+        const char* second;
+        int visitors;
+    };
+    for (const Case& c :
+        {Case{"10:00:59", "10:10:00", 1}, Case{"10:00:00", "10:10:59", 1}, Case{"10:00:00", "10:11:00", 2}}) {
+        openW3c();
+        monitor->feedLine(w3c(c.first, "10.0.15.1", "/a.htm"));
+        monitor->feedLine(w3c(c.second, "10.0.15.1", "/b.htm"));
+        EXPECT_EQ(monitor->site().TotalVisitors, c.visitors) << c.first << " " << c.second;
+    }
+}
+
+TEST_F(LogLineDecoderTest, ALateLineOfAVisitJustEndedIsDropped)
+{
+    openW3c();
+    monitor->site().ScanCount = 2;
+    monitor->feedLine(w3c("10:00:05", "10.0.16.1", "/a.htm"));
+    monitor->finish();                                          // the idle sweep ends the visit
+    monitor->feedLine(w3c("10:00:05", "10.0.16.1", "/b.htm"));  // written before the end
+    EXPECT_EQ(pageOf("10.0.16.1"), "dropped");
+    EXPECT_EQ(monitor->site().TotalVisitors, 1);
+    monitor->feedLine(w3c("10:00:06", "10.0.16.1", "/c.htm"));  // a second later: a new visit
+    EXPECT_EQ(pageOf("10.0.16.1"), "c.htm");
+    EXPECT_EQ(monitor->site().TotalVisitors, 2);
+}
+
+TEST_F(LogLineDecoderTest, AnAgentDashTakesTheMethodAsItsBrowser)
+{
+    openW3c();
+    monitor->feedLine(w3c("10:00:00", "10.0.17.1", "/a.htm", 200, "GET", "-"));
+    monitor->feedLine(w3c("10:00:00", "10.0.17.2", "/a.htm", 200, "-", "-"));
+    EXPECT_EQ(monitor->visitors()[monitor->visitors().find(1, "10.0.17.1")].Browser, "GET");
+    EXPECT_EQ(monitor->visitors()[monitor->visitors().find(1, "10.0.17.2")].Browser, "-");
+}
+
+TEST_F(LogLineDecoderTest, ANewVisitorsReferrerFollowsTheSitesRules)
+{
+    struct Case {
+        const char* name;
+        std::string domain;
+        std::string user;
+        std::string referrer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"other site", "www.shop.example", "-", "http://search.example/?q=shoes", "http://search.example/?q=shoes"},
+        {"own site", "www.shop.example", "bob", "http://www.shop.example/index.htm", ""},
+        {"user name without referrer", "www.shop.example", "bob", "-", "bob"},
+        {"one-character user name", "www.shop.example", "b", "-", ""},
+        {"empty Domain keeps none", "", "bob", "http://search.example/", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        open(0).feedLine("#Fields: date time c-ip cs-username cs-method cs-uri-stem sc-status cs(Referer)");
+        monitor->site().Domain = c.domain;
+        const std::string ip = "10.0.18." + std::to_string(++n);
+        monitor->feedLine("2024-03-09 10:00:00 " + ip + " " + c.user + " GET /a.htm 200 " + c.referrer);
+        EXPECT_EQ(monitor->visitors()[monitor->visitors().find(1, ip)].Referrer, c.expected) << c.name;
+    }
+    // NCSA quotes its referrer: the quotes go, and its "-" is no referrer, as W3C's is (one
+    // request counts the same in every format).
+    open(2);
+    monitor->feedLine(
+        R"(10.0.18.9 - - [09/Mar/2024:10:00:00 +0000] "GET /a.htm HTTP/1.1" 200 10 "http://search.example/" "Mozilla/4.0")");
+    monitor->feedLine(R"(10.0.18.10 - - [09/Mar/2024:10:00:00 +0000] "GET /a.htm HTTP/1.1" 200 10 "-" "Mozilla/4.0")");
+    EXPECT_EQ(monitor->visitors()[monitor->visitors().find(1, "10.0.18.9")].Referrer, "http://search.example/");
+    EXPECT_EQ(monitor->visitors()[monitor->visitors().find(1, "10.0.18.10")].Referrer, "");
+}
+
+TEST_F(LogLineDecoderTest, VisitThresholdsRaiseTheirExceptionsWithTheirValuesOnce)
+{
+    // 134 at five minutes on a page (not four), naming that page; 131 at the 26th page with 26;
+    // 130 once the visit is over ten minutes old, with the limit as its value; each once.
+    openW3c();
+    const auto at = [](int minute, int second) {
+        char text[16];
+        std::snprintf(text, sizeof text, "10:%02d:%02d", minute, second);
+        return std::string(text);
+    };
+    monitor->feedLine(w3c(at(0, 0), "10.0.19.1", "/p1.htm"));
+    monitor->feedLine(w3c(at(0, 10), "10.0.19.1", "/p2.htm"));
+    monitor->feedLine(w3c(at(4, 59), "10.0.19.1", "/p3.htm"));  // 4 minutes on p2: nothing
+    monitor->feedLine(w3c(at(9, 0), "10.0.19.1", "/p4.htm"));   // 5 minutes on p3: 134
+    for (int page = 5; page <= 27; ++page)
+        monitor->feedLine(w3c(at(9, page), "10.0.19.1", "/p" + std::to_string(page) + ".htm"));
+    monitor->feedLine(w3c(at(11, 0), "10.0.19.1", "/p28.htm"));  // 11 minutes into the visit: 130
+    monitor->feedLine(w3c(at(12, 0), "10.0.19.1", "/p29.htm"));
+    monitor->finish();
+    EXPECT_EQ(column(Exceptions, "Number"), (Strings{"134", "131", "130"}));
+    EXPECT_EQ(column(Exceptions, "Value"), (Strings{"p3.htm", "26", "10"}));
+}
+
+TEST_F(LogLineDecoderTest, TooManyNotFoundCarriesItsCountAsValue)
+{
+    openW3c();
+    monitor->site().Ex404Limit = 3;
+    for (int n = 1; n <= 3; ++n)
+        monitor->feedLine(w3c("10:00:0" + std::to_string(n), "10.0.20.1", "/gone" + std::to_string(n) + ".htm", 404));
+    monitor->finish();
+    EXPECT_EQ(column(Exceptions, "Number"), (Strings{"404", "404", "404", "161"}));
+    EXPECT_EQ(column(Exceptions, "Value").back(), "3");
+}
+
+struct CountingListener : engine::VisitorEventListener {
+    int arrived = 0;
+    int moved = 0;
+    void VisitorArrived(const engine::VisitorArrival&) override { ++arrived; }
+    void VisitorPageMove(std::string_view, std::string_view, values::Date, std::string_view) override { ++moved; }
+};
+
+TEST_F(LogLineDecoderTest, LinesTheLastRunHandledRebuildTheVisitButRaiseNothing)
+{
+    // While ResumePos is not 0 the visit, its counters and its Visitor and Visits records are
+    // rebuilt; no event, no pages grid row, no page record and no stored exception.
+    for (const bool rereading : {true, false}) {
+        openW3c();
+        CountingListener listener;
+        monitor->events().subscribe(listener);
+        if (rereading) {
+            monitor->site().Rereading = true;
+            monitor->site().ResumePos = 1'000'000;
+        }
+        monitor->feedLine(w3c("10:00:00", "10.0.21.1", "/a.htm"));
+        monitor->feedLine(w3c("10:00:01", "10.0.21.1", "/missing.htm", 404));
+        monitor->feedLine(w3c("10:00:02", "10.0.21.1", "/setup.exe"));
+        const core::Grid& pages = monitor->grids().pageGrid;
+        EXPECT_EQ(pages.rowCount() - pages.fixedRows(), rereading ? 0 : 3);
+        EXPECT_EQ(listener.arrived, rereading ? 0 : 1);
+        EXPECT_EQ(listener.moved, rereading ? 0 : 2);
+        EXPECT_EQ(monitor->visitors()[1].PagesSeen, 3);
+        EXPECT_EQ(monitor->site().HitCount, 3);
+        monitor->events().unsubscribe(listener);
+        monitor->finish();
+        EXPECT_EQ(column(Pages, "Page").size(), rereading ? 0u : 3u);
+        EXPECT_EQ(column(Exceptions, "Number"), rereading ? Strings{} : (Strings{"404", "150"}));
+        EXPECT_EQ(column(Visits, "VisitNo").size(), 1u);
+        EXPECT_EQ(column(Downloads, "IP").size(), 1u) << "a download is the visit's, read again or not";
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::test

@@ -73,7 +73,7 @@ struct CrossFormat : ::testing::Test, DecoderFixture {
     {
         generate(format, folder / (format + ".log"));
         open(type, includeQuery);
-        EXPECT_TRUE(monitor->feedFile(folder / (format + ".log")));
+        EXPECT_TRUE(monitor->scanFile(folder / (format + ".log")));
         // The rows of the pages grid carry the page with its query.
         Strings result;
         const core::Grid& pages = monitor->grids().pageGrid;
