@@ -34,7 +34,7 @@ public:
     /// The program is to end: the running scan stops after the line it has handed over, at its
     /// next turn of the event loop, with its position kept.
     void requestStop() { m_stopRequested = true; }
-    bool stopRequested() const { return m_stopRequested; }
+    bool stopRequested() const override { return m_stopRequested; }
     /// A scan of the site has ended: a tree text that showed its progress gets its own back.
     void scanEnded(int32_t site);
 

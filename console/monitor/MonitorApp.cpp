@@ -328,7 +328,7 @@ void MonitorApp::loadConsole()
         });
     m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{m_state, m_grids, *m_live, m_sites,
         m_settings, *m_email, *m_errors, *m_log, m_programFolder, m_branding.AppTitle});
-    m_touch = std::make_unique<engine::frmTouch>(m_sites, m_clock,
+    m_touch = std::make_unique<engine::frmTouch>(m_sites, m_clock, *m_log,
         [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
             std::string_view address, int32_t visitNo) {
             return m_database->AddException(site, number, time, std::move(value), address, visitNo);
@@ -495,6 +495,9 @@ void MonitorApp::requestEnd()
     // that ran it ends the session, so the tables and the read positions agree.
     if (m_state.Busy && m_scanning) {
         m_scanning->host().requestStop();
+        // An FTP operation the scan waits for, or a transfer beside it, ends now, not when a
+        // slow server is done.
+        m_scanning->ftp().closeAll();
         return;
     }
     EndSession();
@@ -518,14 +521,15 @@ void MonitorApp::EndSession()
     if (m_window)
         m_window->ShowScanStatus("Closing...");
 
+    // Transfers still running end first, so the positions written are those of their last lines.
+    if (m_scanning)
+        m_scanning->ftp().closeAll();
     if (auto written = core::WriteINI(*m_files, m_sites); !written)
         m_errors->ReportError("EndSession", false, written.error());
     (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);
     m_email->SendTimer().stop();
     m_touch->TouchTimer().stop();
     m_touch->stop();
-    if (m_scanning)
-        m_scanning->ftp().closeAll();
     m_email->QueryUnload();
     m_email->Unload();
     core::SaveSetting(

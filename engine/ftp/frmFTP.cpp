@@ -281,12 +281,19 @@ void frmFTP::FTPClose(int32_t site)
     if (it == m_components.end())
         return;
     Component& c = *it->second;
-    if (c.kind != Component::Kind::None && !c.finished) {
+    if (c.kind == Component::Kind::Download && !c.ended) {
+        // What has not been cut into lines yet is read again by the next download.
+        c.chunks.clear();
+        c.queued = 0;
         c.finished = true;
         c.result = CURLE_ABORTED_BY_CALLBACK;
         c.failure = "The connection was closed";
-        if (c.kind == Component::Kind::Download)
-            schedulePump(c);  // the transfer's end still finishes its scan
+        dropConnection(c);
+        endOfTransfer(site);
+    } else if (c.kind != Component::Kind::None && !c.finished) {
+        c.finished = true;
+        c.result = CURLE_ABORTED_BY_CALLBACK;
+        c.failure = "The connection was closed";
         c.wake();
     }
     dropConnection(c);

@@ -5,17 +5,20 @@
 // position, cutting the bytes into lines that go back to the log file scanner; the end of each
 // download finishes the scan there. It never touches another site's scan state, and it never
 // blocks: every operation runs on the Qt event loop, and a caller that needs the outcome waits
-// in a nested loop, as the scanner does whenever it lets the loop run.
+// in a nested loop, as the scanner does whenever it lets the loop run; a download never waits: it
+// runs on the loop while other sites are scanned, within its time limit, and ends its scan.
 //
 // A site's connection:
 //   closed -> logged on      FTPConnect: log-on (AUTH TLS first when the server offers it)
 //   logged on -> listing     FTPGetFileName, wildcard mask: LIST of FTPPath until it has ended
 //   logged on -> sizing      FTPGetFileName, one file name: SIZE of that file
 //   logged on -> receiving   startDownload: REST (a little before the saved position, whose
-//                            bytes in front must be those read before) and RETR; chunks are cut
-//                            into lines from the loop (pump), and the transfer's end runs
-//                            endOfTransfer (EndScan, or a new download from the start of a
-//                            replaced file)
+//                            bytes in front must be those read before) and RETR, returning at
+//                            once; chunks are cut into lines from the loop (pump), and the
+//                            transfer's end runs endOfTransfer (EndScan, or a new download from
+//                            the start of a replaced file)
+//   receiving -> logged off  timeLimit (the scan's time-out for the whole transfer) or FTPClose
+//                            (a stop): the lines received whole are decoded, the scan ends
 //   any -> closed            FTPClose, or an operation that failed (the next scan logs on again)
 #pragma once
 
@@ -63,10 +66,11 @@ std::string FtpTraceText(std::string_view line);
 
 /**
  * The FTP connections of the monitor, one per FTP site, created at the site's first FTPConnect.
- * Lives on the UI thread and runs on its event loop. FTPConnect, FTPGetFileName and
- * startDownload return once their operation has ended, the loop running meanwhile (the scanner
- * holds Busy, so no second scan starts); the lines of a download reach the scanner's handLine
- * from the loop, never from inside libcurl.
+ * Lives on the UI thread and runs on its event loop. FTPConnect and FTPGetFileName return once
+ * their operation has ended, the loop running meanwhile (the scanner holds Busy, so no second
+ * scan starts); startDownload returns at once, and the site stays Scanning until the transfer's
+ * end calls EndScan. The lines of a download reach the scanner's handLine from the loop, never
+ * from inside libcurl.
  */
 class frmFTP final : public QObject, public LogFtpSource {
 public:
@@ -79,10 +83,12 @@ public:
     /// The remote log file to read (relative to FTPPath); empty when none was found or on failure.
     std::string FTPGetFileName(int32_t site) override;
     /// Logs the site's connection off and drops the carried line tail; a transfer still running
-    /// ends there (its scan is finished).
+    /// ends there and then, its scan finished at the last whole line received, and an operation
+    /// waited for returns at once.
     void FTPClose(int32_t site) override;
+    /// Starts the download and returns; `timeoutSeconds` bounds the whole transfer (0: none).
     void startDownload(int32_t site, int64_t startByte, int timeoutSeconds) override;
-    /// Logs every connection off (shut-down).
+    /// Logs every connection off (a stop: within a moment, whatever the servers do).
     void closeAll();
 
 private:
@@ -92,7 +98,7 @@ private:
     bool setUp(Component& c, const core::SiteRecord& record, std::string_view fileName);
     CURLcode run(Component& c, std::chrono::milliseconds idleLimit);
     void beginDownload(int32_t site, Component& c, int64_t startByte);
-    void waitUntilEnded(Component& c);
+    void timeLimit(int32_t site, Component& c);
     void dropConnection(Component& c);
     std::string describe(const Component& c, CURLcode code) const;
     void directoryEntry(int32_t site, const FtpListEntry& entry);
@@ -103,7 +109,7 @@ private:
         LogScanState& scan, const Component& c, int64_t chunkStart, std::string_view chunk, int64_t end) const;
     void abortDownload(Component& c);
     void endOfTransfer(int32_t site);
-    void errorEvent(int32_t site, const Component& c);
+    void errorEvent(int32_t site, Component& c);
     void trace(int32_t site, std::string_view text);
     void setStatus(std::string_view text);
 

@@ -40,7 +40,8 @@ struct frmFTP::Component {
     std::string sizeReply;
 
     // The download.
-    int timeoutSeconds = 0;
+    int timeoutSeconds = 0;   ///< for the whole transfer; 0: none
+    uint64_t downloads = 0;   ///< downloads begun, so a time limit knows its own
     int64_t startOffset = 0;  ///< offset of the saved position: where lines are cut from
     int64_t restOffset = 0;   ///< where the server was asked to start (REST)
     int64_t received = 0;     ///< bytes handed over since restOffset
@@ -57,6 +58,10 @@ struct frmFTP::Component {
     bool pumpScheduled = false;
     bool ended = true;
     bool firstLine = false;
+    /// A line of a day not yet begun came: the download ends in front of it.
+    bool held = false;
+    /// A transfer was cut off by the server and logged; the next whole one is logged too.
+    bool dropLogged = false;
     FtpLineCutter cutter;
 
     ~Component()

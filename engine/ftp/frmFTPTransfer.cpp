@@ -8,8 +8,8 @@
 #include "engine/EngineLog.h"
 #include "values/FixedText.h"
 
-#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -36,8 +36,30 @@ void frmFTP::startDownload(int32_t site, int64_t startByte, int timeoutSeconds)
         return;
     }
     c.timeoutSeconds = timeoutSeconds;
+    const uint64_t download = ++c.downloads;
     beginDownload(site, c, startByte);
-    waitUntilEnded(c);
+    // The whole transfer has the time-out, however steadily a slow server keeps it alive; the
+    // first scan's has none (a day's log may take long), and neither keeps other sites waiting.
+    if (timeoutSeconds > 0)
+        QTimer::singleShot(std::chrono::seconds(timeoutSeconds), this, [this, site, download] {
+            const auto it = m_components.find(site);
+            if (it != m_components.end() && it->second->downloads == download)
+                timeLimit(site, *it->second);
+        });
+}
+
+void frmFTP::timeLimit(int32_t site, Component& c)
+{
+    if (c.kind != Component::Kind::Download || c.ended || c.finished)
+        return;
+    const auto& record = m_context.sites.site(site);
+    c.failure = "The transfer of " + record.LastLogFile + " took longer than " + std::to_string(c.timeoutSeconds) +
+        " s; the next scan goes on from the last whole line";
+    m_context.programLog.WriteProgramLog("FTP: " + c.failure + " (site " + record.Name + ")");
+    c.finished = true;
+    c.result = CURLE_OPERATION_TIMEDOUT;
+    dropConnection(c);
+    schedulePump(c);  // what has arrived is decoded, then the transfer's end finishes the scan
 }
 
 void frmFTP::beginDownload(int32_t site, Component& c, int64_t startByte)
@@ -62,6 +84,7 @@ void frmFTP::beginDownload(int32_t site, Component& c, int64_t startByte)
     c.recent.clear();
     c.cutter = FtpLineCutter(scan.skippingLongLine);
     c.firstLine = true;
+    c.held = false;
     record.FTPPartialLine.clear();
     record.FTPTransferRunning = true;
 
@@ -91,15 +114,6 @@ void frmFTP::beginDownload(int32_t site, Component& c, int64_t startByte)
         c.result = CURLE_FAILED_INIT;
         schedulePump(c);
     }
-}
-
-void frmFTP::waitUntilEnded(Component& c)
-{
-    QEventLoop loop;
-    c.loop = &loop;
-    while (!c.ended)
-        loop.exec();
-    c.loop = nullptr;
 }
 
 void frmFTP::schedulePump(Component& c)
@@ -153,6 +167,8 @@ void frmFTP::dataReceived(int32_t site, Component& c, std::string_view chunk)
     const int64_t chunkStart = c.cutter.consumed() + int64_t(c.cutter.tail().size());
     int64_t lastEnd = -1;
     c.cutter.feed(chunk, [&](std::string_view line, int64_t end, bool cut) {
+        if (c.held)
+            return;
         // A UTF-8 byte-order mark written by some editors and tools would hide a header line.
         constexpr std::string_view BOM = "\xEF\xBB\xBF";
         if (c.firstLine && c.startOffset == 0 && line.starts_with(BOM))
@@ -163,11 +179,18 @@ void frmFTP::dataReceived(int32_t site, Component& c, std::string_view chunk)
             m_context.programLog.WriteProgramLog("A line longer than " + std::to_string(FtpLineCutter::MAX_LINE) +
                 " bytes was cut in " + m_context.sites.site(site).LastLogFile + " at position " +
                 std::to_string(scan.CurrentReadPos));
-        m_context.scanner.handLine(line, site, scan);
+        if (!m_context.scanner.handLine(line, site, scan)) {
+            c.held = true;  // the rest waits for the day's roll-over
+            return;
+        }
         lastEnd = end;
     });
     if (lastEnd >= 0)
         keepFingerprint(scan, c, chunkStart, chunk, lastEnd);
+    if (c.held) {
+        abortDownload(c);
+        return;
+    }
     constexpr size_t KEPT = LogFileScanner::FINGERPRINT_BYTES;
     if (chunk.size() >= KEPT) {
         c.recent.assign(chunk.substr(chunk.size() - KEPT));
@@ -221,14 +244,25 @@ void frmFTP::endOfTransfer(int32_t site)
         beginDownload(site, c, 0);
         return;
     }
-    if (c.result != CURLE_OK)
+    if (c.result != CURLE_OK && !c.held)
         errorEvent(site, c);
-    if (c.result == CURLE_OK || c.received > 0) {
+    if (c.result == CURLE_OK && c.dropLogged) {
+        const auto& record = m_context.sites.site(site);
+        m_context.programLog.WriteProgramLog(
+            "FTP: " + record.LastLogFile + " of site " + record.Name + " is transferred whole again");
+        c.dropLogged = false;
+    }
+    if (!c.held && (c.result == CURLE_OK || c.received > 0)) {
         const int64_t chunkStart = c.cutter.consumed() + int64_t(c.cutter.tail().size());
         c.cutter.finish([&](std::string_view line, int64_t end, bool) {
             LogScanState& scan = m_context.scanner.scanState(site);
+            if (c.held)
+                return;
             scan.CurrentReadPos = c.startOffset + end + 1;
-            m_context.scanner.handLine(line, site, scan);
+            if (!m_context.scanner.handLine(line, site, scan)) {
+                c.held = true;
+                return;
+            }
             keepFingerprint(m_context.scanner.scanState(site), c, chunkStart, {}, end);
         });
     }
@@ -247,11 +281,20 @@ void frmFTP::endOfTransfer(int32_t site)
     c.wake();
 }
 
-void frmFTP::errorEvent(int32_t site, const Component& c)
+void frmFTP::errorEvent(int32_t site, Component& c)
 {
-    // A connection aborted or reset by the peer is not reported: the next scan resumes there.
-    if (isConnectionDrop(c.easy, c.result))
+    // A connection aborted or reset by the peer is not traced: the next scan resumes there. The
+    // program log says so once, since a server that resets every transfer reads nothing.
+    if (isConnectionDrop(c.easy, c.result)) {
+        if (!c.dropLogged) {
+            const auto& record = m_context.sites.site(site);
+            m_context.programLog.WriteProgramLog("FTP: the transfer of " + record.LastLogFile + " from " +
+                record.FTPDomain + " was cut off (" + describe(c, c.result) + "); site " + record.Name +
+                " reads on from the last whole line at its next scans");
+            c.dropLogged = true;
+        }
         return;
+    }
     const std::string description = describe(c, c.result);
     trace(site, "FTP ERROR:" + description);
     setStatus(description);

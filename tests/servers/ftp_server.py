@@ -9,6 +9,8 @@
 #                               client receives a chunk that ends exactly there
 #   --drop-at N                 in the first download that passes offset N: send up to N, then
 #                               cut both connections without a goodbye
+#   --trickle-from N            from offset N on, send a download's bytes one at a time, one every
+#                               --trickle-every seconds (default 1), as a server on a failing link
 #   --port N                    listen on this port instead of a free one
 import argparse
 import os
@@ -49,6 +51,11 @@ class PacedFile:
     def read(self, size=-1):
         global DROPPED
         at = self.raw.tell()
+        if ARGS.trickle_from is not None and size != 0:
+            if at < ARGS.trickle_from:
+                return self.raw.read(ARGS.trickle_from - at if size < 0 else min(size, ARGS.trickle_from - at))
+            time.sleep(ARGS.trickle_every)
+            return self.raw.read(1)
         for limit, drop in ((ARGS.split_at, False), (ARGS.drop_at, True)):
             if limit is None or (drop and DROPPED):
                 continue
@@ -79,7 +86,7 @@ class PacedFile:
 class PeerFS(AbstractedFS):
     def open(self, filename, mode):
         raw = super().open(filename, mode)
-        if "r" in mode and (ARGS.split_at is not None or ARGS.drop_at is not None):
+        if "r" in mode and (ARGS.split_at is not None or ARGS.drop_at is not None or ARGS.trickle_from is not None):
             return PacedFile(raw, self.cmd_channel)
         return raw
 
@@ -109,6 +116,8 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--split-at", type=int)
     parser.add_argument("--drop-at", type=int)
+    parser.add_argument("--trickle-from", type=int)
+    parser.add_argument("--trickle-every", type=float, default=1.0)
     parser.add_argument("--port", type=int, default=0)
     ARGS = parser.parse_args()
 

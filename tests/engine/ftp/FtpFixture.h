@@ -65,11 +65,18 @@ protected:
         sites.Sites.push_back(site);
         return sites.SiteCount();
     }
-    /// One scan as the schedule runs it, the next one looking for the newest file again.
+    /// One scan as the schedule runs it, to the end of its download, the next one looking for the
+    /// newest file again.
     void scan(int32_t site)
     {
         ScannerFixture::scan(site);
+        waitForScanEnd(site);
         sites.site(site).LookForNewest = true;
+    }
+    /// Runs the event loop until the site's scan has ended (a download returns at once).
+    void waitForScanEnd(int32_t site)
+    {
+        EXPECT_TRUE(ostrel::test::waitUntil([&] { return !sites.site(site).Scanning; }, std::chrono::seconds(60)));
     }
     /// What the sink was handed for one site: each line's text and read position.
     std::vector<std::pair<std::string, int64_t>> linesOf(int32_t site) const

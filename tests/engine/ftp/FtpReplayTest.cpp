@@ -56,7 +56,7 @@ TEST_P(FtpReplay, AnFtpSiteFillsTheTablesAsTheReplayOfTheSameLog)
         ++sites.site(site).ScanCount;
         remoteScanner.ScanLogFile(site);
         sites.site(site).LookForNewest = true;
-        EXPECT_FALSE(sites.site(site).Scanning);
+        waitForScanEnd(site);
     };
 
     write(day.substr(0, third), "access.log");

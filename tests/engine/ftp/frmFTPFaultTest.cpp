@@ -72,4 +72,54 @@ TEST_F(FtpFault, AServerGoneBetweenScansFailsTheScanThenResumes)
     EXPECT_NE(lines[10].first.find("/page10.htm"), std::string::npos);
 }
 
+// 2026-12-18, issue 34: a server sending a byte now and then kept its transfer, every other site
+// and the shut-down waiting for minutes.
+TEST_F(FtpFault, ATricklingTransferEndsAtItsTimeLimitWhileOtherSitesAreScanned)
+{
+    const std::string text = HEADER + logLines(0, 20);
+    const size_t slowFrom = text.find("/page12.htm");  // inside a line
+    ASSERT_TRUE(startServer({"--trickle-from", QString::number(slowFrom), "--trickle-every", "0.2"}));
+    write(text, "access.log");
+    write(HEADER + logLines(0, 3), "local.log");
+    const int32_t remote = addFtpSite(0, "access.log");
+    const int32_t local = addSite(0, "local.log", false);
+    scanner.setFtpTimeout(std::chrono::seconds(2));
+
+    sites.site(remote).ScanCount = 1;  // a later scan: its transfer has the time limit
+    const auto started = std::chrono::steady_clock::now();
+    ScannerFixture::scan(remote);
+    EXPECT_TRUE(sites.site(remote).Scanning) << "the download goes on after the scan's call";
+    EXPECT_FALSE(state.Busy);
+    scan(local);
+    EXPECT_EQ(linesOf(local).size(), 3u);
+
+    waitForScanEnd(remote);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_EQ(linesOf(remote).size(), 12u);
+    EXPECT_EQ(sites.site(remote).LastReadPos, int64_t(text.find("2026-12-17", text.find("/page11.htm"))) + 1)
+        << "in front of the line that was still arriving";
+    EXPECT_NE(programLog().find("took longer than 2 s"), std::string::npos) << programLog();
+    EXPECT_FALSE(sites.site(remote).FTPTransferRunning);
+}
+
+// 2026-12-18, issue 34: a stop waited for the slow transfer.
+TEST_F(FtpFault, AStopEndsATricklingTransferAtOnceAtTheLastWholeLine)
+{
+    const std::string text = HEADER + logLines(0, 20);
+    ASSERT_TRUE(startServer({"--trickle-from", QString::number(text.find("/page5.htm")), "--trickle-every", "0.5"}));
+    write(text, "access.log");
+    const int32_t remote = addFtpSite(0, "access.log");
+    ScannerFixture::scan(remote);  // the first scan: no time limit
+    ASSERT_TRUE(ostrel::test::waitUntil([&] { return linesOf(remote).size() == 5u; }));
+    const auto stopped = std::chrono::steady_clock::now();
+    ftp->closeAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_FALSE(sites.site(remote).Scanning);
+    EXPECT_FALSE(sites.site(remote).FTPTransferRunning);
+    EXPECT_EQ(sites.site(remote).LastReadPos, int64_t(text.find("2026-12-17", text.find("/page4.htm"))) + 1);
+    EXPECT_EQ(linesOf(remote).size(), 5u);
+}
+
 }  // namespace ostrel::engine::test

@@ -422,6 +422,7 @@ TEST_F(FtpScan, WithoutAChosenFileNothingIsFetched)
     sites.site(remote).LookForNewest = false;  // and no LastLogFile from an earlier run
     ++sites.site(remote).ScanCount;
     scanner.ScanLogFile(remote);
+    waitForScanEnd(remote);
     EXPECT_TRUE(linesOf(remote).empty()) << "the folder's listing is no log";
     EXPECT_FALSE(sites.site(remote).Scanning);
     EXPECT_NE(traces().find("FTP ERROR:No remote log file has been chosen"), std::string::npos);
