@@ -30,8 +30,9 @@ constexpr long MAX_REDIRECTS = 5;
 
 }  // namespace
 
-frmTouch::frmTouch(core::SiteTable& sites, const platform::Clock& clock, AddException addException, QObject* parent)
-    : QObject(parent), m_sites(sites), m_clock(clock), m_addException(std::move(addException))
+frmTouch::frmTouch(core::SiteTable& sites, const platform::Clock& clock, core::ProgramLog& programLog,
+    AddException addException, QObject* parent)
+    : QObject(parent), m_sites(sites), m_clock(clock), m_programLog(programLog), m_addException(std::move(addException))
 {
     m_timer.setInterval(TOUCH_TIMER_MS);
     connect(&m_timer, &QTimer::timeout, this, &frmTouch::TouchTimer_Timer);
@@ -54,7 +55,7 @@ void frmTouch::TouchTimer_Timer()
     const values::Date now = m_clock.now();
     for (int32_t s = 1; s <= m_sites.SiteCount(); ++s) {
         core::SiteRecord& site = m_sites.site(s);
-        if (site.Deleted || !site.Touch || !(now > site.NextTouchTime))
+        if (site.Deleted || !site.Touch || now.addSeconds(DUE_SLACK_S) < site.NextTouchTime)
             continue;
         site.NextTouchTime = now.addMinutes(site.TouchEvery);
         // A site still waiting from an earlier tick (a slow server ahead of it) is not asked twice.
@@ -126,10 +127,15 @@ void frmTouch::finish(int32_t site, bool ok, const std::string& description)
         return;
     core::SiteRecord& record = m_sites.site(site);
     if (ok) {
-        if (record.TouchFailed)
+        if (record.TouchFailed) {
+            m_programLog.WriteProgramLog(
+                "Availability check of " + record.Name + ": " + touchAddress(record) + " answers again");
             m_addException(site, TOUCH_RESUMED, m_clock.now(), std::nullopt, "", 0);
+        }
         record.TouchFailed = false;
     } else {
+        m_programLog.WriteProgramLog(
+            "Availability check of " + record.Name + " failed: " + touchAddress(record) + ": " + description);
         m_addException(site, TOUCH_FAILED, m_clock.now(), values::Variant(description), "", 0);
         record.TouchFailed = true;
     }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // frmTouch: the site availability check. Once a minute its timer looks for sites with the check
 // on whose time has come, and requests one page of each, one site after another, over HTTP(S).
-// A failed request records exception 170 with the reason, the first success after failures 171.
+// A failed request records exception 170 with the reason, the first success after failures 171;
+// the program log gets the whole reason beside it (the exception's value holds 20 characters).
 // Touches the site records' check fields only; the exceptions go through the given AddException.
 #pragma once
 
 #include "engine/net/CurlMulti.h"
 
+#include "core/ProgramLog.h"
 #include "core/settings/SiteTable.h"
 #include "platform/Clock.h"
 #include "values/Variant.h"
@@ -40,9 +42,12 @@ public:
         std::optional<values::Variant> value, std::string_view address, int32_t visitNo)>;
 
     static constexpr int TOUCH_TIMER_MS = 60000;
+    /// A site is due at a tick within half a tick of its time: ticks come once a minute, a little
+    /// early or late, and a check due at 12:05:00 must not wait for the tick after 12:05:00.
+    static constexpr int64_t DUE_SLACK_S = TOUCH_TIMER_MS / 1000 / 2;
 
-    frmTouch(
-        core::SiteTable& sites, const platform::Clock& clock, AddException addException, QObject* parent = nullptr);
+    frmTouch(core::SiteTable& sites, const platform::Clock& clock, core::ProgramLog& programLog,
+        AddException addException, QObject* parent = nullptr);
     ~frmTouch() override;
 
     /// The once-a-minute timer; off until the wiring (or a site saved with the check on) starts it.
@@ -70,6 +75,7 @@ private:
 
     core::SiteTable& m_sites;
     const platform::Clock& m_clock;
+    core::ProgramLog& m_programLog;
     AddException m_addException;
     CurlMulti m_curl;
     QTimer m_timer;

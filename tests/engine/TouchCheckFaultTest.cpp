@@ -3,6 +3,7 @@
 
 #include "platform/fakes/FakeClock.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,7 +32,9 @@ TEST(frmTouchFault, ASilentServerFailsTheCheckAtItsTimeOut)
     site.Domain = "127.0.0.1:" + std::to_string(silent.serverPort());
     sites.Sites.push_back(site);
     std::vector<std::string> values;
-    frmTouch touch(sites, clock,
+    test::TempDir dir;
+    core::ProgramLog log(dir.path(), clock);
+    frmTouch touch(sites, clock, log,
         [&](int32_t, int16_t number, values::Date, std::optional<values::Variant> value, std::string_view, int32_t) {
             EXPECT_EQ(number, TOUCH_FAILED);
             values.push_back(value ? value->toString() : "");

@@ -3,6 +3,7 @@
 
 #include "platform/fakes/FakeClock.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -88,7 +89,9 @@ struct TouchRig {
     platform::FakeClock clock;
     core::SiteTable sites;
     std::vector<Recorded> exceptions;
-    frmTouch touch{sites, clock,
+    test::TempDir dir;
+    core::ProgramLog log{dir.path(), clock};
+    frmTouch touch{sites, clock, log,
         [this](int32_t site, int16_t number, values::Date, std::optional<values::Variant> value, std::string_view,
             int32_t) {
             exceptions.push_back({site, number, value ? value->toString() : "", value.has_value()});
@@ -142,6 +145,13 @@ TEST(frmTouch, AServerStoppedAndRestartedGivesFailuresThenOneResumed)
         EXPECT_NE(r.value.find("onnect"), std::string::npos) << r.value;
     }
     EXPECT_TRUE(rig.sites.site(1).TouchFailed);
+    // 2026-12-18, issue 34: the exception's value holds 20 characters of libcurl's reason; the
+    // program log keeps it whole, with the address asked for.
+    const std::string log = test::TempDir::read(rig.dir / "QVM.LOG");
+    EXPECT_NE(log.find("Availability check of site1 failed: http://" + server.domain() +
+                  "/alive.htm: " + rig.exceptions[0].value),
+        std::string::npos)
+        << log;
 
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(rig.tick(1));
@@ -150,6 +160,28 @@ TEST(frmTouch, AServerStoppedAndRestartedGivesFailuresThenOneResumed)
     EXPECT_EQ(rig.exceptions[3].number, TOUCH_RESUMED);
     EXPECT_FALSE(rig.exceptions[3].hasValue);
     EXPECT_FALSE(rig.sites.site(1).TouchFailed);
+    EXPECT_NE(test::TempDir::read(rig.dir / "QVM.LOG").find("alive.htm answers again"), std::string::npos);
+}
+
+// 2026-12-18, issue 34: with ticks exactly a minute apart a check due every 5 minutes ran every 6.
+TEST(frmTouch, ACheckRunsEveryTouchEveryMinutesWithTicksAMinuteApart)
+{
+    LoopbackWebServer server;
+    TouchRig rig(1);
+    rig.sites.site(1).Domain = server.domain();
+    rig.sites.site(1).TouchEvery = 5;
+    rig.sites.site(1).NextTouchTime = rig.clock.now().addMinutes(1);
+    std::vector<int> minutes;
+    for (int minute = 1; minute <= 16; ++minute) {
+        rig.clock.advanceSeconds(60);
+        const int before = rig.outcomes;
+        rig.touch.TouchTimer_Timer();
+        if (rig.touch.siteUnderCheck() != 0) {
+            ASSERT_TRUE(test::waitUntil([&] { return rig.outcomes > before; }));
+            minutes.push_back(minute);
+        }
+    }
+    EXPECT_EQ(minutes, (std::vector<int>{1, 6, 11, 16}));
 }
 
 TEST(frmTouch, SitesDueTogetherAreCheckedInTurnEachWithItsOutcome)
