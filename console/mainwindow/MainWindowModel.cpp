@@ -4,6 +4,7 @@
 
 #include "engine/LiveGrids.h"
 #include "platform/Prompter.h"
+#include "values/VbConversions.h"
 
 #include <algorithm>
 #include <array>
@@ -50,6 +51,33 @@ int AddTraceRow(core::Grid& trace, const core::SiteTable& sites, int site, std::
     std::replace(line.begin(), line.end(), '\t', ' ');
     trace.setText(row, 2, line);
     return row;
+}
+
+std::string visitorTip(const core::CurrentVisitor& visitor, int column)
+{
+    switch (column) {
+    case engine::VISITOR_COL_KEY:
+        return visitor.UserName == "-" ? std::string() : visitor.UserName;
+    case engine::VISITOR_COL_VISIT:
+        return "First Visited " + values::Format(visitor.FirstVisitTime, "Short Date");
+    case engine::VISITOR_COL_DNS:
+        return visitor.IPAddress;
+    case engine::VISITOR_COL_PAGE:
+        return std::to_string(visitor.PagesSeen) + " Page(s) " + visitor.LastMethod;
+    case engine::VISITOR_COL_BROWSER:
+        return visitor.UserAgent;
+    case engine::VISITOR_COL_LOC:
+        return visitor.CountryName;
+    default:
+        return {};
+    }
+}
+
+void showPagesOf(core::Grid& pages, std::string_view key)
+{
+    core::DrawingOff off(pages);
+    for (int row = pages.fixedRows(); row < pages.rowCount(); ++row)
+        pages.setRowHidden(row, key.empty() || pages.rowData(row) != key);
 }
 
 const ViewSpec* viewSpec(int16_t view)
@@ -107,10 +135,17 @@ bool MainWindowModel::onTreeNodeClick(std::string_view key)
 
 std::vector<ToolState> MainWindowModel::selectedSiteToolStates() const
 {
-    const bool one = selectedSite() != nullptr;
+    const core::SiteRecord* site = selectedSite();
     std::vector<ToolState> states;
-    for (const char* tool : SITE_TOOLS)
-        states.push_back({tool, one});
+    for (const char* tool : SITE_TOOLS) {
+        bool on = site != nullptr;
+        // Start only what is stopped, stop only what runs.
+        if (site && std::string_view(tool) == "miStart")
+            on = site->Paused;
+        else if (site && std::string_view(tool) == "miStop")
+            on = !site->Paused;
+        states.push_back({tool, on});
+    }
     return states;
 }
 

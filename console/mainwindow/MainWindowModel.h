@@ -12,6 +12,7 @@
 #include "core/grid/MainWindowState.h"
 #include "core/settings/ExType.h"
 #include "core/settings/SiteTable.h"
+#include "core/visits/CurrentVisitor.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,14 @@ inline constexpr int TRACE_ROWS = 5000;
 /// Appends an event to the trace: the site's name, its read position and the text (each TAB a
 /// blank). Once the grid holds TRACE_ROWS events, the oldest goes first. Returns the new row.
 int AddTraceRow(core::Grid& trace, const core::SiteTable& sites, int site, std::string_view text);
+
+/// The tip of a visitors-grid cell: the log's user name on the key, the first visit's date on
+/// the visit, the address on the host name, the pages and the latest method on the page, the
+/// whole user agent on the browser, the country on the location; "" elsewhere.
+std::string visitorTip(const core::CurrentVisitor& visitor, int column);
+
+/// Shows in the page list only the pages of the visitor with `key` ("" for none).
+void showPagesOf(core::Grid& pages, std::string_view key);
 
 /// One of the four views: the pane shown (0 to 3, in view order), its view tool and the title of
 /// the header strip.
@@ -101,7 +110,8 @@ public:
     /// The user clicked a node: a site's node or "All Sites" selects that site, refreshes the
     /// counters and filters the grids; the root and the sites folder change nothing (false).
     bool onTreeNodeClick(std::string_view key);
-    /// The commands on the selected site, usable only while one site is selected.
+    /// The commands on the selected site, usable only while one site is selected: start only
+    /// while it is paused, stop only while it is not.
     std::vector<ToolState> selectedSiteToolStates() const;
     /// The log file followed for the selected site, for the status band; empty with none.
     std::string currentLogFileText() const;

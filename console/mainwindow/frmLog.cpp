@@ -14,10 +14,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +72,12 @@ frmLog::frmLog(frmLogParts parts, QWidget* parent)
     m_panes->addWidget(m_views[2]);
     m_panes->addWidget(buildExceptionsPane());
     setCentralWidget(m_panes);
+    // The page list follows the visitor selected in the visitors grid.
+    connect(m_views[0], &uikit::GridView::currentGridRowChanged, this, [this](int row) {
+        const core::Grid& visitors = m_parts.grids.VsGrid;
+        showPagesOf(m_parts.grids.pageGrid, row >= visitors.fixedRows() ? visitors.rowData(row) : std::string());
+    });
+    m_views[0]->viewport()->installEventFilter(this);
     // The visitor pop-up opens on the visitors, alerts and spiders grids.
     for (uikit::GridView* view : {m_views[0], m_views[1], m_views[2]}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -343,8 +351,15 @@ void frmLog::SelectCurrentSite()
 
 void frmLog::onTreeClicked(QTreeWidgetItem* item)
 {
-    if (!item || !m_model.onTreeNodeClick(item->data(0, KEY_ROLE).toString().toStdString()))
+    if (!item)
         return;
+    if (!m_model.onTreeNodeClick(item->data(0, KEY_ROLE).toString().toStdString())) {
+        // The root and the sites folder select no site to edit or remove.
+        m_bands->setEnabled("miEdit", false);
+        m_bands->setEnabled("miDelete", false);
+        return;
+    }
+    m_parts.grids.VsGrid.setCurrentRow(-1);
     applyStates(m_model.selectedSiteToolStates(), &uikit::BandControl::setEnabled);
     ShowStatus(m_model.currentLogFileText());
     FillAlertSelector();
@@ -413,7 +428,33 @@ void frmLog::onTreeContextMenu(const QPoint& pos)
 
 void frmLog::onGridContextMenu(uikit::GridView* view, const QPoint& pos)
 {
+    // The pop-up acts on the row under the mouse, which becomes the current one first.
+    if (const QModelIndex index = view->indexAt(pos); index.isValid())
+        view->grid().setCurrentRow(view->gridModel().gridRow(index.row()));
     m_bands->popup("Popup", view->viewport()->mapToGlobal(pos));
+}
+
+bool frmLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || watched != m_views[0]->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = m_views[0]->indexAt(help->pos());
+    const QString tip =
+        index.isValid() ? visitorTipAt(m_views[0]->gridModel().gridRow(index.row()), index.column()) : QString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, m_views[0]->viewport());
+    return true;
+}
+
+QString frmLog::visitorTipAt(int row, int column) const
+{
+    const core::Grid& grid = m_parts.grids.VsGrid;
+    const int32_t visitor =
+        m_parts.visitors && row >= grid.fixedRows() ? m_parts.visitors->findKey(grid.rowData(row)) : 0;
+    return visitor ? qs(visitorTip((*m_parts.visitors)[visitor], column)) : QString();
 }
 
 void frmLog::onBandClosed(const QString& band)

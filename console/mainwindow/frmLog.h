@@ -8,6 +8,7 @@
 #include "MainCommands.h"
 #include "MainWindowModel.h"
 
+#include "core/visits/CurrentVisitors.h"
 #include "engine/ConsoleCaptions.h"
 #include "uikit/BandControl.h"
 
@@ -49,6 +50,8 @@ struct frmLogParts {
     std::string appTitle;
     std::filesystem::path appFolder;  ///< where the band layout file is kept
     std::string versionText;
+    /// The open visits, for the visitors grid's tips; none shows no tips.
+    const core::CurrentVisitors* visitors = nullptr;
 };
 
 /// The band layout file in the program folder.
@@ -121,6 +124,8 @@ public:
     QString countersCaption() const;
     QString alertLabel() const;
     uikit::GridView& gridView(int pane);
+    /// The tip the visitors grid shows over a cell of its row; "" for none.
+    QString visitorTipAt(int row, int column) const;
 
     // engine::ConsoleCaptions
     void setCaption(std::string_view text) override;
@@ -135,6 +140,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();

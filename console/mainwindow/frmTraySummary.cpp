@@ -27,7 +27,7 @@ namespace {
 constexpr int TWIPS_PER_PIXEL = 15;
 /// The default place keeps this much room above the screen's bottom edge (the task bar's).
 constexpr int BOTTOM_ROOM_TWIPS = 450;
-constexpr int DESIGN_WIDTH = 260;
+constexpr int DESIGN_WIDTH = 360;
 constexpr int DESIGN_HEIGHT = 120;
 constexpr int LOGO_SIZE = 32;
 constexpr const char* SECTION = "TraySummary";
@@ -57,6 +57,9 @@ frmTraySummary::frmTraySummary(TraySummaryParts parts, QWidget* parent)
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setShowGrid(false);
     m_view->setFocusPolicy(Qt::NoFocus);
+    // A line cut short would hide the numbers it is there for.
+    m_view->setTextElideMode(Qt::ElideNone);
+    m_view->setWordWrap(false);
 
     m_logo = new QLabel(box);
     m_logo->setObjectName(QStringLiteral("ImageLogo"));

@@ -351,7 +351,7 @@ void MonitorApp::loadConsole()
         m_images = std::make_unique<uikit::ImageList>(uikit::ImageList::builtIn());
         addConsolePictures(*m_images);
         m_window = std::make_unique<frmLog>(frmLogParts{m_state, m_sites, m_exTypes, m_grids, *m_live, *m_boxes, *m_log,
-            *m_images, m_branding.AppTitle, m_programFolder, m_state.VersionText});
+            *m_images, m_branding.AppTitle, m_programFolder, m_state.VersionText, &m_visitors});
         m_relay.setTarget(m_window.get());
         m_scanning->host().setWindow(m_window.get());
         m_boxes->setParent(m_window.get());

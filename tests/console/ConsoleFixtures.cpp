@@ -119,7 +119,7 @@ void ConsoleFixture::fillGrids()
 console::frmLog& ConsoleFixture::makeWindow()
 {
     window = std::make_unique<console::frmLog>(console::frmLogParts{seams.state, seams.sites, seams.exTypes,
-        seams.grids, live, seams.prompter, seams.log, images, appTitle, appFolder, "2.0.0"});
+        seams.grids, live, seams.prompter, seams.log, images, appTitle, appFolder, "2.0.0", &seams.visitors});
     relay.setTarget(window.get());
     core::Branding branding;
     branding.AppTitle = appTitle;

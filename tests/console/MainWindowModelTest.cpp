@@ -198,7 +198,8 @@ TEST(MainWindowModel, TreeClickSelectsTheSiteFiltersAndRefreshesTheCaption)
     EXPECT_EQ(m.seams.state.CurrentSite, 2);
     EXPECT_EQ(shownRows(m.seams.grids.logGrid), (std::vector<int>{3}));
     EXPECT_EQ(m.captions.caption.substr(0, 16), "shop.example.org");
-    EXPECT_EQ(asMap(m.model.selectedSiteToolStates()).at("miStart"), true);
+    EXPECT_EQ(asMap(m.model.selectedSiteToolStates()).at("miStart"), true) << "site 2 is paused";
+    EXPECT_EQ(asMap(m.model.selectedSiteToolStates()).at("miStop"), false);
 
     for (const char* node : {"ROOT", "SITES"}) {
         EXPECT_FALSE(m.model.onTreeNodeClick(node));

@@ -3,6 +3,7 @@
 
 #include "tests/support/TempDir.h"
 #include "uikit/GridView.h"
+#include "values/VbConversions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,7 +165,8 @@ TEST(frmLog, TreeClickSelectsTheSiteAndRefillsTheAlertSelector)
     EXPECT_EQ(w.state.CurrentSite, 2);
     EXPECT_EQ(window.alertSelector().count(), 2);
     EXPECT_EQ(window.bands().caption("miStatus", "BandStat"), "ftp.example.org /logs ex240506.log");
-    EXPECT_TRUE(window.bands().enabled("miStop"));
+    EXPECT_TRUE(window.bands().enabled("miStart")) << "the site is paused";
+    EXPECT_FALSE(window.bands().enabled("miStop"));
 
     // The engine's later tree texts reach the window's nodes.
     w.fixture.live.UpdatePausedCaptions(2);
@@ -173,7 +175,7 @@ TEST(frmLog, TreeClickSelectsTheSiteAndRefillsTheAlertSelector)
     emit window.tree().itemClicked(window.tree().topLevelItem(0)->child(1), 0);
     EXPECT_EQ(w.state.CurrentSite, 0);
     EXPECT_EQ(window.alertLabel().toStdString(), "All Alerts");
-    EXPECT_FALSE(window.bands().enabled("miStop"));
+    EXPECT_FALSE(window.bands().enabled("miStart"));
 }
 
 TEST(frmLog, AlertChoiceFromTheSelectorNarrowsTheAlertsGrid)
@@ -341,4 +343,81 @@ TEST(frmLog, RightClicksOpenTheTreeAndVisitorPopups)
     window.SwitchView();
     emit visitors.customContextMenuRequested({20, 20});
     EXPECT_FALSE(bands.menu("Popup")->isVisible()) << "no pop-up in the exceptions view";
+}
+
+TEST(frmLog, TreeClicksOnTheTopNodesDisableEditAndRemoveOnly)
+{
+    Window w;
+    w.state.CurrentSite = 2;
+    console::frmLog& window = w.load();
+    uikit::BandControl& bands = window.bands();
+    EXPECT_TRUE(bands.enabled("miStart")) << "site 2 is paused";
+    EXPECT_FALSE(bands.enabled("miStop"));
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* sitesFolder = tree.topLevelItem(0)->child(0);
+    emit tree.itemClicked(sitesFolder, 0);
+    EXPECT_EQ(w.state.CurrentSite, 2);
+    EXPECT_FALSE(bands.enabled("miEdit"));
+    EXPECT_FALSE(bands.enabled("miDelete"));
+    EXPECT_TRUE(bands.enabled("miStart")) << "left as for site 2";
+
+    emit tree.itemClicked(tree.findItems("All Sites", Qt::MatchRecursive).value(0), 0);
+    EXPECT_EQ(w.state.CurrentSite, 0);
+    for (const char* tool : {"miEdit", "miDelete", "miStart", "miStop", "miTopReferers", "miTopDownloads"})
+        EXPECT_FALSE(bands.enabled(tool)) << tool;
+}
+
+TEST(frmLog, TheSelectedVisitorsPagesAloneAreListedAndARightClickSelectsItsRow)
+{
+    Window w;
+    w.fixture.fillGrids();
+    core::MainGrids& grids = w.fixture.seams.grids;
+    for (const char* key : {"1:192.0.2.10", "1:198.51.100.7", "1:192.0.2.10"})
+        grids.pageGrid.setRowHidden(grids.pageGrid.addRow(key), true);
+    console::frmLog& window = w.load();
+    window.show();
+
+    grids.VsGrid.selectRow(1);
+    ASSERT_EQ(grids.VsGrid.rowData(1), "1:192.0.2.10");
+    const int first = grids.pageGrid.fixedRows();
+    EXPECT_EQ(grids.pageGrid.shownRows(), (std::vector<int>{first, first + 2}));
+    grids.VsGrid.setCurrentRow(-1);
+    EXPECT_TRUE(grids.pageGrid.shownRows().empty()) << "no visitor, no pages";
+
+    uikit::GridView& visitors = window.gridView(0);
+    const QPoint onRow2(visitors.columnViewportPosition(4) + 5, visitors.rowViewportPosition(1) + 5);
+    emit visitors.customContextMenuRequested(onRow2);
+    window.bands().menu("Popup")->close();
+    EXPECT_EQ(grids.VsGrid.currentRow(), 2);
+    EXPECT_EQ(grids.pageGrid.shownRows(), (std::vector<int>{first + 1}));
+}
+
+TEST(frmLog, VisitorTipsByColumn)
+{
+    Window w;
+    w.fixture.fillGrids();
+    core::CurrentVisitors& visitors = w.fixture.seams.visitors;
+    core::CurrentVisitor& visitor = visitors[visitors.findKey("1:192.0.2.10")];
+    visitor.UserName = "-";
+    visitor.UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
+    visitor.LastMethod = "GET";
+    visitor.PagesSeen = 3;
+    visitor.CountryName = "United States";
+    visitor.FirstVisitTime = *values::Date::fromParts(2024, 3, 1, 9, 0, 0);
+    console::frmLog& window = w.load();
+    const int row = w.fixture.seams.grids.VsGrid.findRow("1:192.0.2.10");
+    ASSERT_GE(row, 1);
+    struct Tip {
+        int column;
+        std::string text;
+    };
+    for (const Tip& tip : {Tip{1, ""}, Tip{3, "First Visited " + values::Format(visitor.FirstVisitTime, "Short Date")},
+             Tip{4, "192.0.2.10"}, Tip{5, "3 Page(s) GET"}, Tip{8, visitor.UserAgent}, Tip{9, "United States"},
+             Tip{6, ""}}) {
+        SCOPED_TRACE(tip.column);
+        EXPECT_EQ(window.visitorTipAt(row, tip.column).toStdString(), tip.text);
+    }
+    visitor.UserName = "alice";
+    EXPECT_EQ(window.visitorTipAt(row, 1).toStdString(), "alice");
+    EXPECT_TRUE(window.visitorTipAt(0, 4).isEmpty()) << "the heading";
 }

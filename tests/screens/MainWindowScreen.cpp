@@ -33,7 +33,8 @@ void addPagesAndTrace(core::MainGrids& grids)
         {"/index.htm", "10:01:44"}, {"/products/list.htm", "10:02:05"}, {"/cart.asp", "10:03:30"}};
     int n = 0;
     for (const auto& page : pages) {
-        const int row = grids.pageGrid.addRow();
+        // The pages of the visitor the window opens on, the first of the visitors grid.
+        const int row = grids.pageGrid.addRow("1:192.0.2.10");
         grids.pageGrid.setText(row, 0, std::to_string(++n));
         grids.pageGrid.setText(row, 1, page[0]);
         grids.pageGrid.setText(row, 2, page[1]);
