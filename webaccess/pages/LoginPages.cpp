@@ -28,7 +28,7 @@ std::string WebPages::LoginTable(const WebClient& client) const
     page += Markup("</table>\r\n<p>") +
         PageFrame::ImageLink("applogo.gif", Markup::text(m_context.branding.AppDomain)) + "</center>\r\n" +
         m_frame.HTMLFooter();
-    return page.str();
+    return std::move(page).str();
 }
 
 std::string WebPages::InvalidLogin(const WebClient& client) const

@@ -19,18 +19,40 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 Markup Markup::text(std::string_view outside, MarkupLanguage language)
 {
-    std::string plain;
-    plain.reserve(outside.size());
-    for (char c : outside) {
-        // Control characters have no place in a page, and an XML parser refuses a deck with one.
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
-            continue;
-        plain += c;
-        if (c == '$' && language == MarkupLanguage::Wml)
-            plain += '$';
-    }
     Markup out;
-    out.m_text = core::asciiHtml(values::escapeHtml(plain));
+    std::string& escaped = out.m_text;
+    escaped.reserve(outside.size() + 16);
+    bool wide = false;
+    for (char c : outside) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        case '$':
+            escaped += language == MarkupLanguage::Wml ? "$$" : "$";
+            break;
+        default:
+            // Control characters have no place in a page, and an XML parser refuses a deck with one.
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+                break;
+            wide = wide || static_cast<unsigned char>(c) >= 0x80;
+            escaped += c;
+        }
+    }
+    if (wide)
+        escaped = core::asciiHtml(escaped);
     return out;
 }
 

@@ -42,7 +42,8 @@ public:
     /// The operator's footer file "webfooter.htm", inserted as the operator wrote it.
     static Markup operatorFile(std::string content);
 
-    const std::string& str() const { return m_text; }
+    const std::string& str() const& { return m_text; }
+    std::string str() && { return std::move(m_text); }
     bool empty() const { return m_text.empty(); }
     size_t size() const { return m_text.size(); }
     void reserve(size_t bytes) { m_text.reserve(bytes); }
@@ -57,9 +58,23 @@ public:
         m_text += more.text;
         return *this;
     }
-    friend Markup operator+(Markup a, const Markup& b) { return a += b; }
-    friend Markup operator+(Markup a, Literal b) { return a += b; }
-    friend Markup operator+(Literal a, const Markup& b) { return Markup(a) += b; }
+    // Each returns its left operand moved on, so a chain of joins never copies what it built.
+    friend Markup operator+(Markup a, const Markup& b)
+    {
+        a += b;
+        return a;
+    }
+    friend Markup operator+(Markup a, Literal b)
+    {
+        a += b;
+        return a;
+    }
+    friend Markup operator+(Literal a, const Markup& b)
+    {
+        Markup out(a);
+        out += b;
+        return out;
+    }
     bool operator==(const Markup&) const = default;
 
 private:

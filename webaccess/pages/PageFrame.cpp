@@ -121,6 +121,7 @@ Markup PageFrame::TableStyle() const
 Markup PageFrame::AddTableCell(const Markup& text, const Cell& cell) const
 {
     Markup out("<td");
+    out.reserve(160 + text.size());
     if (cell.span > 0)
         out += Markup(" colspan=\"") + Markup::number(cell.span) + "\" ";
     if (cell.align == Align::Right)

@@ -233,7 +233,9 @@ std::string WebPages::VisitorsTable(const WebClient& client, std::string_view do
         }
         page += found != 0 ? siteTable(client, found) : m_frame.NotMonitoredPage(domain);
     }
-    return (page + PageFrame::OpenWindowScript() + m_frame.HTMLFooter()).str();
+    page += PageFrame::OpenWindowScript();
+    page += m_frame.HTMLFooter();
+    return std::move(page).str();
 }
 
 std::string WebPages::SiteTable(const WebClient& client, int32_t logNo) const { return siteTable(client, logNo).str(); }
@@ -326,6 +328,7 @@ Markup WebPages::AddVisitorRow(int32_t visitorIndex) const
     const core::CurrentVisitor& visitor = m_context.visitors[visitorIndex];
     const std::string& domain = m_context.sites.site(visitor.SiteNumber).Domain;
     Markup out("<tr>\r\n");
+    out.reserve(2048);
     const Markup number = Markup::number(visitor.VisitorNumber);
     const Markup details = PageFrame::visitDetailsScript(domain, visitor.IPAddress, visitor.VisitNumber);
     out += m_frame.AddTableCell(details.empty()
