@@ -78,11 +78,12 @@ void expectOnlyOwnMarkup(const std::string& text)
                     value.starts_with("http://") || value.starts_with("https://") || value.starts_with("./") ||
                     value.starts_with("#") || (!value.starts_with("//") && value.find(':') > value.find('/'));
                 EXPECT_TRUE(own) << (*t)[0];
-                if (value.starts_with("javascript:"))
+                if (value.starts_with("javascript:")) {
                     EXPECT_TRUE(std::regex_match(value,
                         std::regex("javascript:openUIWindow\\('\\?(VISITOR|PREVIOUS)&domain=[A-Za-z0-9%._~-]*:"
                                    "[0-9A-Fa-f:.]+(!\\d+)?'\\)")))
                         << value;
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "PagesFixture.h"
 
 #include "webaccess/pages/VisitorList.h"
+#include "webaccess/pages/WebPageSource.h"
 
 #include <sys/stat.h>
 
@@ -35,6 +36,14 @@ TEST_F(VisitorList, AWebClientListsTheSitesItMaySee)
     const std::string mine = webaccess::GetVisitorsList(pageContext, "", &shop);
     EXPECT_EQ(mine.find("blog.example"), std::string::npos);
     EXPECT_NE(mine.find("www.shop.example\t4\t"), std::string::npos);
+}
+
+TEST_F(VisitorList, TheWebServersListIsLimitedToTheClientsSites)
+{
+    webaccess::WebPageSource source(pageContext);
+    const webaccess::WebClient shop = shopClient();
+    EXPECT_EQ(source.GetVisitorsList(shop, ""), webaccess::GetVisitorsList(pageContext, "www.shop.example"));
+    EXPECT_NE(source.GetVisitorsList(allSitesClient(), "").find("blog.example\t1\t"), std::string::npos);
 }
 
 class LogExtract : public PagesTest {
