@@ -404,8 +404,10 @@ std::vector<std::filesystem::path> MonitorApp::companionFolders() const
 
 void MonitorApp::buildCommands()
 {
+    // The user clicked in the window: the questions are the user's to answer, whatever the
+    // command line said (unattended answers would delete a site or end the monitor unasked).
     m_commands = std::make_unique<MainCommands>(
-        MainCommandsParts{m_state, m_sites, m_grids, *m_prompter, m_launcher, m_opener, m_clock, *m_log, *m_errors,
+        MainCommandsParts{m_state, m_sites, m_grids, *m_boxes, m_launcher, m_opener, m_clock, *m_log, *m_errors,
             m_branding, m_programFolder, companionFolders(), [this] { return m_visitors.CurrentVisitorCount(); },
             [this] { return core::WriteINI(*m_files, m_sites); },
             [this](std::string_view address) { return m_database->LookupDNS(address, 0); }},
