@@ -249,12 +249,30 @@ TEST_F(PagesBehaviour, ScriptFromLogsAndTablesStaysText)
 
     const webaccess::WebClient all = allSitesClient();
     const std::string domain = sites.site(1).Domain;
+    std::vector<std::string> files;
+    TempDir shown;
     for (const std::string& page : {pages.SitesTable(all), pages.VisitorsTable(all, domain),
              pages.VisitorsTable(all, "all"), pages.AlertsTypeList(all, domain), pages.AlertsTable(all, domain),
              pages.AlertsTable(all, domain + "&alertno=2"), pages.SpidersTable(all, domain),
              pages.ExceptionsTable(all, domain), pages.VisitorsTable(all, payloads[0])}) {
         expectOnlyOwnMarkup(page);
+        files.push_back("file://" + shown.write("page" + std::to_string(files.size()) + ".html", page).string());
     }
+    // The same pages in a real browser, every cell hovered: no dialog opens.
+    if (!std::filesystem::exists("/usr/lib/chromium/chromium"))
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it)";
+    std::string command = "/usr/bin/python3 " OSTREL_SERVERS "/browser.py pages";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    EXPECT_NE(out.find("\"dialogs\": []"), std::string::npos) << out;
+    EXPECT_EQ(out.find("alert"), std::string::npos) << out;
 }
 
 }  // namespace ostrel::test
