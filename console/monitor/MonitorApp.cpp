@@ -7,6 +7,8 @@
 #include "console/mainwindow/frmAbout.h"
 #include "console/mainwindow/frmLog.h"
 #include "console/mainwindow/frmTraySummary.h"
+#include "console/nettools/NetworkTools.h"
+#include "console/service/frmService.h"
 #include "core/SharedHelpers.h"
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
@@ -430,12 +432,43 @@ void MonitorApp::buildCommands()
         m_about->activateWindow();
         return {};
     });
+    wireNetworkTools();
     connect(m_service.get(), &ServiceMode::traySummaryRequested, this, [this] { openTraySummary(); });
     connect(m_service.get(), &ServiceMode::windowRestored, this, [this] {
         if (m_traySummary)
             m_traySummary->hide();
     });
     m_window->setCommands(*m_commands);
+}
+
+void MonitorApp::wireNetworkTools()
+{
+    m_networkTools = std::make_unique<NetworkTools>(
+        NetworkToolParts{[this](std::string_view address) { return m_database->LookupDNS(address, 0); },
+            [this] { return m_settings.ReverseDNS; }, *m_prompter, *m_images});
+    m_commands->setWindowOpener("frmWhoIs", [this](const WindowValues& values) -> values::Result<void> {
+        m_networkTools->showWhois(values.LookupHost.value_or(""));
+        return {};
+    });
+    m_commands->setWindowOpener("frmTracert", [this](const WindowValues& values) -> values::Result<void> {
+        m_networkTools->showTracert(values.VisitorKey.value_or(""));
+        return {};
+    });
+    m_commands->setWindowOpener("frmPing", [this](const WindowValues& values) -> values::Result<void> {
+        m_networkTools->showPing(values.VisitorKey.value_or(""));
+        return {};
+    });
+    m_commands->setWindowOpener("frmService", [this](const WindowValues&) -> values::Result<void> {
+        ServiceInstaller installer;
+        ServiceInstall install(
+            ServiceInstallParts{installer, *m_prompter, m_branding, [this] { return m_state.ServiceMode; },
+                QCoreApplication::applicationFilePath().toStdString(), m_programFolder.string(), localAccountGroup});
+        frmService dialog(install, m_window.get());
+        dialog.exec();
+        return {};
+    });
+    m_commands->setServiceRemoval(
+        [] { return ServiceInstaller().installed(); }, [] { return ServiceInstaller().remove(); });
 }
 
 void MonitorApp::openTraySummary()

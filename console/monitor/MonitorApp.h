@@ -69,6 +69,7 @@ class frmLog;
 class frmAbout;
 class frmTraySummary;
 class MainCommands;
+class NetworkTools;
 
 /// The version of the build, "major.minor.revision" with the revision in three digits at least.
 std::string versionText(int major, int minor, int revision);
@@ -112,6 +113,8 @@ private:
     void startArchiver();
     void buildCommands();
     void openTraySummary();
+    /// The network tool windows and the service installer, opened by the commands.
+    void wireNetworkTools();
     /// Where the companion programs are looked for: beside the monitor, then the program folder.
     std::vector<std::filesystem::path> companionFolders() const;
 
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<MainCommands> m_commands;  ///< after the window, which it drives
     std::unique_ptr<frmTraySummary> m_traySummary;
     QPointer<frmAbout> m_about;  ///< deletes itself when closed
+    std::unique_ptr<NetworkTools> m_networkTools;
     std::unique_ptr<ScanSchedule> m_schedule;
     std::unique_ptr<engine::frmTouch> m_touch;
     std::unique_ptr<engine::DailyReportParts> m_reports;

@@ -4,7 +4,7 @@
 // program test can watch what the commands do to the processes, files and logs.
 //   monitor_command_driver [--service] TOOL...
 // --service starts it as the service manager does (no arguments; NOTIFY_SOCKET must be set).
-// Prints "clicked" once the tools have run.
+// Prints "window <name>\t<caption>" for each window shown, then "clicked", once the tools have run.
 // The monitor's wiring first: the engine's headers name a member "slots", which Qt's keyword
 // macro would otherwise swallow.
 #include "console/monitor/MonitorApp.h"
@@ -49,7 +49,11 @@ int main(int argc, char** argv)
         if (console::frmLog* window = monitor.window())
             for (const std::string& tool : tools)
                 window->ActiveBar_ToolClick(tool);
-        // The test waits for this line before it looks at what the clicks did.
+        // The windows the clicks opened, then the line the test waits for.
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible())
+                std::cout << "window " << shown->objectName().toStdString() << '\t'
+                          << shown->windowTitle().toStdString() << '\n';
         std::cout << "clicked" << std::endl;
     });
     return monitor.run();

@@ -58,11 +58,16 @@ pid_t waitForChild(qint64 parent, const std::string& name)
     return 0;
 }
 
-bool waitForClicks(QProcess& monitor)
+bool waitForClicks(QProcess& monitor, QByteArray* said = nullptr)
 {
+    QByteArray out;
     for (int i = 0; i < 40; ++i) {
-        if (monitor.readAllStandardOutput().contains("clicked"))
+        out += monitor.readAllStandardOutput();
+        if (out.contains("clicked")) {
+            if (said)
+                *said = out;
             return true;
+        }
         monitor.waitForReadyRead(500);
     }
     return false;
@@ -159,4 +164,20 @@ TEST(MonitorCommandsProgram, AServiceStartsNeitherTheViewerNorTheRebuild)
     ASSERT_TRUE(monitor.waitForFinished(20'000));
     EXPECT_EQ(monitor.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(folders.home / "rebuild-arguments"));
+}
+
+TEST(MonitorCommandsProgram, TheNetworkToolsOpenTheirWindows)
+{
+    MonitorFolders folders;
+    writeSite(folders);
+    QProcess monitor;
+    folders.start(monitor, {"miWhois", "miTracert", "miPing"}, {}, OSTREL_COMMAND_DRIVER);
+    QByteArray said;
+    ASSERT_TRUE(waitForClicks(monitor, &said));
+    EXPECT_TRUE(said.contains("window frmWhoIs\tWho Is: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("window frmTracert\tTrace Route\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("window frmPing\tPing\n")) << said.toStdString();
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 0);
 }

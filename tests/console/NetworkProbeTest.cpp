@@ -216,3 +216,32 @@ INSTANTIATE_TEST_SUITE_P(Sockets, NetworkProbe,
         Case{"RawIPv6", false, "2001:db8:3::2", nullptr, {"2001:db8:1::1", "2001:db8:2::2", "2001:db8:3::2"}},
         Case{"DatagramIPv6", true, "2001:db8:3::2", nullptr, {"2001:db8:1::1", "2001:db8:2::2", "2001:db8:3::2"}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// An account that may neither open an ICMP datagram socket nor a raw one is told what it lacks.
+// As root the check runs again as "nobody" in a namespace of its own (ping_group_range "1 0").
+TEST(IcmpProbe, WithoutPermissionTheReasonNamesWhatIsMissing)
+{
+    if (::geteuid() == 0) {
+        if (std::getenv("OSTREL_PROBE_CHILD"))
+            GTEST_SKIP() << "runuser kept root";
+        const std::string ns = "ostrel-" + std::to_string(getpid()) + "-np";
+        char self[4096] = {};
+        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(length, 0);
+        if (!run("ip netns add " + ns) || !run("runuser -u nobody -- true"))
+            GTEST_SKIP() << "needs iproute2 namespaces and runuser";
+        int rc = std::system(("ip netns exec " + ns + " runuser -u nobody -- env OSTREL_PROBE_CHILD=1 " +
+            std::string(self) + " --gtest_filter=IcmpProbe.WithoutPermission* >/dev/null 2>&1")
+                                 .c_str());
+        run("ip netns del " + ns);
+        EXPECT_EQ(rc, 0);
+        return;
+    }
+    for (int family : {AF_INET, AF_INET6}) {
+        IcmpProbe probe;
+        if (probe.open(family))
+            GTEST_SKIP() << "this account may send ICMP echo requests";
+        EXPECT_NE(probe.reason().find("net.ipv4.ping_group_range"), std::string::npos) << probe.reason();
+        EXPECT_NE(probe.reason().find("CAP_NET_RAW"), std::string::npos) << probe.reason();
+    }
+}
