@@ -73,9 +73,7 @@ values::Result<void> writeFileAtomically(
         return fail(ERR_PATH_ACCESS, "Cannot replace");
 
     // The rename is durable only once the folder is on disk too.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    (void)syncFolder(folder);
     return {};
 }
 

@@ -57,6 +57,16 @@ values::Error fileError(int code, const std::filesystem::path& file, std::string
     return {code, std::string(what) + " " + file.string() + ": " + std::strerror(err)};
 }
 
+values::Result<void> syncFolder(const std::filesystem::path& folder)
+{
+    const FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        return fileError(values::ERR_PATH_ACCESS, folder, "Cannot open the folder", errno);
+    if (::fsync(dir.get()) != 0)
+        return fileError(values::ERR_DEVICE_IO, folder, "Cannot flush the folder", errno);
+    return {};
+}
+
 values::Result<void> makeFolder(const std::filesystem::path& folder, unsigned mode)
 {
     if (folder.empty())

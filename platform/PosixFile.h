@@ -40,6 +40,10 @@ int appendInOneWrite(const std::filesystem::path& file, std::string_view bytes, 
 /// umask. An error names the folder that could not be made.
 values::Result<void> makeFolder(const std::filesystem::path& folder, unsigned mode);
 
+/// Flushes a folder's entries (a rename, a new or removed file in it) to disk. An error names the
+/// folder and the reason.
+values::Result<void> syncFolder(const std::filesystem::path& folder);
+
 /// The error "<what> <file>: <reason>" of a call that failed with errno `err`.
 values::Error fileError(int code, const std::filesystem::path& file, std::string_view what, int err);
 

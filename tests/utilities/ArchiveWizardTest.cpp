@@ -67,6 +67,63 @@ TEST_F(ArchiveRun, OldLogsGoIntoEachFolderArchiveByteForByteAndTheRestStays)
     EXPECT_GT(pumps, 0);
 }
 
+// 2026-12-18, issue 36: logs were unlinked before the archive reached the disk, and ARCHIVE.LOG
+// listed every "Zipping:" line before the first "Deleted:".
+TEST_F(ArchiveRun, EachLogIsDeletedOnlyAfterItsArchiveAndFolderAreOnDisk)
+{
+    addSite("Shop", logs1.folder(), "*.log");
+    for (const char* name : {"a.log", "b.log", "c.log"})
+        writeLog(logs1, name, std::string(5000, name[0]), 60);
+    std::vector<std::pair<ZipStep, fs::path>> steps;
+    auto w = wizard();
+    w = std::make_unique<ArchiveWizard>(ArchiveWizard::Parts{core::Branding{}, sites, 30, false, archiveLog, errors,
+        prompter, clock, nullptr, [&](ZipStep step, const fs::path& path) { steps.emplace_back(step, path); }});
+    w->Load();
+    w->ArchiveNow();
+    ASSERT_EQ(w->archivedCount(), 3);
+    const fs::path zip = logs1 / "ARCHIVE.ZIP";
+    EXPECT_EQ(entryNames(zip), (std::vector<std::string>{"a.log", "b.log", "c.log"}));
+    EXPECT_FALSE(fs::exists(undoFileOf(zip)));
+    // Per log: the archive's bytes, then its folder, then the log's removal.
+    size_t deleted = 0;
+    bool archiveSynced = false, folderSynced = false;
+    for (const auto& [step, path] : steps) {
+        if (step == ZipStep::ArchiveSynced)
+            archiveSynced = path == zip;
+        if (step == ZipStep::FolderSynced)
+            folderSynced = archiveSynced && path == logs1.path();
+        if (step == ZipStep::LogDeleted) {
+            EXPECT_TRUE(archiveSynced && folderSynced) << path;
+            archiveSynced = folderSynced = false;
+            ++deleted;
+        }
+    }
+    EXPECT_EQ(deleted, 3u);
+    // The second and third sessions wrote in place: their old directory was saved first.
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](auto& s) { return s.first == ZipStep::UndoSaved; }), 2);
+    const std::string text = log();
+    size_t at = 0;
+    for (const char* name : {"a.log", "b.log", "c.log"})
+        for (const char* what : {" Zipping: ", " Deleted: "}) {
+            const size_t found = text.find(what + (logs1 / name).string() + "\n", at);
+            ASSERT_NE(found, std::string::npos) << what << name << "\nin\n" << text;
+            at = found;
+        }
+    EXPECT_TRUE(unzipTestPasses(zip));
+}
+
+// An empty ARCHIVE.ZIP (a crash before any byte of it was written) is started again, not refused.
+TEST_F(ArchiveRun, AnEmptyArchiveFileIsStartedAfresh)
+{
+    addSite("Shop", logs1.folder(), "*.log");
+    writeLog(logs1, "old.log", "old", 60);
+    logs1.write("ARCHIVE.ZIP", "");
+    auto w = wizard();
+    w->ArchiveNow();
+    EXPECT_EQ(w->archivedCount(), 1);
+    EXPECT_EQ(entryNames(logs1 / "ARCHIVE.ZIP"), std::vector<std::string>{"old.log"});
+}
+
 TEST_F(ArchiveRun, ALaterFileOfTheSameNameIsAddedBesideTheArchivedOne)
 {
     addSite("Shop", logs1.folder(), "");
@@ -146,6 +203,10 @@ TEST_F(ArchiveRun, CancelBeforeTheZipKeepsEveryFileAndEndsTheRun)
     EXPECT_FALSE(fs::exists(logs1 / "ARCHIVE.ZIP"));
     EXPECT_NE(log().find(" Archiving cancelled by the user.\n"), std::string::npos);
     EXPECT_EQ(log().find("Site: Later - "), std::string::npos);
+    // 2026-12-18, issue 36: the user's own cancel was reported as an error.
+    EXPECT_FALSE(fs::exists(data / "errors.log"));
+    EXPECT_EQ(prompter.shown.size(), 2u) << "the two questions, and no error box";
+    EXPECT_EQ(w->errorCount(), 0);
 }
 
 TEST_F(ArchiveRun, AnAbortedZipSessionLeavesTheArchiveAsItWas)

@@ -71,6 +71,20 @@ TEST(OTArchiveProgram, AutomaticRunArchivesWithoutAWindowAndEnds)
     EXPECT_NE(log.find(" Deleted: " + old.string() + "\n"), std::string::npos) << log;
 }
 
+// 2026-12-18, issue 36: an unattended run whose folders failed ended with 0, so a timer unit or
+// a script never saw it.
+TEST(OTArchiveProgram, AutomaticRunWithAFailedFolderEndsWithAFailureCode)
+{
+    test::TempDir logs;
+    const fs::path old = logs.write("ex240101.log", "old line\r\n");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+    fs::create_directories(logs / "ARCHIVE.ZIP");  // cannot be written
+    std::ofstream(home() / "OSTREL.INI") << "[Shop]\r\nFolder=" << logs.folder()
+                                         << "\r\nMask=ex*.log\r\nAutoArchive=True\r\n";
+    EXPECT_EQ(runProgram(OTARCHIVE, {"AUTO"}), 1);
+    EXPECT_TRUE(fs::exists(old));
+}
+
 TEST(CompanionPrograms, ASecondCopyEndsAtOnceWithoutAWindow)
 {
     fs::create_directories(home() / "Data");

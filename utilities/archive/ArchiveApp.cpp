@@ -59,7 +59,8 @@ int ArchiveApp::run()
     window = &view;
     prompter.setParent(&view);
     view.exec();
-    return 0;
+    // A timer unit or a script that starts the run sees its failures.
+    return wizard.errorCount() > 0 ? 1 : 0;
 }
 
 }  // namespace ostrel::archive

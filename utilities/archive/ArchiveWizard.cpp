@@ -29,8 +29,12 @@ int64_t sizeOf(const fs::path& file)
     return ec ? -1 : int64_t(size);
 }
 
-/// The archive and libzip's temporary files beside it are never archive members themselves.
-bool isArchiveFile(const std::string& name) { return values::startsWithNoCase(name, ArchiveWizard::ARCHIVE_NAME); }
+/// The archive, its undo file and the temporary files beside it are never archive members themselves.
+bool isArchiveFile(const std::string& name)
+{
+    return values::startsWithNoCase(name, ArchiveWizard::ARCHIVE_NAME) ||
+        values::startsWithNoCase(name, std::string(".") + ArchiveWizard::ARCHIVE_NAME);
+}
 
 }  // namespace
 
@@ -61,6 +65,7 @@ void ArchiveWizard::WriteArchiveLog(std::string_view text) { m_parts.archiveLog.
 
 void ArchiveWizard::ReportError(std::string_view label, const values::Error& error)
 {
+    ++m_errorCount;
     WriteArchiveLog(m_parts.errors.ReportError(label, error));
 }
 
@@ -158,6 +163,7 @@ void ArchiveWizard::ArchiveNow()
     m_pages.backEnabled = false;
     m_pages.page = 2;
     m_archivedCount = 0;
+    m_errorCount = 0;
     m_savedBytes = 0;
     const auto started = std::chrono::steady_clock::now();  // a run may pass midnight
     WriteArchiveLog(rule());
@@ -250,75 +256,82 @@ bool ArchiveWizard::archiveFolder(int site, const fs::path& folder)
     if (files.empty())
         return false;
     const fs::path archive = platform::findFileNoCase(folder, ARCHIVE_NAME);
+    // A session a crash or a power cut broke off is undone before anything is added.
+    if (auto recovered = recoverArchive(archive); !recovered) {
+        fail(site, "Archive", recovered.error());
+        return true;
+    } else if (*recovered) {
+        WriteArchiveLog(archive.string() + ": the unfinished changes of an earlier run were undone.");
+    }
     const int64_t growthBase = std::max<int64_t>(sizeOf(archive), 0);
     const int64_t today = m_parts.clock.now().dayNumber();
     const std::string total = values::Str(double(files.size()));
-    std::vector<ArchiveFile> ready;
-    for (size_t t = 0; t < files.size(); ++t) {
+    int archived = 0;
+    for (size_t t = 0; t < files.size() && !m_cancelled; ++t) {
         const ArchiveFile& file = files[t];
         row(site).status = "Archiving" + values::Str(double(t + 1)) + " Of" + total;
         const int64_t age = today - file.LastWrite.dayNumber();
         const bool isReady = age > m_minimumAge;
         WriteArchiveLog("Log File: " + file.Path.string() + " (" + FormatFileSize(double(file.Size)) +
             ") Age=" + values::Str(double(age)) + " Days -- " + (isReady ? "" : "NOT ") + "ready for archiving.");
-        if (isReady)
-            ready.push_back(file);
+        if (!isReady)
+            continue;
+        const int result = ZipAndDelete(site, archive, file);
+        if (result == 0)
+            ++archived;
+        else if (result != ERR_ZIP_UNREADABLE)  // one unreadable log does not hold up the others
+            break;
     }
-    if (!ready.empty() && ZipAndDelete(site, archive, ready) > 0)
+    if (archived > 0)
         m_savedBytes -= double(std::max<int64_t>(sizeOf(archive), 0) - growthBase);
     return true;
 }
 
-int ArchiveWizard::ZipAndDelete(int site, const fs::path& archive, const std::vector<ArchiveFile>& ready)
+int ArchiveWizard::fail(int site, std::string_view label, const values::Error& error)
 {
-    std::vector<ZipMember> members;
-    for (const ArchiveFile& file : ready) {
-        WriteArchiveLog("Zipping: " + file.Path.string());
-        members.push_back({file.Path, {}});
-    }
-    const ArchiveFile& first = ready.front();
-    lblProc = "Archiving: " + first.Path.string() + " (" + FormatFileSize(double(first.Size)) + ") " +
-        values::Format(first.LastWrite, "Short Date");
+    lblProc = row(site).status = "ERROR:" + error.message;
+    ReportError(label, error);
+    return error.code != 0 ? error.code : values::ERR_INTERNAL;
+}
+
+int ArchiveWizard::ZipAndDelete(int site, const fs::path& archive, const ArchiveFile& file)
+{
+    lblProc = "Archiving: " + file.Path.string() + " (" + FormatFileSize(double(file.Size)) + ") " +
+        values::Format(file.LastWrite, "Short Date");
+    WriteArchiveLog("Zipping: " + file.Path.string());
     progress = 0;
     pump();
     if (m_cancelled)
-        return 0;
-    auto added = addToArchive(archive, members, [this](int percent) {
-        progress = percent;
-        pump();
-        return !m_cancelled;
-    });
-    if (!added) {
-        lblProc = row(site).status = "ERROR:" + added.error().message;
-        ReportError("ZipAndDelete", added.error());
-        return 0;
-    }
-    int archived = 0;
-    for (size_t n = 0; n < ready.size(); ++n) {
-        const ArchiveFile& file = ready[n];
-        // Deleted only when the closed archive reads back the very bytes the file holds now.
-        std::error_code ec;
-        if (!entryEquals(archive, members[n].entry, file.Path)) {
-            const values::Error error{values::ERR_PATH_ACCESS,
-                file.Path.string() + " was kept: " + members[n].entry + " of " + archive.string() +
-                    " does not read back equal to it"};
-            lblProc = row(site).status = "ERROR:" + error.message;
-            ReportError("ZipAndDelete", error);
-            continue;
-        }
-        if (!fs::remove(file.Path, ec) || ec) {
-            const values::Error error{
-                values::ERR_PATH_ACCESS, "Cannot delete " + file.Path.string() + ": " + (ec ? ec.message() : "gone")};
-            lblProc = row(site).status = "ERROR:" + error.message;
-            ReportError("ZipAndDelete", error);
-            continue;
-        }
-        WriteArchiveLog("Deleted: " + file.Path.string());
-        ++archived;
-        ++m_archivedCount;
-        m_savedBytes += double(std::max<int64_t>(file.Size, 0));
-    }
-    return archived;
+        return ERR_ZIP_ABORTED;
+    std::vector<ZipMember> members{{file.Path, {}}};
+    auto added = addToArchive(
+        archive, members,
+        [this](int percent) {
+            progress = percent;
+            pump();
+            return !m_cancelled;
+        },
+        m_parts.steps);
+    if (!added && added.error().code == ERR_ZIP_ABORTED)
+        return ERR_ZIP_ABORTED;  // the user's own cancel, not an error
+    if (!added)
+        return fail(site, "ZipAndDelete", added.error());
+    // Deleted only when the archive, on disk, records the very bytes the file holds now.
+    if (!entryMatches(archive, members[0].entry, file.Path))
+        return fail(site, "ZipAndDelete",
+            {values::ERR_PATH_ACCESS,
+                file.Path.string() + " was kept: " + members[0].entry + " of " + archive.string() +
+                    " does not read back equal to it"});
+    std::error_code ec;
+    if (!fs::remove(file.Path, ec) || ec)
+        return fail(site, "ZipAndDelete",
+            {values::ERR_PATH_ACCESS, "Cannot delete " + file.Path.string() + ": " + (ec ? ec.message() : "gone")});
+    if (m_parts.steps)
+        m_parts.steps(ZipStep::LogDeleted, file.Path);
+    WriteArchiveLog("Deleted: " + file.Path.string());
+    ++m_archivedCount;
+    m_savedBytes += double(std::max<int64_t>(file.Size, 0));
+    return 0;
 }
 
 }  // namespace ostrel::archive

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ArchiveWizard: everything of the archiving utility's window frmOTZIP but the widgets, and the
 // run it drives (ArchiveNow): for every site with archiving on and its logs in local folders,
-// each log file older than the minimum age goes into ARCHIVE.ZIP in its own folder and is deleted
-// once the archive has been written, closed and read back equal. Every step is an entry of
+// each log file older than the minimum age goes into ARCHIVE.ZIP in its own folder, one file per
+// session, and is deleted once the archive is on disk and reads back equal to it. Every step is an entry of
 // ARCHIVE.LOG. Interactive: page 1 asks, page 2 shows the run, page 3 the result; automatic
 // ("AUTO"): the run starts when the window is first shown and the window closes after it.
 // Plain C++; "let pending window events run" is a callback of the window's.
 #pragma once
+
+#include "ZipArchive.h"
 
 #include "core/ErrorsLog.h"
 #include "core/ProgramLog.h"
@@ -55,6 +57,7 @@ public:
         platform::Prompter& prompter;
         const platform::Clock& clock;
         std::function<void()> processEvents;  // lets pending window events run
+        ZipSteps steps = nullptr;             // the tests' record of what reached the disk, and when
     };
 
     explicit ArchiveWizard(Parts parts);
@@ -89,6 +92,8 @@ public:
     // --- the run ---
     void ArchiveNow();
     int archivedCount() const { return m_archivedCount; }
+    /// The errors the run reported; an unattended run that had any ends with a failure code.
+    int errorCount() const { return m_errorCount; }
     double savedBytes() const { return m_savedBytes; }
     /// The log files of a folder that the site's mask takes, in name order.
     std::vector<ArchiveFile> LogFileName(int site, const std::filesystem::path& folder);
@@ -104,7 +109,9 @@ public:
 private:
     void Archive(int site);
     bool archiveFolder(int site, const std::filesystem::path& folder);
-    int ZipAndDelete(int site, const std::filesystem::path& folder, const std::vector<ArchiveFile>& ready);
+    /// 0 when the file went into the archive and was deleted; else the error's code (the file stays).
+    int ZipAndDelete(int site, const std::filesystem::path& archive, const ArchiveFile& file);
+    int fail(int site, std::string_view label, const values::Error& error);
     void ReportError(std::string_view label, const values::Error& error);
     void pump();
     SiteRow& row(int site) { return GridResults[size_t(site - 1)]; }
@@ -117,6 +124,7 @@ private:
     bool m_cancelled = false;
     bool m_started = false;
     int m_archivedCount = 0;
+    int m_errorCount = 0;
     double m_savedBytes = 0;
 };
 

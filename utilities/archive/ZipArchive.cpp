@@ -2,9 +2,15 @@
 // See ZipArchive.h.
 #include "ZipArchive.h"
 
-#include <zip.h>
+#include "platform/PosixFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -57,29 +63,60 @@ struct ProgressState {
     bool aborted = false;
 };
 
+/// The file, opened now so a file that cannot be read is named before the archive is touched.
+values::Result<FILE*> openMember(const fs::path& file)
+{
+    FILE* opened = std::fopen(file.c_str(), "rbe");
+    if (!opened)
+        return platform::fileError(ERR_ZIP_UNREADABLE, file, "Cannot read", errno);
+    return opened;
+}
+
 }  // namespace
 
-values::Result<void> addToArchive(const fs::path& archive, std::vector<ZipMember>& members, const ZipProgress& progress)
+values::Result<void> addToArchive(
+    const fs::path& archive, std::vector<ZipMember>& members, const ZipProgress& progress, const ZipSteps& steps)
 {
-    std::string reason;
-    ZipHandle zip = openArchive(archive, ZIP_CREATE, reason);
-    if (!zip)
-        return zipError(archive, "Cannot open", reason.c_str());
+    if (auto recovered = recoverArchive(archive); !recovered)
+        return recovered.error();
+    std::vector<std::unique_ptr<FILE, int (*)(FILE*)>> files;
+    for (const ZipMember& member : members) {
+        auto opened = openMember(member.file);
+        if (!opened)
+            return opened.error();
+        files.emplace_back(*opened, &std::fclose);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = archiveFileSource(archive, steps, &error);
+    zip_t* opened = source ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+    if (!opened) {
+        if (source)
+            zip_source_free(source);
+        const values::Error failed = zipError(archive, "Cannot open", zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return failed;
+    }
+    zip_error_fini(&error);
+    ZipHandle zip(opened);
     std::set<std::string> taken;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t n = 0; n < count; ++n)
         if (const char* name = zip_get_name(zip.get(), zip_uint64_t(n), 0))
             taken.insert(name);
-    for (ZipMember& member : members) {
-        zip_source_t* source = zip_source_file(zip.get(), member.file.c_str(), 0, -1);  // to the end
-        if (!source)
+    for (size_t m = 0; m < members.size(); ++m) {
+        ZipMember& member = members[m];
+        zip_source_t* data = zip_source_filep(zip.get(), files[m].get(), 0, -1);  // to the end
+        if (!data)
             return zipError(archive, "Cannot read " + member.file.string() + " for", zip_strerror(zip.get()));
+        (void)files[m].release();  // the source closes it
         member.entry = freeEntryName(member.file, taken);
-        const zip_int64_t index = zip_file_add(zip.get(), member.entry.c_str(), source, 0);
+        const zip_int64_t index = zip_file_add(zip.get(), member.entry.c_str(), data, 0);
         if (index < 0) {
-            zip_source_free(source);
+            zip_source_free(data);
             return zipError(archive, "Cannot add " + member.file.string() + " to", zip_strerror(zip.get()));
         }
+        (void)zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, DEFLATE_LEVEL);
         // Keep the log's own time in the entry, so an extracted log shows when it was written.
         std::error_code ec;
         const auto written = fs::last_write_time(member.file, ec);
@@ -137,32 +174,34 @@ values::Result<std::string> readEntry(const fs::path& archive, const std::string
     return bytes;
 }
 
-bool entryEquals(const fs::path& archive, const std::string& entry, const fs::path& file)
+bool entryMatches(const fs::path& archive, const std::string& entry, const fs::path& file)
 {
     std::string reason;
     ZipHandle zip = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS, reason);
-    if (!zip)
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!zip || zip_stat(zip.get(), entry.c_str(), 0, &st) != 0 ||
+        (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) != (ZIP_STAT_SIZE | ZIP_STAT_CRC))
         return false;
-    zip_file_t* stored = zip_fopen(zip.get(), entry.c_str(), 0);
-    if (!stored)
+    const platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return false;
-    std::ifstream onDisk(file, std::ios::binary);
-    // Logs can be large: both sides are compared a block at a time. libzip checks the entry's CRC
-    // when its last byte has been read.
-    constexpr size_t BLOCK = 1 << 16;
-    std::string a(BLOCK, '\0'), b(BLOCK, '\0');
-    bool same = bool(onDisk);
-    while (same) {
-        const zip_int64_t got = zip_fread(stored, a.data(), BLOCK);
-        onDisk.read(b.data(), std::streamsize(BLOCK));
-        const std::streamsize read = onDisk.gcount();
-        if (got < 0 || got != read || a.compare(0, size_t(got), b, 0, size_t(read)) != 0)
-            same = false;
-        else if (got == 0)
+    // Logs can be large: read a block at a time.
+    std::vector<unsigned char> block(1 << 20);
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
             break;
+        crc = crc32(crc, block.data(), uInt(n));
+        size += uint64_t(n);
     }
-    zip_fclose(stored);
-    return same;
+    return size == st.size && crc == st.crc;
 }
 
 std::vector<std::string> entryNames(const fs::path& archive)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ZipArchive: adding log files to a folder's ARCHIVE.ZIP with libzip, and reading them back. The
-// files of one folder go into the archive in one session: libzip writes the new archive to a
-// temporary file beside it and renames it over the old one only when every byte is written, so a
-// full disk or a crash leaves the old archive as it was. Entries are named by the file's base
+// ZipArchive: adding log files to a folder's ARCHIVE.ZIP with libzip, and reading them back. A
+// session adds its files after the entries already there (ArchiveFileSource.h: in place, with an
+// undo file), so a full disk, a failure or a crash leaves the old archive as it was, and the
+// archive is on disk before the session reports success. Entries are named by the file's base
 // name only; a name the archive already holds gets a number ("ex0101~1.log") instead of
 // replacing the file archived before. Plain C++; no Qt.
 #pragma once
+
+#include "ArchiveFileSource.h"
 
 #include "values/Result.h"
 
@@ -27,16 +29,24 @@ struct ZipMember {
 using ZipProgress = std::function<bool(int percent)>;
 
 /// Error codes of the session, as the run reports them.
-inline constexpr int ERR_ZIP_ABORTED = 32755;  // the user cancelled
+inline constexpr int ERR_ZIP_ABORTED = 32755;     // the user cancelled
+inline constexpr int ERR_ZIP_UNREADABLE = 32756;  // a file to add cannot be opened; the archive is untouched
 
-/// Adds the files to the archive (created when missing) and closes it. On any failure nothing of
-/// the session is in the archive and the error tells why.
-values::Result<void> addToArchive(
-    const std::filesystem::path& archive, std::vector<ZipMember>& members, const ZipProgress& progress = nullptr);
+/// zlib's default level, as zip(1) uses: the highest level costs about twice the time for an
+/// archive of logs a few percent smaller.
+inline constexpr int DEFLATE_LEVEL = 6;
 
-/// True when the archive opens, its entry `entry` reads back whole with a matching checksum and
-/// its bytes equal those of `file` now.
-bool entryEquals(const std::filesystem::path& archive, const std::string& entry, const std::filesystem::path& file);
+/// Adds the files to the archive (created when missing; an interrupted earlier session undone
+/// first) and closes it, flushed to disk. On any failure nothing of the session is in the archive
+/// and the error tells why; a file that cannot be opened is named (ERR_ZIP_UNREADABLE).
+values::Result<void> addToArchive(const std::filesystem::path& archive, std::vector<ZipMember>& members,
+    const ZipProgress& progress = nullptr, const ZipSteps& steps = nullptr);
+
+/// True when the archive opens with a consistent directory that holds `entry`, and the size and
+/// CRC-32 the directory records for it are those of `file`'s bytes now: what was read into the
+/// archive is what the file holds, so the file may go. (The CRC is libzip's, taken from the bytes
+/// it compressed; unzip -t checks the compressed data against it.)
+bool entryMatches(const std::filesystem::path& archive, const std::string& entry, const std::filesystem::path& file);
 
 /// The entry's bytes; an error when the archive or the entry cannot be read.
 values::Result<std::string> readEntry(const std::filesystem::path& archive, const std::string& entry);
