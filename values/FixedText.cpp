@@ -25,6 +25,19 @@ std::string_view cutBytes(std::string_view text, size_t width)
     return text.substr(0, end);
 }
 
+std::string_view cutChars(std::string_view text, size_t count)
+{
+    size_t end = 0;
+    for (size_t chars = 0; end < text.size(); ++chars) {
+        if (chars == count)
+            return text.substr(0, end);
+        ++end;
+        while (end < text.size() && isContinuation(static_cast<unsigned char>(text[end])))
+            ++end;
+    }
+    return text;
+}
+
 std::string padRight(std::string_view text, size_t width)
 {
     std::string out(cutBytes(text, width));

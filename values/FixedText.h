@@ -12,6 +12,8 @@ namespace ostrel::values {
 
 /// At most `width` bytes, cut back to a character boundary.
 std::string_view cutBytes(std::string_view text, size_t width);
+/// At most `count` characters of UTF-8 text (a byte that continues no character counts as one).
+std::string_view cutChars(std::string_view text, size_t count);
 /// Exactly `width` bytes: cut as cutBytes, then padded with blanks.
 std::string padRight(std::string_view text, size_t width);
 /// Exactly `width` bytes, right-aligned (blanks on the left); cut as cutBytes when longer.

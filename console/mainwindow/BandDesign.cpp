@@ -61,7 +61,7 @@ std::vector<ToolSpec> buildTools()
         {"miHide", "Hide", "", "Hide the Window.", CMD, "", ""},
         {"miDBView", "View Historical Data...", "Database Query Tool", "Start the Query Tool to view the Database", CMD, "", ""},
         {"miOTDB", "Analyze Log Files Wizard...", "Database Create Wizard", "Start the Wizard to create a complete database from your server's log files.", CMD, "", ""},
-        {"miOTIIS", "otSiteImport Wizard...", "Start The otSiteImport Wizard", "Start the Wizard to import your site settings from IIS.", CMD, "", ""},
+        {"miOTIIS", "otSiteImport Wizard...", "Start The otSiteImport Wizard", "Start the Wizard to import your site settings from Apache or nginx.", CMD, "", ""},
         {"miService", "Service", "", "", SUB, "SvcPopup", ""},
         {"miExit", "Exit", "Shut Down", "Shut down.", CMD, "", icon("exit")},
         {"miAdd", "&Add Site", "Add A New Site To Be Monitored", "Add a new site to be monitored.", CMD, "", icon("add")},

@@ -50,6 +50,42 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
     return out;
 }
 
+// UTF-8 text as UTF-16 in the given byte order; a byte that does not begin a valid character
+// becomes U+FFFD.
+std::string utf8ToUtf16(std::string_view text, bool bigEndian)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&](char16_t unit) {
+        out += char(bigEndian ? unit >> 8 : unit & 0xFF);
+        out += char(bigEndian ? unit & 0xFF : unit >> 8);
+    };
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && at + size_t(length) <= text.size();
+        for (int n = 1; valid && n < length; ++n) {
+            const auto next = static_cast<unsigned char>(text[at + size_t(n)]);
+            valid = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (!valid || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            put(0xFFFD);
+            ++at;
+            continue;
+        }
+        at += size_t(length);
+        if (c >= 0x10000) {
+            put(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            put(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            put(char16_t(c));
+        }
+    }
+    return out;
+}
+
 bool isControl(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -178,6 +214,13 @@ std::string IniFile::encode(std::string text)
     if (text.starts_with(UTF8_BOM) || text.starts_with(UTF16LE_BOM) || text.starts_with(UTF16BE_BOM))
         text.insert(0, UTF8_BOM);
     return text;
+}
+
+std::string IniFile::encodeToAppend(std::string_view fileBytes, std::string_view text)
+{
+    if (fileBytes.starts_with(UTF16LE_BOM) || fileBytes.starts_with(UTF16BE_BOM))
+        return utf8ToUtf16(text, fileBytes.starts_with(UTF16BE_BOM));
+    return std::string(text);
 }
 
 bool IniFile::isSecretKey(std::string_view upperKey) { return upperKey.find("PASS") != std::string_view::npos; }

@@ -86,6 +86,10 @@ public:
     /// The bytes to write for `text` so that decode() gives it back whole: a UTF-8 byte-order
     /// mark goes in front of a text that begins with bytes decode() would take for a mark.
     static std::string encode(std::string text);
+    /// The bytes to append to a file that holds `fileBytes` so that decode() of the whole gives
+    /// the old text followed by `text`: UTF-16 in the file's byte order after a UTF-16 mark (bytes
+    /// that are not UTF-8 become U+FFFD), else `text` as it stands.
+    static std::string encodeToAppend(std::string_view fileBytes, std::string_view text);
 
     /// Keys whose values are passwords (their values never reach the log): any key holding "PASS".
     static bool isSecretKey(std::string_view upperKey);

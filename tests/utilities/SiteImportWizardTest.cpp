@@ -3,6 +3,7 @@
 
 #include "utilities/siteimport/SiteImportWizard.h"
 #include "utilities/siteimport/SitesFileAppend.h"
+#include "utilities/siteimport/WebServerSites.h"
 
 #include "core/settings/SitesFile.h"
 #include "platform/FileLock.h"
@@ -38,8 +39,13 @@ class SiteImportWizardTest : public ::testing::Test, protected test::CompanionFi
 protected:
     std::vector<IISSite> server;
     core::Branding branding;
-    SiteImportWizard wizard{
-        branding, files, data.path(), [this](std::vector<IISSite>& s) { s = server; }, prompter, errors};
+    std::vector<std::string> notes;
+    SiteImportWizard wizard{branding, files, data.path(),
+        [this](std::vector<IISSite>& s, std::vector<std::string>& n) {
+            s = server;
+            n = notes;
+        },
+        prompter, errors, &log};
 
     std::string sitesFile() const { return test::TempDir::read(program / "OSTREL.INI"); }
 
@@ -100,8 +106,8 @@ TEST_F(SiteImportWizardTest, PageOneEndsTheWizardWithTheReasonWhenThereIsNothing
         platform::RecordingPrompter boxes;
         server =
             c.anySite ? std::vector<IISSite>{site("shop", "/var/log/apache2/", "shop.log*")} : std::vector<IISSite>{};
-        SiteImportWizard w{
-            branding, files, data.path(), [this](std::vector<IISSite>& s) { s = server; }, boxes, errors};
+        SiteImportWizard w{branding, files, data.path(),
+            [this](std::vector<IISSite>& s, std::vector<std::string>&) { s = server; }, boxes, errors};
         w.ReadIISSites();
         w.ReadINI();
         w.FillGrid();
@@ -209,4 +215,95 @@ TEST_F(SiteImportWizardTest, CancelAsksAndNoTickedRowWritesNothing)
     wizard.btnNext_Click();
     EXPECT_TRUE(wizard.closed());
     EXPECT_FALSE(std::filesystem::exists(program / "OSTREL.INI"));
+}
+
+// 2026-12-18, issue 36: on Debian's stock configuration the same log was offered twice, ticked:
+// the enabled 000-default and default-ssl, which only sites-available holds; and nginx's default
+// host was read from the machine's own /etc through Debian's absolute sites-enabled link.
+TEST_F(SiteImportWizardTest, StockDebianOffersEachEnabledLogOnceTicked)
+{
+    const std::filesystem::path root = std::filesystem::path(OSTREL_FIXTURES) / "debian";
+    SiteImportWizard w{branding, files, data.path(),
+        [&](std::vector<IISSite>& s, std::vector<std::string>& n) { ReadIISSites(root, s, &n); }, prompter, errors,
+        &log};
+    w.ReadINI();
+    w.FillGrid();
+    struct Row {
+        const char* name;
+        const char* status;
+        const char* path;
+        bool ticked;
+    };
+    const Row expected[] = {
+        {"000-default.conf 000-default", "Started", "/var/log/apache2/access.log*", true},
+        {"default-ssl.conf default-ssl", "Stopped", "/var/log/apache2/access.log*", false},
+        {"default default", "Started", "/var/log/nginx/access.log*", true},
+    };
+    ASSERT_EQ(w.SitesGrid.size(), std::size(expected));
+    for (size_t n = 0; n < std::size(expected); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(w.SitesGrid[n].cells[1], expected[n].name);
+        EXPECT_EQ(w.SitesGrid[n].cells[2], expected[n].status);
+        EXPECT_EQ(w.SitesGrid[n].cells[7], expected[n].path);
+        EXPECT_EQ(w.SitesGrid[n].cells[6], "NCSA");
+        EXPECT_EQ(w.SitesGrid[n].ticked, expected[n].ticked);
+    }
+    EXPECT_EQ(w.IISSites[2].DefaultDoc, "index.html,index.htm,index.nginx-debian.html");
+    EXPECT_EQ(w.IISSites[0].DefaultDoc, "index.html,index.cgi,index.pl,index.php,index.xhtml,index.htm");
+    EXPECT_TRUE(w.Notes.empty()) << w.Notes.front();
+}
+
+// 2026-12-18, issue 36: what the reading passed over was not shown anywhere.
+TEST_F(SiteImportWizardTest, WhatTheReadingPassedOverIsShownAndLoggedOnce)
+{
+    server = {site("plain.example.com", "/var/log/nginx/", "plain.log*")};
+    notes = {"Apache: /etc/apache2/sites-enabled/x.conf: Permission denied"};
+    start();
+    wizard.FillGrid();  // the window is activated again
+    EXPECT_EQ(wizard.Notes, notes);
+    const std::string qvm = test::TempDir::read(data / "QVM.LOG");
+    const std::string line = "otSiteImport: passed over: Apache: /etc/apache2/sites-enabled/x.conf: Permission denied";
+    EXPECT_NE(qvm.find(line), std::string::npos) << qvm;
+    EXPECT_EQ(qvm.find(line), qvm.rfind(line)) << "once";
+}
+
+// 2026-12-18, issue 36: names were cut to 20 bytes, which splits a name of accented letters after
+// ten of them; the visit tables keep 20 bytes, so two names alike in those share one key.
+TEST_F(SiteImportWizardTest, NamesKeepTwentyCharactersAndNeverShareATableKey)
+{
+    const std::string accents =
+        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // ten letters, twenty bytes
+    server = {site(accents + "shop.example", "/var/log/apache2/", "a.log*"),
+        site(accents + "blog.example", "/var/log/apache2/", "b.log*")};
+    start();
+    wizard.btnNext_Click();
+    ASSERT_EQ(wizard.GridResults.size(), 2u);
+    EXPECT_EQ(wizard.NewSites.SiteCount(), 1);
+    EXPECT_EQ(wizard.NewSites.site(1).Name, accents + "shop.examp");
+    EXPECT_EQ(wizard.GridResults[1].result, "Name already used in Ostrel") << "the same first 20 bytes";
+}
+
+// 2026-12-18, issue 36: a UTF-16 sites file got UTF-8 sections, which the monitor never read.
+TEST_F(SiteImportWizardTest, AUtf16SitesFileGetsItsSectionsInUtf16)
+{
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : std::string("[Old]\r\nFolder=/srv/old/\r\nMask=*.log"))  // no final line end
+            bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        program.write("OSTREL.INI", bytes);
+        core::SiteTable added;
+        added.Sites.push_back({});
+        added.Sites.back().Name = "n\u00e9w";
+        added.Sites.back().Folder = "/var/log/nginx/";
+        ASSERT_TRUE(appendSites(files, data.path(), added));
+        const std::string written = sitesFile();
+        EXPECT_EQ(written.substr(0, bytes.size()), bytes) << "the old bytes stay";
+        core::SiteTable read;
+        ASSERT_TRUE(core::ReadINI(files, read));
+        ASSERT_EQ(read.SiteCount(), 2);
+        EXPECT_EQ(read.site(1).Mask, "*.log");
+        EXPECT_EQ(read.site(2).Name, "n\u00e9w");
+        EXPECT_EQ(read.site(2).Folder, "/var/log/nginx/");
+    }
 }

@@ -2,6 +2,7 @@
 #include "utilities/siteimport/ConfigFiles.h"
 #include "utilities/siteimport/WebServerSites.h"
 
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,83 @@ TEST(WebServerSites, LogPathsWithVariablesBecomeMasks)
         EXPECT_EQ(place ? place->folder : "", c.folder);
         EXPECT_EQ(place ? place->mask : "", c.mask);
     }
+}
+
+// 2026-12-18, issue 36: faulty and unusual configurations found on real machines. Each case is
+// one small configuration: the host it must give, and the note that must explain what was wrong.
+TEST(WebServerSites, FaultyConfigurationsGiveTheirHostsAndSayWhy)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;
+        const char* comment;  // "" when no host is expected
+        const char* folder;
+        const char* mask;
+        const char* note;  // "" when nothing is to be noted
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a conditional log before the plain one", "etc/apache2/apache2.conf",
+         "<VirtualHost *:80>\nServerName cond.example.com\nCustomLog /var/log/apache2/bots.log combined env=bot\n"
+         "CustomLog /var/log/apache2/cond.log combined\n</VirtualHost>\n",
+         "cond.example.com", "/var/log/apache2/", "cond.log*", ""},
+        {"a ServerName with scheme and port", "etc/apache2/apache2.conf",
+         "<VirtualHost *:443>\nServerName https://secure.example.com:443\nCustomLog /var/log/s.log common\n</VirtualHost>\n",
+         "secure.example.com", "/var/log/", "s.log*", ""},
+        {"a VirtualHost without its closing >", "etc/apache2/apache2.conf",
+         "\n<VirtualHost *:80\nServerName open.example.com\nCustomLog /var/log/open.log common\n</VirtualHost>\n",
+         "open.example.com", "/var/log/", "open.log*", "/etc/apache2/apache2.conf line 2: \"<VirtualHost *:80\" lacks its closing \">\""},
+        {"a listen without its ;", "etc/nginx/nginx.conf",
+         "http {\n  server {\n    listen 80\n    server_name semi.example.com;\n    access_log /var/log/nginx/semi.log;\n  }\n}\n",
+         "semi.example.com", "/var/log/nginx/", "semi.log*", "/etc/nginx/nginx.conf line 3: \"listen\" lacks its \";\""},
+        {"nginx's relative log path", "etc/nginx/nginx.conf",
+         "http {\n  server {\n    server_name rel.example.com;\n    access_log logs/rel.log;\n  }\n}\n",
+         "rel.example.com", "/usr/share/nginx/logs/", "rel.log*", ""},
+        {"an include loop", "etc/nginx/nginx.conf",
+         "http {\n  include /etc/nginx/nginx.conf;\n  server {\n    server_name loop.example.com;\n  }\n}\n",
+         "loop.example.com", "/var/log/nginx/", "access.log*", "/etc/nginx/nginx.conf: read before"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir root;
+        root.write(c.file, c.text);
+        std::vector<IISSite> sites;
+        std::vector<std::string> notes;
+        ReadIISSites(root.path(), sites, &notes);
+        ASSERT_EQ(sites.size(), 1u);
+        EXPECT_EQ(sites[0].ServerComment, c.comment);
+        EXPECT_EQ(sites[0].LogFileDirectory, c.folder);
+        EXPECT_EQ(sites[0].LogFileMask, c.mask);
+        if (*c.note)
+            EXPECT_TRUE(contains(notes, c.note)) << (notes.empty() ? "no note" : notes.front());
+        else
+            EXPECT_TRUE(notes.empty()) << notes.front();
+    }
+}
+
+// 2026-12-18, issue 36: an unreadable file dropped its hosts without a word, and a link to the
+// machine's own /etc left the root the configuration was read from.
+TEST(WebServerSites, UnreadableFilesAreNotedAndLinksStayBelowTheRoot)
+{
+    test::TempDir root;
+    root.write("etc/nginx/nginx.conf", "http {\n  include /etc/nginx/sites-enabled/*;\n}\n");
+    root.write("etc/nginx/sites-available/inside", "server {\n  server_name inside.example.com;\n}\n");
+    const auto secret =
+        root.write("etc/nginx/sites-enabled/secret", "server {\n  server_name secret.example.com;\n}\n");
+    std::filesystem::permissions(secret, std::filesystem::perms::none);
+    std::filesystem::create_symlink("/etc/nginx/sites-available/inside", root / "etc/nginx/sites-enabled/inside");
+    std::filesystem::create_symlink("../../../../../../etc/passwd", root / "etc/nginx/sites-enabled/up");
+    std::vector<IISSite> sites;
+    std::vector<std::string> notes;
+    {
+        test::NoFileOverride asOwner;
+        ReadIISSites(root.path(), sites, &notes);
+    }
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].ServerComment, "inside.example.com");
+    EXPECT_EQ(sites[0].ServerState, SERVER_STARTED);
+    EXPECT_TRUE(contains(notes, "nginx: /etc/nginx/sites-enabled/secret: Cannot open")) << notes.size();
+    EXPECT_TRUE(contains(notes, "Permission denied"));
 }

@@ -26,9 +26,10 @@ TEST(frmSitelore, TicksOfTheListReachTheImport)
         server[n].LogFileDirectory = "/var/log/apache2/";
         server[n].LogFileMask = "host" + std::to_string(n) + ".log*";
         server[n].LogEnabled = server[n].LogFormatKnown = true;
+        server[n].ServerState = SERVER_STARTED;
     }
-    SiteImportWizard wizard{
-        core::Branding{}, c.files, c.data.path(), [&](std::vector<IISSite>& s) { s = server; }, c.prompter, c.errors};
+    SiteImportWizard wizard{core::Branding{}, c.files, c.data.path(),
+        [&](std::vector<IISSite>& s, std::vector<std::string>&) { s = server; }, c.prompter, c.errors};
     wizard.ReadIISSites();
     frmSitelore window(wizard);
     window.show();

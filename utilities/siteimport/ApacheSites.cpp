@@ -9,6 +9,7 @@
 
 #include "values/FixedText.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ostrel::siteimport {
@@ -73,8 +74,21 @@ bool isConditional(std::string_view section)
 
 struct LogTarget {
     std::string target;
-    std::string format;  // a nickname or a format string
+    std::string format;        // a nickname or a format string
+    bool conditional = false;  // only the requests an env= or expr= condition takes
 };
+
+/// The host of a ServerName value: "[scheme://]host[:port]" (an IPv6 address in brackets).
+std::string serverNameHost(std::string_view value)
+{
+    if (const size_t scheme = value.find("://"); scheme != std::string_view::npos)
+        value.remove_prefix(scheme + 3);
+    if (!value.empty() && value[0] == '[') {
+        const size_t close = value.find(']');
+        return std::string(value.substr(0, close == std::string_view::npos ? value.size() : close + 1));
+    }
+    return std::string(value.substr(0, value.rfind(':')));
+}
 
 class ApacheReader {
 public:
@@ -83,6 +97,8 @@ public:
     void loadEnvVars(const fs::path& envvars)
     {
         m_vars["APACHE_LOG_DIR"] = "/var/log/apache2";
+        if (!m_files.resolve(envvars))
+            return;  // only Debian's layout has one
         auto bytes = m_files.read(envvars, 0);
         if (!bytes)
             return;
@@ -110,7 +126,9 @@ public:
         const int current = m_current;
         const int skipDepth = m_skipDepth;
         std::string pending;
+        int number = 0;
         for (std::string_view raw : values::split(*bytes, "\n")) {
+            ++number;
             const std::string_view line = trimWhite(raw);
             if (!line.empty() && line.back() == '\\') {
                 pending += std::string(line.substr(0, line.size() - 1)) + " ";
@@ -121,6 +139,7 @@ public:
             std::string_view text = trimWhite(whole);
             if (text.empty() || text[0] == '#')
                 continue;
+            m_at = file + " line " + std::to_string(number);
             directive(expand(text), file, depth, enabled);
         }
         // A file closes the sections it opened, so an unclosed one cannot take the next file's lines.
@@ -164,6 +183,10 @@ private:
             return;
         std::string name = w[0];
         if (name.size() > 1 && name[0] == '<') {
+            // Apache refuses such a file; its hosts are read all the same, as the user meant them.
+            if (text.back() != '>')
+                m_files.note(m_at + ": \"" + text +
+                    "\" lacks its closing \">\" (Apache refuses this file); read as if it had one");
             section(name, w, file, enabled);
             return;
         }
@@ -182,17 +205,17 @@ private:
             auto& names = host->parts.names;
             for (size_t n = 1; n < w.size(); ++n) {
                 // ServerName is the first name whatever line order the file uses.
-                std::string hostName = w[n].substr(0, equalsNoCase(name, "ServerName") ? w[n].rfind(':') : w[n].npos);
                 if (equalsNoCase(name, "ServerName"))
-                    names.insert(names.begin(), hostName);
+                    names.insert(names.begin(), serverNameHost(w[n]));
                 else
-                    names.push_back(hostName);
+                    names.push_back(w[n]);
             }
         } else if (equalsNoCase(name, "LogFormat") && w.size() >= 3) {
             m_formats[w[2]] = w[1];
         } else if (equalsNoCase(name, "CustomLog") && w.size() >= 2) {
-            // A conditional log (env=...) records only some requests; the first plain one counts.
-            LogTarget log{w[1], w.size() >= 3 ? w[2] : "common"};
+            // A conditional log ("env=..." or "expr=...") records only some requests.
+            const bool conditional = w.size() >= 4;
+            LogTarget log{w[1], w.size() >= 3 ? w[2] : "common", conditional};
             (host ? host->logs : m_serverLogs).push_back(std::move(log));
         } else if (equalsNoCase(name, "TransferLog") && w.size() >= 2) {
             (host ? host->logs : m_serverLogs).push_back({w[1], "common"});
@@ -265,7 +288,9 @@ private:
             parts.index = m_serverIndex;
         const std::vector<LogTarget>& logs = host.logs.empty() ? m_serverLogs : host.logs;
         if (!logs.empty()) {
-            const LogTarget& log = logs.front();
+            // The first log of every request; a conditional one only when there is no other.
+            auto plain = std::find_if(logs.begin(), logs.end(), [](const LogTarget& l) { return !l.conditional; });
+            const LogTarget& log = plain != logs.end() ? *plain : logs.front();
             fs::path path(log.target);
             const bool pipe = !log.target.empty() && log.target[0] == '|';
             if (!pipe && path.is_relative())
@@ -284,6 +309,7 @@ private:
     std::vector<LogTarget> m_serverLogs;
     std::vector<std::string> m_serverIndex;
     std::vector<Host> m_hosts;
+    std::string m_at;     // the file and line being read, for the notes
     int m_current = -1;   // index of the open <VirtualHost>
     int m_skipDepth = 0;  // nesting of sections whose directives are passed over
 };

@@ -30,24 +30,82 @@ std::string ConfigFiles::serverPath(const fs::path& local) const
     return "/" + local.lexically_relative(m_root).generic_string();
 }
 
+std::optional<fs::path> ConfigFiles::resolve(const fs::path& local, std::string* why) const
+{
+    // Parts still to walk, last part first, so a link's target is pushed in front of the rest.
+    std::vector<std::string> todo;
+    for (const auto& part : local.lexically_relative(m_root))
+        todo.insert(todo.begin(), part.string());
+    fs::path done = m_root;
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (part.empty() || part == "." || part == "/")
+            continue;
+        if (part == "..") {
+            if (done != m_root)
+                done = done.parent_path();
+            continue;
+        }
+        const fs::path next = done / part;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(next, ec);
+        if (ec || !fs::exists(status)) {
+            if (why)
+                *why = std::make_error_code(std::errc::no_such_file_or_directory).message();
+            return std::nullopt;
+        }
+        if (!fs::is_symlink(status)) {
+            done = next;
+            continue;
+        }
+        // The same bound on links in a row as the kernel's.
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec || ++links > 40) {
+            if (why)
+                *why = ec ? ec.message() : std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
+            return std::nullopt;
+        }
+        if (target.is_absolute())
+            done = m_root;
+        std::vector<std::string> parts;
+        for (const auto& piece : target.relative_path())
+            parts.push_back(piece.string());
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    }
+    return done;
+}
+
 std::vector<fs::path> ConfigFiles::expand(std::string_view serverPattern) const
 {
     const fs::path pattern = local(serverPattern);
     std::vector<fs::path> files;
     std::error_code ec;
-    if (fs::is_directory(pattern, ec)) {
-        for (const auto& entry : fs::directory_iterator(pattern, ec))
-            if (entry.is_regular_file(ec))
-                files.push_back(entry.path());
+    auto isFile = [&](const fs::path& path) {
+        const auto resolved = resolve(path);
+        return resolved && fs::is_regular_file(*resolved, ec);
+    };
+    if (const auto folder = resolve(pattern); folder && fs::is_directory(*folder, ec)) {
+        for (const auto& entry : fs::directory_iterator(*folder, ec))
+            if (isFile(entry.path()))
+                files.push_back(pattern / entry.path().filename());
         std::sort(files.begin(), files.end());
         return files;
     }
-    // glob(3) matches the wildcards the web servers allow, sorted by name; it runs no shell.
+    // glob(3) matches the wildcards the web servers allow, sorted by name; it runs no shell. The
+    // folder is resolved below the root first, so its links cannot lead out of it.
+    // (A wildcard in a folder's name is matched as it stands; each match is still resolved.)
+    const auto folder = resolve(pattern.parent_path());
     glob_t found{};
-    if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-        for (size_t n = 0; n < found.gl_pathc; ++n)
-            if (fs::is_regular_file(found.gl_pathv[n], ec))
-                files.emplace_back(found.gl_pathv[n]);
+    const fs::path matched = folder ? *folder / pattern.filename() : pattern;
+    if (::glob(matched.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t n = 0; n < found.gl_pathc; ++n) {
+            const fs::path match =
+                folder ? pattern.parent_path() / fs::path(found.gl_pathv[n]).filename() : fs::path(found.gl_pathv[n]);
+            if (isFile(match))
+                files.push_back(match);
+        }
     }
     ::globfree(&found);
     return files;
@@ -56,12 +114,14 @@ std::vector<fs::path> ConfigFiles::expand(std::string_view serverPattern) const
 std::optional<std::string> ConfigFiles::read(const fs::path& local, int depth)
 {
     std::error_code ec;
-    const fs::path canonical = fs::canonical(local, ec);
+    std::string why;
+    const auto resolved = resolve(local, &why);
     const std::string name = serverPath(local);
-    if (ec) {
-        note(name + ": " + ec.message());
+    if (!resolved) {
+        note(name + ": " + why);
         return std::nullopt;
     }
+    const fs::path& canonical = *resolved;
     if (m_read.count(canonical)) {
         note(name + ": read before (an include loop or a repeated include)");
         return std::nullopt;
@@ -94,9 +154,8 @@ std::optional<std::string> ConfigFiles::read(const fs::path& local, int depth)
 
 bool ConfigFiles::wasRead(const fs::path& local) const
 {
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(local, ec);
-    return !ec && m_read.count(canonical) > 0;
+    const auto resolved = resolve(local);
+    return resolved && m_read.count(*resolved) > 0;
 }
 
 namespace {

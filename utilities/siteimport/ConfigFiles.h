@@ -39,6 +39,11 @@ public:
     std::filesystem::path local(std::string_view serverPath) const;
     /// The server's path of a file found below the root.
     std::string serverPath(const std::filesystem::path& local) const;
+    /// The file a path below the root names once its links are followed, with every link kept
+    /// below the root (an absolute link target is a path of the server's machine, so it is looked
+    /// up below the root too; ".." stops at the root). Nothing, with the reason, when a part is
+    /// missing or the links loop.
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path& local, std::string* why = nullptr) const;
 
     /// The files an include pattern names, in name order: the matches of its wildcards, and for a
     /// folder the files directly in it.
@@ -58,7 +63,7 @@ public:
 private:
     std::filesystem::path m_root;
     std::string m_configFolder;
-    std::set<std::filesystem::path> m_read;  // canonical paths
+    std::set<std::filesystem::path> m_read;  // resolved paths
     std::vector<std::string> m_notes;
 };
 

@@ -8,6 +8,7 @@
 
 #include "values/FixedText.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -17,11 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// One statement: its words and how it ended.
+/// One statement: its words, how it ended and the line it began on.
 struct Statement {
     std::vector<std::string> words;
     char end = ';';  // ';', '{' or '}' (a closing brace alone)
+    int line = 0;
+    bool missingEnd = false;  // split where a directive began a line inside it (a ";" left out)
 };
+
+/// Directives that a line begins with in any real host; one seen at the start of a line inside a
+/// statement means the line before lacks its ";" (nginx refuses such a file).
+bool beginsStatement(std::string_view word)
+{
+    static constexpr std::string_view NAMES[] = {"listen", "server_name", "root", "index", "access_log", "error_log",
+        "include", "location", "return", "rewrite", "try_files", "server", "ssl_certificate", "ssl_certificate_key",
+        "proxy_pass", "fastcgi_pass", "add_header", "charset", "client_max_body_size", "alias", "gzip"};
+    return std::find(std::begin(NAMES), std::end(NAMES), word) != std::end(NAMES);
+}
 
 /// Splits a file into statements.
 std::vector<Statement> statements(std::string_view text)
@@ -30,33 +43,56 @@ std::vector<Statement> statements(std::string_view text)
     Statement current;
     std::string word;
     bool inWord = false;
+    bool quoted = false;
+    bool lineStart = true;  // no word yet on this line
+    int line = 1;
     auto endWord = [&] {
-        if (inWord)
+        if (inWord) {
+            if (current.words.empty())
+                current.line = line;
+            else if (lineStart && !quoted && beginsStatement(word)) {
+                current.missingEnd = true;
+                out.push_back(std::exchange(current, {}));
+                current.line = line;
+            }
             current.words.push_back(std::move(word));
+            lineStart = false;
+        }
         word.clear();
         inWord = false;
+        quoted = false;
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '#') {
             endWord();
-            while (i < text.size() && text[i] != '\n')
+            while (i + 1 < text.size() && text[i + 1] != '\n')
                 ++i;
         } else if (c == '"' || c == '\'') {
-            inWord = true;
+            inWord = quoted = true;
             for (++i; i < text.size() && text[i] != c; ++i) {
                 if (text[i] == '\\' && i + 1 < text.size())
                     ++i;
+                if (text[i] == '\n')
+                    ++line;
                 word += text[i];
             }
         } else if (c == ';' || c == '{' || c == '}') {
             endWord();
-            if (c == '}' && !current.words.empty())
+            if (c == '}' && !current.words.empty()) {
+                current.missingEnd = true;
                 out.push_back(std::exchange(current, {}));  // a statement missing its ";"
+            }
             current.end = c;
+            if (current.words.empty())
+                current.line = line;
             out.push_back(std::exchange(current, {}));
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             endWord();
+            if (c == '\n') {
+                ++line;
+                lineStart = true;
+            }
         } else {
             word += c;
             inWord = true;
@@ -86,6 +122,10 @@ bool isNcsaFormat(std::string_view format)
 
 enum class Context { Main, Http, Server, Other };
 
+/// nginx's prefix, which a relative log path is taken from (Debian's and Red Hat's build, as
+/// "nginx -V" shows it); a relative include is taken from the configuration folder instead.
+constexpr const char* PREFIX = "/usr/share/nginx";
+
 class NginxReader {
 public:
     NginxReader(ConfigFiles& files, WebServerScan& scan) : m_files(files), m_scan(scan) {}
@@ -98,6 +138,9 @@ public:
         const std::string file = m_files.serverPath(local);
         const size_t baseDepth = m_stack.size();
         for (Statement& s : statements(*bytes)) {
+            if (s.missingEnd)
+                m_files.note(file + " line " + std::to_string(s.line) + ": \"" + s.words[0] +
+                    "\" lacks its \";\" (nginx refuses this file); read as if it had one");
             if (s.end == '}') {
                 if (m_stack.size() > baseDepth)  // a file closes only the blocks it opened
                     close();
@@ -205,7 +248,7 @@ private:
         const LogTarget log = logs.empty() ? LogTarget{"/var/log/nginx/access.log", "combined"} : logs.front();
         fs::path path(log.target);
         if (path.is_relative())
-            path = fs::path(m_files.configFolder()) / path;
+            path = fs::path(PREFIX) / path;
         parts.logPath = path.lexically_normal().generic_string();
         parts.logIsFile = log.target != "off" && log.target.rfind("syslog:", 0) != 0 && log.target != "/dev/null";
         auto defined = m_formats.find(log.format);

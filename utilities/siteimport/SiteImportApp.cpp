@@ -34,8 +34,9 @@ int SiteImportApp::run()
 
     const std::filesystem::path root = webServerRoot();
     SiteImportWizard wizard(
-        folders.branding, files, folders.dataFolder, [root](std::vector<IISSite>& sites) { ReadIISSites(root, sites); },
-        prompter, errors);
+        folders.branding, files, folders.dataFolder,
+        [root](std::vector<IISSite>& sites, std::vector<std::string>& notes) { ReadIISSites(root, sites, &notes); },
+        prompter, errors, &programLog);
     wizard.ReadIISSites();
     wizard.ReadINI();
 

@@ -23,7 +23,8 @@ constexpr const char* PAGE_HELP[] = {
 };
 // clang-format on
 
-constexpr size_t MAX_NAME_BYTES = 20;  // the site name's width in the visit tables
+constexpr size_t MAX_NAME_CHARS = 20;
+constexpr size_t SITE_KEY_BYTES = 20;  // the site name's width in the visit tables
 
 std::string statusText(int16_t state)
 {
@@ -70,11 +71,21 @@ std::string folderKey(std::string_view folder)
 }  // namespace
 
 SiteImportWizard::SiteImportWizard(core::Branding branding, const core::SettingsFiles& files,
-    std::filesystem::path dataFolder, SiteReader readSites, platform::Prompter& prompter, core::ErrorsLog& errors)
+    std::filesystem::path dataFolder, SiteReader readSites, platform::Prompter& prompter, core::ErrorsLog& errors,
+    core::ProgramLog* programLog)
     : m_branding(std::move(branding)), m_files(files), m_dataFolder(std::move(dataFolder)),
-      m_readSites(std::move(readSites)), m_prompter(prompter), m_errors(errors)
+      m_readSites(std::move(readSites)), m_prompter(prompter), m_errors(errors), m_programLog(programLog)
 {
     ShowPageText(1);
+}
+
+void SiteImportWizard::ReadIISSites()
+{
+    Notes.clear();
+    m_readSites(IISSites, Notes);
+    for (const std::string& note : Notes)
+        if (m_programLog && m_loggedNotes.insert(note).second)
+            m_programLog->WriteProgramLog("otSiteImport: passed over: " + note);
 }
 
 void SiteImportWizard::ReadINI()
@@ -128,14 +139,18 @@ void SiteImportWizard::FillGrid()
 {
     ReadIISSites();
     SitesGrid.clear();
+    std::set<std::string> tickedLogs;
     for (size_t n = 0; n < IISSites.size(); ++n) {
         const IISSite& site = IISSites[n];
         if (alreadyMonitored(site))
             continue;
         SiteListRow row;
         row.site = int(n + 1);
-        // A log the monitor cannot read is shown for the user to see, but not offered ticked.
-        row.ticked = site.LogEnabled && site.LogFormatKnown;
+        // Offered ticked: an enabled host whose log the monitor reads and no ticked row reads
+        // already (two sites of one log would count each visit twice). The others are shown for
+        // the user to tick.
+        row.ticked = site.LogEnabled && site.LogFormatKnown && site.ServerState == SERVER_STARTED &&
+            tickedLogs.insert(folderKey(site.LogFileDirectory) + '/' + site.LogFileMask).second;
         row.cells[1] = site.Name + " " + site.ServerComment;
         row.cells[2] = statusText(site.ServerState);
         row.cells[3] = site.HostHeader;
@@ -214,9 +229,11 @@ void SiteImportWizard::btnCancel_Click()
 
 bool SiteImportWizard::nameInUse(const std::string& name) const
 {
+    // The visit tables keep a name's first bytes only: two names alike there would share records.
+    const std::string_view key = values::cutBytes(name, SITE_KEY_BYTES);
     for (const core::SiteTable* table : {&Sites, &NewSites})
         for (const core::SiteRecord& site : table->Sites)
-            if (site.Name == name)
+            if (site.Name == name || values::cutBytes(site.Name, SITE_KEY_BYTES) == key)
                 return true;
     return false;
 }
@@ -229,7 +246,7 @@ void SiteImportWizard::DoImport()
         if (!row.ticked || row.site < 1 || row.site > int(IISSites.size()))
             continue;
         const IISSite& site = IISSites[size_t(row.site - 1)];
-        const std::string name(values::cutBytes(values::trim(site.ServerComment), MAX_NAME_BYTES));
+        const std::string name(values::cutChars(values::trim(site.ServerComment), MAX_NAME_CHARS));
         ResultRow result;
         result.name = name;
         if (nameInUse(name)) {

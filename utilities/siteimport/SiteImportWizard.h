@@ -18,6 +18,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,20 @@ public:
         "^Import", "Name", "Status", "Host Header", "Logging", "Frequency", "Type", "Log Files Path"};
     static constexpr std::array<int, 8> SITE_WIDTHS = {7, 36, 8, 33, 7, 9, 7, 128};
 
-    using SiteReader = std::function<void(std::vector<IISSite>&)>;
+    /// Refills the sites and the notes on what was passed over and why.
+    using SiteReader = std::function<void(std::vector<IISSite>&, std::vector<std::string>&)>;
 
+    /// `programLog`, when given, gets each note once (QVM.LOG, where the monitor's notes go too).
     SiteImportWizard(core::Branding branding, const core::SettingsFiles& files, std::filesystem::path dataFolder,
-        SiteReader readSites, platform::Prompter& prompter, core::ErrorsLog& errors);
+        SiteReader readSites, platform::Prompter& prompter, core::ErrorsLog& errors,
+        core::ProgramLog* programLog = nullptr);
 
     // --- program-wide tables ---
     std::vector<IISSite> IISSites;
-    core::SiteTable Sites;     // the sites file as read at start
-    core::SiteTable NewSites;  // the sites and rules built by the latest DoImport
-    void ReadIISSites() { m_readSites(IISSites); }
+    std::vector<std::string> Notes;  // what the latest reading passed over, and why
+    core::SiteTable Sites;           // the sites file as read at start
+    core::SiteTable NewSites;        // the sites and rules built by the latest DoImport
+    void ReadIISSites();
     /// Reads the sites file; a file that cannot be read leaves the table empty (the names it
     /// holds are then not checked) and is reported.
     void ReadINI();
@@ -105,6 +110,8 @@ private:
     SiteReader m_readSites;
     platform::Prompter& m_prompter;
     core::ErrorsLog& m_errors;
+    core::ProgramLog* m_programLog;
+    std::set<std::string> m_loggedNotes;
     core::WizardPages m_pages{PAGE_COUNT};
     std::string m_helpText;
     bool m_closed = false;

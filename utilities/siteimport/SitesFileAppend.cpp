@@ -28,9 +28,13 @@ values::Result<void> appendSites(
     if (!old)
         return old.error();
     std::string bytes = old->value_or("");
-    if (!bytes.empty() && bytes.back() != '\n')
-        core::IniFile::writeRaw(bytes, "");
-    bytes += sections;
+    // The monitor reads the file by its byte-order mark: what is added is in the file's own encoding.
+    std::string added;
+    const std::string oldText = core::IniFile::decode(bytes);
+    if (!oldText.empty() && oldText.back() != '\n')
+        core::IniFile::writeRaw(added, "");
+    added += sections;
+    bytes += core::IniFile::encodeToAppend(bytes, added);
     return core::IniFile::replace(file, bytes);
 }
 

@@ -53,7 +53,12 @@ frmSitelore::frmSitelore(SiteImportWizard& wizard, QWidget* parent) : QDialog(pa
     for (const char* header : SiteImportWizard::SITE_HEADERS)
         headers << QString(header).remove('^');
     m_sitesGrid = table(headers);
-    p2->addWidget(m_sitesGrid);
+    p2->addWidget(m_sitesGrid, 1);
+    // What the reading of the configurations passed over, so a missing host is explained.
+    m_notes = uikit::wrappedLabel({});
+    m_notes->setTextFormat(Qt::PlainText);
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    p2->addWidget(m_notes);
     m_pages->addWidget(page2);
 
     auto* page3 = new QWidget;
@@ -107,6 +112,11 @@ void frmSitelore::fillSites()
             m_sitesGrid->setItem(r, c, new QTableWidgetItem(qs(row.cells[size_t(c)])));
     }
     m_sitesGrid->resizeColumnsToContents();
+    QStringList notes;
+    for (const std::string& note : m_wizard.Notes)
+        notes << qs(note);
+    m_notes->setText(notes.isEmpty() ? QString() : tr("Passed over:") + "\n" + notes.join('\n'));
+    m_notes->setVisible(!notes.isEmpty());
 }
 
 void frmSitelore::takeTicks()

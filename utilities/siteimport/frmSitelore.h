@@ -42,6 +42,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QCheckBox* m_chkIIS = nullptr;
     QTableWidget* m_sitesGrid = nullptr;
+    QLabel* m_notes = nullptr;
     QTableWidget* m_results = nullptr;
     uikit::WizardButtons m_buttons;
 };
