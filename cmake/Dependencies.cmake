@@ -10,7 +10,7 @@ pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # sd_notify of the service
 find_package(CURL REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Widgets PrintSupport Charts Svg)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network DBus Widgets PrintSupport Charts Svg)
 set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target
 
 if(OSTREL_TESTS)

@@ -21,6 +21,8 @@
 #include "uikit/ImageList.h"
 #include "uikit/MessageBoxPrompter.h"
 #include "values/FixedText.h"
+#include "webaccess/interface/InterfaceBus.h"
+#include "webaccess/mail/frmEmailView.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -377,6 +379,7 @@ void MonitorApp::loadConsole()
         });
     }
     StartTimers();
+    startInterfaceBus();
     // No reverse look-up is pending at start.
     m_relay.setPendingDnsText(engine::ReverseDNS::pendingText(0));
     m_live->UpdateCounters(0);
@@ -396,6 +399,11 @@ void MonitorApp::buildScanning()
             if (m_window)
                 m_window->ShowScanStatus(text);
         }});
+    // Another resolver than the system's, for a monitor run against a test's own DNS server.
+    if (const char* servers = std::getenv("OSTREL_DNS_SERVERS"); servers && *servers) {
+        if (!m_scanning->resolver().setServers(servers))
+            m_log->WriteProgramLog(std::string("OSTREL_DNS_SERVERS not used: ") + servers);
+    }
 }
 
 std::vector<std::filesystem::path> MonitorApp::companionFolders() const
@@ -433,6 +441,10 @@ void MonitorApp::buildCommands()
         return {};
     });
     wireNetworkTools();
+    m_commands->setWindowOpener("frmEmailView", [this](const WindowValues& given) -> values::Result<void> {
+        openEmailView(given.MailViewCode.value_or(m_state.CurrentView));
+        return {};
+    });
     connect(m_service.get(), &ServiceMode::traySummaryRequested, this, [this] { openTraySummary(); });
     connect(m_service.get(), &ServiceMode::windowRestored, this, [this] {
         if (m_traySummary)
@@ -489,6 +501,27 @@ void MonitorApp::startArchiver()
     if (auto started = m_launcher.start({program->string(), {"AUTO"}, {}, {}}); !started)
         m_log->WriteProgramLog(
             "The archiver " + program->string() + " could not be started: " + started.error().message);
+}
+
+void MonitorApp::startInterfaceBus()
+{
+    m_interface = std::make_unique<webaccess::Interface>(m_sites);
+    m_bus = std::make_unique<webaccess::InterfaceBus>(*m_interface, m_events, *m_log);
+    // A service has no desktop session; its callers come over the system bus under its policy.
+    (void)m_bus->start(ServiceMode::startedByServiceManager(m_arguments) ? webaccess::InterfaceBus::Bus::System
+                                                                         : webaccess::InterfaceBus::Bus::Session);
+}
+
+void MonitorApp::openEmailView(int16_t code)
+{
+    if (!m_window)
+        return;
+    std::optional<webaccess::MailedView> view = webaccess::mainWindowView(code, m_grids, m_live->countersCaption(0));
+    if (!view)
+        return;
+    webaccess::frmEmailView::open(webaccess::EmailViewParts{m_settings, m_sites, m_registry, m_state.UserSettingsName,
+                                      m_branding.AppTitle, m_lastMailedAddress, m_programFolder, *m_email, *m_errors},
+        std::move(*view), *m_prompter, m_window.get());
 }
 
 void MonitorApp::StartTimers()

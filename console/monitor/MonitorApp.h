@@ -62,6 +62,10 @@ namespace ostrel::uikit {
 class ImageList;
 class MessageBoxPrompter;
 }  // namespace ostrel::uikit
+namespace ostrel::webaccess {
+class Interface;
+class InterfaceBus;
+}  // namespace ostrel::webaccess
 
 namespace ostrel::console {
 
@@ -117,6 +121,10 @@ private:
     void wireNetworkTools();
     /// Where the companion programs are looked for: beside the monitor, then the program folder.
     std::vector<std::filesystem::path> companionFolders() const;
+    /// The shared Interface object on the system bus in service mode, else on the session bus.
+    void startInterfaceBus();
+    /// Opens the e-mailed views window for view `code` of the main window (1 to 4).
+    void openEmailView(int16_t code);
 
     // core::ConsoleEvents
     void AddLogEvent(std::string_view text, platform::EventLevel level) override;
@@ -175,6 +183,9 @@ private:
     std::unique_ptr<ScanSchedule> m_schedule;
     std::unique_ptr<engine::frmTouch> m_touch;
     std::unique_ptr<engine::DailyReportParts> m_reports;
+    std::unique_ptr<webaccess::Interface> m_interface;  ///< SharedInterface
+    std::unique_ptr<webaccess::InterfaceBus> m_bus;
+    std::string m_lastMailedAddress;  ///< LastMailedAddress: recipients of the last mailed view
     std::unique_ptr<ServiceMode> m_service;
     QTimer m_timer1;
     QTimer m_timer2;

@@ -72,6 +72,8 @@ public:
     /// state (Today): a test moves them as time passes and the day rolls over.
     platform::FakeClock& clock() { return m_clock; }
     core::MainWindowState& state() { return m_state; }
+    const core::SiteTable& sites() const { return m_sites; }
+    core::ProgramLog& programLog() { return m_programLog; }
 
     /// One line of the log as the scanner hands it on: a "#Fields:" header sets the column map,
     /// other comments and empty lines are passed over, anything else is decoded.
