@@ -25,7 +25,5 @@ int main(int argc, char** argv)
     webaccess::frmEmailView window(f.parts(), *webaccess::mainWindowView(2, f.grids, ""), f.prompter);
     window.show();
     test::saveScreen(window, argv[1]);
-    window.cmboEmail().showPopup();
-    test::saveScreen(window, std::filesystem::path(argv[1]).replace_extension("").string() + "-list.png");
     return 0;
 }
