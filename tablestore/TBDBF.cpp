@@ -137,6 +137,7 @@ int32_t TBDBF::showError(bool show, const values::Error* runtime)
     if (!pending.detail.empty())
         text += (text.empty() ? "" : ": ") + pending.detail;
     const std::string failure = runtime ? runtime->message : std::string();
+    m_lastErrorText = failure.empty() ? text : text.empty() ? failure : text + " " + failure;
     const auto now = values::Date::fromTimePoint(std::chrono::system_clock::now());
     appendErrorLog(m_ddfPath, errorLogLine(now, TableName(), pending.code, text, failure));
     if (m_debugMode && show && debugBox) {

@@ -88,6 +88,9 @@ public:
     /// Logs the pending engine error (and the failure being handled) to "DBERROR.LOG" and
     /// clears it; returns its code. With Show and TBDebugMode, also calls debugBox.
     int32_t ShowError(bool Show = false);
+    /// The text of the last error logged to "DBERROR.LOG" (the engine's text and the failure
+    /// being handled), for a caller that reports the cause elsewhere too; empty before any.
+    const std::string& LastErrorText() const { return m_lastErrorText; }
 
     // Properties.
     std::string Location() const { return m_location; }
@@ -206,6 +209,7 @@ private:
     int16_t m_openMode = 0;
     std::weak_ptr<DbfTable> m_table;
     EngineFailure m_orphanError;  // the pending error while no engine is there
+    std::string m_lastErrorText;
 };
 
 }  // namespace ostrel::tablestore

@@ -47,26 +47,45 @@ QMessageBox::Icon boxIcon(platform::PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
-}  // namespace
-
-platform::PromptAnswer MessageBoxPrompter::show(const platform::Prompt& prompt)
+platform::PromptAnswer escapeAnswer(const std::vector<platform::PromptAnswer>& buttons)
 {
-    QMessageBox box(boxIcon(prompt.icon), QString::fromStdString(prompt.title), QString::fromStdString(prompt.text),
-        QMessageBox::NoButton, m_parent);
-    const std::vector<platform::PromptAnswer> buttons = platform::buttonsOf(prompt.buttons);
-    for (platform::PromptAnswer answer : buttons)
-        box.addButton(standardButton(answer));
-    box.setDefaultButton(standardButton(platform::defaultAnswer(prompt)));
-    const int pressed = box.exec();
-    for (platform::PromptAnswer answer : buttons)
-        if (pressed == standardButton(answer))
-            return answer;
-    // Closed by its frame: the box's escape answer, as the desktop gives it.
     for (platform::PromptAnswer escape : {platform::PromptAnswer::Cancel, platform::PromptAnswer::No})
         for (platform::PromptAnswer answer : buttons)
             if (answer == escape)
                 return answer;
     return buttons.front();
+}
+
+}  // namespace
+
+platform::PromptAnswer MessageBoxPrompter::show(const platform::Prompt& prompt)
+{
+    const std::vector<platform::PromptAnswer> buttons = platform::buttonsOf(prompt.buttons);
+    if (m_closing)
+        return escapeAnswer(buttons);
+    QMessageBox box(boxIcon(prompt.icon), QString::fromStdString(prompt.title), QString::fromStdString(prompt.text),
+        QMessageBox::NoButton, m_parent);
+    for (platform::PromptAnswer answer : buttons)
+        box.addButton(standardButton(answer));
+    box.setDefaultButton(standardButton(platform::defaultAnswer(prompt)));
+    m_open.push_back(&box);
+    const int pressed = box.exec();
+    std::erase(m_open, &box);
+    if (m_closing)
+        return escapeAnswer(buttons);
+    for (platform::PromptAnswer answer : buttons)
+        if (pressed == standardButton(answer))
+            return answer;
+    // Closed by its frame: the box's escape answer, as the desktop gives it.
+    return escapeAnswer(buttons);
+}
+
+void MessageBoxPrompter::closeAll()
+{
+    m_closing = true;
+    // Each box's own loop returns once the loops opened above it have.
+    for (QMessageBox* box : m_open)
+        box->reject();
 }
 
 void MessageBoxPrompter::beep() { QApplication::beep(); }

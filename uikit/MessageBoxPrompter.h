@@ -5,6 +5,9 @@
 
 #include "platform/Prompter.h"
 
+#include <vector>
+
+class QMessageBox;
 class QWidget;
 
 namespace ostrel::uikit {
@@ -18,8 +21,16 @@ public:
     platform::PromptAnswer show(const platform::Prompt& prompt) override;
     void beep() override;
 
+    /// The program is ending: every open box closes with its escape answer (Cancel or No where
+    /// it has one, else its first button), as if closed by its frame, and later boxes are not
+    /// shown but answered so at once. A box waits in a loop of its own, so without this a stop
+    /// would wait for the user.
+    void closeAll();
+
 private:
     QWidget* m_parent;
+    std::vector<QMessageBox*> m_open;
+    bool m_closing = false;
 };
 
 }  // namespace ostrel::uikit

@@ -74,6 +74,9 @@ public:
     /// The window's share of loading: the saved band layout (a bad file is logged and ignored),
     /// the tools' designed states, the current view, the tree, the selectors and the caption.
     void load();
+    /// A first start, with no size kept from an earlier run: a size within `available` (the
+    /// screen's free area) that shows the main toolbar whole and the site tree's names, centred.
+    void sizeForFirstStart(const QRect& available);
 
     /// Shows the view named by CurrentView, checks its tool and titles the header; refreshes the
     /// counters for every value.

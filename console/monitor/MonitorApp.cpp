@@ -25,12 +25,15 @@
 #include "webaccess/mail/frmEmailView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -156,6 +159,8 @@ int MonitorApp::run()
     try {
         if (!Main())
             return m_exitCode;
+        if (m_stopAtStart)
+            QMetaObject::invokeMethod(this, &MonitorApp::requestEnd, Qt::QueuedConnection);
     } catch (const std::exception& error) {
         // A part that cannot be made (memory, a library refusing) ends the start-up with a trace.
         if (m_log) {
@@ -197,12 +202,14 @@ void MonitorApp::SetStartupProperties()
         saveReg("Settings", "DDFPath", data);
     }
     m_settings.DDFPath = withSlash(std::string(values::trim(data)));
-    (void)core::EnsureFolder(m_settings.DDFPath);
+    const values::Result<void> dataFolder = core::EnsureFolder(m_settings.DDFPath);
     (void)core::EnsureFolder(m_settings.DDFPath + "Temp/");
     (void)core::EnsureFolder(m_programFolder / "Images");
 
     m_state.Today = m_clock.now().dateOnly();
     m_log = std::make_unique<core::ProgramLog>(m_settings.DDFPath, m_clock);
+    if (!dataFolder || ::access(m_settings.DDFPath.c_str(), W_OK) != 0)
+        reportUnwritableDataFolder(dataFolder ? std::string(std::strerror(errno)) : dataFolder.error().message);
     m_errors = std::make_unique<core::ErrorReporter>(
         *m_log, m_unattended, static_cast<core::ConsoleEvents&>(*this), [this] { return m_state.ServiceMode; },
         m_branding.AppTitle);
@@ -219,6 +226,16 @@ void MonitorApp::SetStartupProperties()
     m_files = std::make_unique<core::SettingsFiles>(m_programFolder, m_branding.AppTitle, *m_passwords, *m_log);
     core::ReadSettingsINI(*m_files, m_settings, m_exTypes, m_lists);
     m_log->setDataFolder(m_settings.DDFPath);
+}
+
+void MonitorApp::reportUnwritableDataFolder(const std::string& reason)
+{
+    // The program log lives in that folder, so the cause goes where an admin looks instead.
+    m_logUnwritable = true;
+    const std::string text = "The data folder " + m_settings.DDFPath + " cannot be written (" + reason + "); " +
+        core::ProgramLog::FILE_NAME + " cannot be kept there";
+    std::cerr << text << '\n';
+    m_eventLog.write(text, platform::EventLevel::Error);
 }
 
 bool MonitorApp::Main()
@@ -282,8 +299,11 @@ bool MonitorApp::Main()
     if (!m_database->InitDatabase()) {
         m_log->WriteProgramLog("Could not open database in: " + m_settings.DDFPath + " Aborting");
         m_database.reset();
-        std::cerr << "Failed To Open Database in " << m_settings.DDFPath << " - please check "
-                  << m_log->filePath().string() << '\n';
+        std::cerr << "Failed To Open Database in " << m_settings.DDFPath;
+        if (m_logUnwritable)
+            std::cerr << " - the folder cannot be written\n";
+        else
+            std::cerr << " - please check " << m_log->filePath().string() << '\n';
         if (interactive)
             prompter.show({m_branding.AppTitle,
                 "Failed To Open Database in " + m_settings.DDFPath + "\r\n\r\nPlease check QVM.LOG. Aborting",
@@ -329,6 +349,8 @@ void MonitorApp::loadConsole()
                     m_window->ShowScanStatus(text);
             },
             [this] { engine::SendDailyReports(*m_reports); },
+            [this](int32_t site) { m_live->UpdatePausedCaptions(site); },
+            [this] { m_live->UpdateCounters(0); },
         });
     m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{m_state, m_grids, *m_live, m_sites,
         m_settings, *m_email, *m_errors, *m_log, m_programFolder, m_branding.AppTitle});
@@ -365,6 +387,10 @@ void MonitorApp::loadConsole()
         m_window->setGeometry(
             form("FormLeft", "300"), form("FormTop", "500"), form("FormWidth", "10500"), form("FormHeight", "6240"));
         m_window->load();
+        if (regText("Form", "FormWidth", "").empty()) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                m_window->sizeForFirstStart(screen->availableGeometry());
+        }
         connect(m_window.get(), &frmLog::closeConfirmed, this, &MonitorApp::requestEnd);
         connect(m_window.get(), &frmLog::hiddenToTray, m_service.get(), &ServiceMode::windowHidden);
         connect(m_window.get(), &frmLog::sentToTray, this, [this] {
@@ -392,18 +418,31 @@ void MonitorApp::loadConsole()
 void MonitorApp::buildScanning()
 {
     m_countries = std::make_unique<core::CountryNames>(m_lists.Countries);
-    m_scanning = std::make_unique<ScanEngine>(ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters,
-        m_grids, *m_database, *m_countries, *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher,
-        m_opener, *m_prompter, m_clock, *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle,
-        m_systemTimeDifference, [this](std::string_view text) {
-            if (m_window)
-                m_window->ShowScanStatus(text);
-        }});
+    m_scanning = std::make_unique<ScanEngine>(
+        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_countries,
+            *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter, m_clock,
+            *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
+            [this](std::string_view text) {
+                if (m_window)
+                    m_window->ShowScanStatus(text);
+            },
+            [this](int32_t site, int64_t lines) { printScanSummary(site, lines); }});
     // Another resolver than the system's, for a monitor run against a test's own DNS server.
     if (const char* servers = std::getenv("OSTREL_DNS_SERVERS"); servers && *servers) {
         if (!m_scanning->resolver().setServers(servers))
             m_log->WriteProgramLog(std::string("OSTREL_DNS_SERVERS not used: ") + servers);
     }
+}
+
+void MonitorApp::printScanSummary(int32_t site, int64_t lines)
+{
+    // Without a window, a copy started by hand shows it is at work; a service (no command line)
+    // keeps its journal for what matters, and a scan that read nothing is no news.
+    if (m_window || m_state.CommandLine.empty() || lines <= 0 || site < 1 || site > m_sites.SiteCount())
+        return;
+    const core::SiteRecord& record = m_sites.site(site);
+    std::cout << m_clock.now().toTimeText() << ' ' << record.Name << ": " << lines << " lines read, "
+              << record.CurrentVisitors << " visitors now" << std::endl;
 }
 
 std::vector<std::filesystem::path> MonitorApp::companionFolders() const
@@ -544,16 +583,26 @@ void MonitorApp::onSignal()
     char bytes[16];
     const ssize_t got = ::read(g_signalPipe[0], bytes, sizeof bytes);
     for (ssize_t i = 0; i < got && !m_state.ShutdownStarted; ++i) {
-        if (!m_service)
-            continue;  // still starting: the timers are not there to switch
-        if (bytes[i] == SIGUSR1) {
-            m_service->SvcIt_Pause();
-        } else if (bytes[i] == SIGUSR2) {
-            m_service->SvcIt_Continue();
-        } else {
-            m_log->WriteProgramLog("Shut-down requested by a signal");
-            requestEnd();
+        const bool stop = bytes[i] != SIGUSR1 && bytes[i] != SIGUSR2;
+        if (stop) {
+            if (m_log)
+                m_log->WriteProgramLog("Shut-down requested by a signal");
+            // A box waits for its answer in a loop of its own; the stop does not wait for the user.
+            if (m_boxes)
+                m_boxes->closeAll();
         }
+        if (!m_service) {
+            // Still starting (a box of the start-up is open): the start-up ends the session
+            // once it is through; there are no timers yet to pause.
+            m_stopAtStart = m_stopAtStart || stop;
+            continue;
+        }
+        if (stop)
+            requestEnd();
+        else if (bytes[i] == SIGUSR1)
+            m_service->SvcIt_Pause();
+        else
+            m_service->SvcIt_Continue();
     }
 }
 

@@ -105,9 +105,13 @@ public:
 
 private:
     void SetStartupProperties();
+    /// Says on standard error and in the event log that the data folder cannot be written.
+    void reportUnwritableDataFolder(const std::string& reason);
     bool Main();
     void loadConsole();
     void buildScanning();
+    /// One line on standard output for a scan of a headless copy started by hand.
+    void printScanSummary(int32_t site, int64_t lines);
     void StartTimers();
     void switchTimers(bool on);
     /// The shut-down, at once, or after the running scan has stopped at its next line.
@@ -191,6 +195,8 @@ private:
     QTimer m_timer2;
     QSocketNotifier* m_signals = nullptr;
     int m_exitCode = 0;
+    bool m_logUnwritable = false;  ///< the data folder, and with it QVM.LOG, cannot be written
+    bool m_stopAtStart = false;    ///< a stop signal came while start-up waited on a box
 };
 
 }  // namespace ostrel::console

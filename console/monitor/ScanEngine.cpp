@@ -23,9 +23,10 @@ ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
             p.countries, p.liveGrids, *m_dns, *m_visitEnd, *m_alertRows, p.events, p.robots, *m_groups, p.sounds,
             p.clock, p.errors, [this](int32_t site, std::string_view line) { m_parts.console.AddTrace(site, line); }});
     m_host = std::make_unique<ConsoleScanHost>(p.state, p.liveGrids, p.captions, p.database);
+    m_counter = std::make_unique<CountingSink>(*m_decoder);
     m_scanner = std::make_unique<engine::LogFileScanner>(
         engine::LogFileScannerContext{p.sites, p.state, p.settings, p.programLog, p.console, p.prompter, p.clock,
-            *m_host, *m_decoder, nullptr, p.appTitle, p.systemTimeOffsetSeconds});
+            *m_host, *m_counter, nullptr, p.appTitle, p.systemTimeOffsetSeconds});
     m_ftp = std::make_unique<engine::frmFTP>(engine::frmFTPContext{
         p.sites, p.state, p.programLog, p.console, p.errors, p.clock, *m_scanner, p.showScanStatus});
     m_scanner->setFtpSource(m_ftp.get());
@@ -37,11 +38,14 @@ void ScanEngine::scanSite(int32_t site)
 {
     if (m_host->stopRequested())
         return;
+    const int64_t before = m_counter->lines;
     if (m_parts.sites.site(site).Cluster)
         m_scanner->ScanCluster(site);
     else
         m_scanner->ScanLogFile(site);
     m_host->scanEnded(site);
+    if (m_parts.scanRead)
+        m_parts.scanRead(site, m_counter->lines - before);
 }
 
 }  // namespace ostrel::console

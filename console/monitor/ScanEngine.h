@@ -71,6 +71,8 @@ struct ScanEngineParts {
     int64_t systemTimeOffsetSeconds = 0;
     /// The scan-state caption of the status band (FTP transfers show their progress there).
     std::function<void(std::string_view)> showScanStatus;
+    /// After each scheduled scan: the site and the lines of its log handed to the decoder in it.
+    std::function<void(int32_t site, int64_t lines)> scanRead;
 };
 
 /**
@@ -96,6 +98,26 @@ public:
     engine::VisitEnd& visitEnd() { return *m_visitEnd; }
 
 private:
+    /// Counts the lines on their way from the scanner to the decoder.
+    class CountingSink final : public engine::LogLineSink {
+    public:
+        explicit CountingSink(engine::LogLineSink& next) : m_next(next) {}
+        void beginScan(int32_t site, engine::LogScanState& scan) override { m_next.beginScan(site, scan); }
+        void fieldsLine(int32_t site, std::string_view fields, engine::LogScanState& scan) override
+        {
+            m_next.fieldsLine(site, fields, scan);
+        }
+        void SplitLine(std::string_view line, int32_t site, engine::LogScanState& scan) override
+        {
+            ++lines;
+            m_next.SplitLine(line, site, scan);
+        }
+        int64_t lines = 0;
+
+    private:
+        engine::LogLineSink& m_next;
+    };
+
     ScanEngineParts m_parts;
     std::unique_ptr<engine::ReverseResolver> m_resolver;
     std::unique_ptr<engine::ReverseDNS> m_dns;
@@ -103,6 +125,7 @@ private:
     std::unique_ptr<engine::AlertRows> m_alertRows;
     std::unique_ptr<engine::VisitorGroups> m_groups;
     std::unique_ptr<engine::LogLineDecoder> m_decoder;
+    std::unique_ptr<CountingSink> m_counter;
     std::unique_ptr<ConsoleScanHost> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
     std::unique_ptr<engine::frmFTP> m_ftp;  ///< FTP sites' files; hands its lines to the scanner

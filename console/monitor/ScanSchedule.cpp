@@ -53,8 +53,8 @@ void ScanSchedule::Timer1_Timer()
         core::SiteRecord& site = m_sites.site(k);
         if (site.Deleted)
             continue;
-        if (site.SleepMode)
-            sleepWindow(site, now.timeOfDay());
+        if (site.SleepMode && sleepWindow(site, now.timeOfDay()) && m_steps.sleepChanged)
+            m_steps.sleepChanged(k);
         if (site.Paused)
             continue;
         // Elapsed time from absolute instants, so a daylight-saving change neither delays nor
@@ -74,6 +74,8 @@ void ScanSchedule::Timer1_Timer()
         if (m_state.ShutdownStarted)
             return;
     }
+    if (m_steps.updateCounters)
+        m_steps.updateCounters();
     if (m_steps.showScanStatus)
         m_steps.showScanStatus("");
 }
@@ -122,7 +124,7 @@ void ScanSchedule::archiveStart(values::Date now)
         m_startArchiver();
 }
 
-void ScanSchedule::sleepWindow(core::SiteRecord& site, values::Date timeOfDay)
+bool ScanSchedule::sleepWindow(core::SiteRecord& site, values::Date timeOfDay)
 {
     if (site.Asleep) {
         if (timeOfDay > site.SleepEnd.timeOfDay()) {
@@ -130,12 +132,15 @@ void ScanSchedule::sleepWindow(core::SiteRecord& site, values::Date timeOfDay)
             site.Paused = false;
             site.StatusText.clear();
             site.RetryCount = 0;
+            return true;
         }
     } else if (timeOfDay > site.SleepStart.timeOfDay() && timeOfDay < site.SleepEnd.timeOfDay()) {
         site.Asleep = true;
         site.Paused = true;
         site.StatusText = "In sleep mode";
+        return true;
     }
+    return false;
 }
 
 }  // namespace ostrel::console

@@ -25,7 +25,9 @@ struct ScanScheduleSteps {
     std::function<void()> newDay;             ///< grids and program counters of the day emptied
     std::function<void()> idleSweep;          ///< ScanToRemove
     std::function<void(const char* text)> showScanStatus;
-    std::function<void()> dailyReports;  ///< the ending day's reports, before its counters go
+    std::function<void()> dailyReports;              ///< the ending day's reports, before its counters go
+    std::function<void(int32_t site)> sleepChanged;  ///< a sleep window paused or resumed the site
+    std::function<void()> updateCounters;            ///< UpdateCounters(0), once the sites are done
 };
 
 /**
@@ -57,7 +59,8 @@ public:
 
 private:
     void rollOver(values::Date now);
-    void sleepWindow(core::SiteRecord& site, values::Date timeOfDay);
+    /// Puts the site to sleep or wakes it as its window says; true when it did either.
+    bool sleepWindow(core::SiteRecord& site, values::Date timeOfDay);
     void archiveStart(values::Date now);
 
     core::SiteTable& m_sites;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LogLineDecoder.h"
 
+#include "core/grid/VisitorPages.h"
 #include "engine/LiveGrids.h"
 #include "engine/dns/ReverseDNS.h"
 #include "engine/scan/AlertRuleMatch.h"
@@ -529,7 +530,7 @@ void LogLineDecoder::livePart(int32_t index, core::SiteRecord& site, std::string
         pages.setText(row, 1, visitor.CurrentPage + visitor.QueryText);
         pages.setText(row, 2, visitor.LastHitTime.toTimeText());
         // Shown only while its visitor is the selected one.
-        pages.setRowHidden(row, true);
+        pages.setRowHidden(row, core::selectedVisitorKey(m_context.grids) != visitor.Key);
         if (m_context.state.ShowTraceView && m_context.addTrace)
             m_context.addTrace(visitor.SiteNumber, line);
     }

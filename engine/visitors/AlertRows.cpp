@@ -81,7 +81,10 @@ void AlertRows::AddAlert(int32_t index, int32_t ruleIndex)
     grid.setText(row, core::ALERT_COL_MINS, "-");
     grid.setText(row, core::ALERT_COL_LOC, visitor.CountryCode);
     grid.setText(row, core::ALERT_COL_REFERRER, visitor.Referrer);
-    grid.setBackColour(row, 0, core::ALERT_COL_REFERRER, core::GridColour(rule.AlertColor));
+    // A rule's colour 0 (what the sites file holds for every rule not given one) means the
+    // grid's own colours; as a colour it would be black, and the row's text is black too.
+    if (rule.AlertColor > 0)
+        grid.setBackColour(row, 0, core::ALERT_COL_REFERRER, core::GridColour(rule.AlertColor));
     grid.autoSizeColumn(core::ALERT_COL_LOC);
 
     const int32_t selected = m_context.state.CurrentSite;

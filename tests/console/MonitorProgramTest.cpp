@@ -4,11 +4,14 @@
 // the same data folder, and the archiver started beside it at night.
 #include "MonitorFolders.h"
 
+#include "tests/support/SyslogSink.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -91,6 +94,68 @@ TEST(MonitorProgram, EndsWhenTheDatabaseCannotBeOpened)
     EXPECT_FALSE(folders.logHas("Database opened in"));
     EXPECT_FALSE(folders.logHas("End of session"));
     EXPECT_NE(monitor.readAllStandardError().toStdString().find("Failed To Open Database in"), std::string::npos);
+}
+
+// 2026-12-18, issue 35: the failure's box sent the user to QVM.LOG, which lacked the cause.
+TEST(MonitorProgram, ADamagedTableIsNamedWithItsCauseInTheProgramLog)
+{
+    MonitorFolders folders;
+    folders.root.write("home/Data/Visitor.DBF", std::string(4096, 'x'));
+    QProcess monitor;
+    folders.start(monitor, {"USER"});
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 1);
+    const std::vector<std::string> lines = folders.logLines();
+    const auto failed = std::find_if(lines.begin(), lines.end(),
+        [](const std::string& line) { return line.find("Failed to open the table Visitor (") != std::string::npos; });
+    ASSERT_NE(failed, lines.end()) << test::TempDir::read(folders.log);
+    EXPECT_GT(failed->size(), failed->find("): ") + 4) << "the cause follows: " << *failed;
+    EXPECT_TRUE(folders.logHas(" Could not open database in: "));
+}
+
+// 2026-12-18, issue 35: a data folder that cannot be made was reported nowhere.
+TEST(MonitorProgram, ADataFolderThatCannotBeWrittenIsReportedOnStandardErrorAndInSyslog)
+{
+    MonitorFolders folders;
+    folders.root.write("home/Data", "a file where the data folder belongs");
+    test::SyslogSink eventLog((folders.root / "log").string());
+    QProcess monitor;
+    QProcessEnvironment extra;
+    extra.insert("OSTREL_SYSLOG_SOCKET", QString::fromStdString(eventLog.path()));
+    folders.start(monitor, {"USER"}, extra);
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 1);
+    const std::string message = monitor.readAllStandardError().toStdString();
+    const std::string expected = "The data folder " + folders.data.string() + "/ cannot be written (";
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
+    EXPECT_EQ(message.find("please check"), std::string::npos) << message;
+    std::string datagram;
+    for (int i = 0; i < 20 && datagram.find(expected) == std::string::npos; ++i)
+        datagram = eventLog.receive();
+    EXPECT_NE(datagram.find(expected), std::string::npos) << datagram;
+}
+
+// 2026-12-18, issue 35: the headless demo printed nothing after its banner.
+TEST(MonitorProgram, AHeadlessCopyStartedByHandPrintsALinePerScanThatRead)
+{
+    MonitorFolders folders;
+    folders.root.write("logs/access.log",
+        "192.0.2.1 - - [18/Dec/2026:10:00:00 +0000] \"GET /index.htm HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n"
+        "192.0.2.1 - - [18/Dec/2026:10:00:05 +0000] \"GET /a.htm HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n");
+    folders.root.write("home/OSTREL.INI",
+        "[Shop]\nType=2\nUnix=True\nFolder=" + (folders.root / "logs").string() +
+            "/\nMask=access.log\nDomain=shop.example\nFrequency=30\nPaused=False\n");
+    QProcess monitor;
+    folders.start(monitor, {"DEMO"});
+    std::string out;
+    for (int i = 0; i < 200 && out.find(" lines read, ") == std::string::npos; ++i) {
+        monitor.waitForReadyRead(100);
+        out += monitor.readAllStandardOutput().toStdString();
+    }
+    EXPECT_NE(out.find(" Shop: 2 lines read, "), std::string::npos) << out;
+    EXPECT_NE(out.find(" visitors now\n"), std::string::npos) << out;
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
 }
 
 TEST(MonitorProgram, SecondCopyOnOneDataFolderEndsAtOnceNamingTheFirst)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace ostrel;
@@ -172,6 +173,29 @@ TEST(ScanSchedule, SleepWindows)
     s.schedule().Timer1_Timer();
     EXPECT_FALSE(site.Paused);
     EXPECT_EQ(site.StatusText, "");
+}
+
+// 2026-12-18, issue 35: a site put to sleep kept looking active in the tree and the caption.
+TEST(ScanSchedule, SleepAndWakeRefreshTheTreeAndEveryTickTheCounters)
+{
+    Schedule s(2, at(6, 0, 59));
+    core::SiteRecord& site = s.sites.site(2);
+    site.SleepMode = true;
+    site.SleepStart = Date::fromTime(1, 0, 0);
+    site.SleepEnd = Date::fromTime(5, 0, 0);
+    std::vector<std::string> calls;
+    console::ScanSchedule schedule(s.sites, s.state, s.clock,
+        {.sleepChanged =
+                [&](int32_t k) {
+                    calls.push_back(s.sites.site(k).Name + (s.sites.site(k).Asleep ? " asleep" : " awake"));
+                },
+            .updateCounters = [&] { calls.push_back("counters"); }});
+    for (Date tick : {at(6, 0, 59), at(6, 1, 0, 1), at(6, 3, 0), at(6, 5, 0, 1)}) {
+        s.clock.set(tick);
+        schedule.Timer1_Timer();
+    }
+    EXPECT_EQ(calls,
+        (std::vector<std::string>{"counters", "site2 asleep", "counters", "counters", "site2 awake", "counters"}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -211,6 +213,65 @@ TEST(frmLog, VisitorPopupOpensOnlyOnTheVisitorGrids)
     EXPECT_TRUE(bands.enabled("miViewLog"));
     EXPECT_TRUE(bands.enabled("miWhois"));
     EXPECT_TRUE(bands.action("miWhois", "Popup")->isEnabled());
+}
+
+// 2026-12-18, issue 35: the visited-pages pane stayed empty whatever visitor was selected.
+TEST(frmLog, ThePagesPaneShowsThePagesOfTheSelectedVisitor)
+{
+    Window w;
+    w.fixture.fillGrids();
+    console::frmLog& window = w.load();
+    core::MainGrids& grids = w.fixture.seams.grids;
+    const std::string first = grids.VsGrid.rowData(1);
+    const std::string second = grids.VsGrid.rowData(2);
+    for (const std::string& key : {first, second, first}) {
+        const int row = grids.pageGrid.addRow(key);
+        grids.pageGrid.setRowHidden(row, true);  // as the decoder adds them for no selected visitor
+    }
+    auto shownPages = [&] {
+        std::vector<int> shown;
+        for (int row = 1; row < grids.pageGrid.rowCount(); ++row)
+            if (!grids.pageGrid.rowHidden(row))
+                shown.push_back(row);
+        return shown;
+    };
+
+    // A click in the visitors grid, as the user makes it.
+    uikit::GridView& visitors = window.gridView(0);
+    visitors.setCurrentIndex(visitors.model()->index(1, 2));
+    EXPECT_EQ(grids.VsGrid.rowData(grids.VsGrid.currentRow()), second);
+    EXPECT_EQ(shownPages(), std::vector<int>{2});
+
+    grids.VsGrid.selectRow(1);
+    EXPECT_EQ(shownPages(), (std::vector<int>{1, 3}));
+
+    grids.VsGrid.setCurrentRow(-1);
+    EXPECT_EQ(shownPages(), std::vector<int>{});
+}
+
+// 2026-12-18, issue 35: the first start opened a small window with the tree's names cut and the
+// working tools behind the toolbar's extension button.
+TEST(frmLog, AFirstStartShowsTheWholeToolbarAndTheSiteNames)
+{
+    Window w;
+    w.fixture.seams.sites.site(1).Name = "www.a-rather-long-shop-name.example.com";
+    console::frmLog& window = w.load();
+    window.sizeForFirstStart(QRect(0, 0, 1920, 1080));
+    window.show();
+    QApplication::processEvents();
+
+    auto* toolbar = qobject_cast<QToolBar*>(window.bands().band("BandToolBar"));
+    ASSERT_TRUE(toolbar);
+    for (QToolButton* button : toolbar->findChildren<QToolButton*>()) {
+        if (button->objectName() == "qt_toolbar_ext_button") {
+            EXPECT_FALSE(button->isVisible()) << "tools are hidden behind the extension button";
+        }
+    }
+    const QTreeWidget& tree = window.tree();
+    const int name = tree.fontMetrics().horizontalAdvance(QString::fromStdString(w.fixture.seams.sites.site(1).Name));
+    EXPECT_GE(tree.viewport()->width(), name + tree.indentation());
+    EXPECT_LE(window.width(), 1920);
+    EXPECT_LE(window.height(), 1080);
 }
 
 TEST(frmLog, ShowAndCloseThePanes)

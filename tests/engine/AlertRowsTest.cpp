@@ -118,6 +118,18 @@ TEST_F(AlertRowsTest, AnAlertRowShowsTheVisitAndIsCounted)
     EXPECT_EQ(sites.AlertRules[0].HitCount, 1);
 }
 
+// 2026-12-18, issue 35: rows of a rule with colour 0 were drawn black on black.
+TEST_F(AlertRowsTest, ARuleOfColourZeroKeepsTheGridsOwnColours)
+{
+    sites.AlertRules[0].AlertColor = 0;
+    rows.AddAlert(arrive("192.0.2.8"), 0);
+
+    const core::Grid& grid = seams.grids.logGrid;
+    ASSERT_EQ(grid.rowCount(), 2);
+    for (int col = 0; col < grid.columnCount(); ++col)
+        EXPECT_FALSE(grid.cell(1, col).backColour) << "column " << col;
+}
+
 TEST_F(AlertRowsTest, TheSelectedSiteAndItsAlertFilterDecideWhetherTheRowShows)
 {
     struct Case {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the main window with fixture sites, visitors, alerts, spiders, exceptions, visited pages
 // and trace rows in one of its four views, so the look can be checked on a screenshot.
-//   main_window_screen VIEW [seconds] [popup|tray|about]
-// VIEW is 1 visitors, 2 alerts (site 1 chosen, its second rule selected), 3 spiders or
-// 4 exceptions; "popup" opens the visitor pop-up over the first row, "tray" shows the tray summary
-// in its corner, "about" the about window over the main window.
+//   main_window_screen VIEW [seconds] [popup|tray|about|first]
+// VIEW is 1 visitors, 2 alerts (site 1 chosen, its second rule selected; the second rule's rows
+// coloured, the first rule's of colour 0), 3 spiders or 4 exceptions; "popup" opens the visitor
+// pop-up over the first row, "tray" shows the tray summary in its corner, "about" the about
+// window over the main window; "first" sizes the window as a first start on the screen.
 #include "ConsoleFixtures.h"
 
 #include "console/mainwindow/frmAbout.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -66,10 +68,16 @@ int main(int argc, char** argv)
     state.CurrentView = int16_t(view);
     state.ShowTraceView = true;
     state.ShowVisitedPages = view == core::VIEW_VISITORS;
-    if (view == core::VIEW_ALERTS) {
+    const bool first = argc > 3 && std::string(argv[3]) == "first";
+    if (view == core::VIEW_ALERTS && !first) {
         state.CurrentSite = 1;
         fixture.seams.sites.site(1).AlertFilter = 2;
     }
+    // A rule with a colour paints its rows; colour 0 leaves the grid's own.
+    core::Grid& alerts = fixture.seams.grids.logGrid;
+    for (int row = 1; row < alerts.rowCount(); ++row)
+        if (alerts.text(row, core::ALERT_COL_RULE) == "2")
+            alerts.setBackColour(row, 0, core::ALERT_COL_REFERRER, core::GridColour(0x00CCFFCC));
     fixture.seams.sites.site(1).CurrentVisitors = 7;
 
     console::frmLog& window = fixture.makeWindow();
@@ -77,8 +85,12 @@ int main(int argc, char** argv)
     window.ShowScanStatus("");
     window.bands().setCaption("miStatDNS", "Pending DNS: 2", "BandStat");
     fixture.seams.grids.VsGrid.selectRow(1);
-    window.resize(1360, 720);
-    window.move(0, 0);
+    if (first) {
+        window.sizeForFirstStart(QGuiApplication::primaryScreen()->availableGeometry());
+    } else {
+        window.resize(1360, 720);
+        window.move(0, 0);
+    }
     window.show();
 
     const std::string extra = argc > 3 ? argv[3] : "";
