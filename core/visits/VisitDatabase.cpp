@@ -21,6 +21,30 @@ namespace {
 constexpr std::string_view REG_SECTION = "Settings";
 constexpr std::string_view REG_DATABASE_VERSION = "DatabaseVersion";
 
+/// DaySum's counts have nine digits (VisitTables.cpp), as the visit numbers; tables made before
+/// hold five.
+constexpr int32_t DAY_COUNT_WIDTH = 9;
+
+/// The day count `value` of `field` as the open DaySum table can store it: the largest number
+/// its width holds when it is larger, with a program-log line. A number wider than its field
+/// would be stored as asterisks and read back as 0.
+int32_t dayCountThatFits(tablestore::TBDBF& table, ProgramLog& log, const std::string& site, const std::string& dated,
+    std::string_view field, int32_t value)
+{
+    const int32_t width = table.FieldSize(field);
+    if (width <= 0 || width > DAY_COUNT_WIDTH)
+        return value;
+    int32_t largest = 0;
+    for (int32_t digit = 0; digit < width; ++digit)
+        largest = largest * 10 + 9;
+    if (value <= largest)
+        return value;
+    log.WriteProgramLog("Day summary of " + site + " on " + dated + ": " + std::string(field) + " " +
+        std::to_string(value) + " does not fit the table's " + std::to_string(width) + " digits; " +
+        std::to_string(largest) + " stored");
+    return largest;
+}
+
 }  // namespace
 
 VisitDatabase::VisitDatabase(VisitDatabaseContext context) : m_context(context)
@@ -104,13 +128,20 @@ bool VisitDatabase::CreateDatabase()
     }
 
     // Opened in this order, each only when the one before opened; the chain stops at the first
-    // table that cannot be opened (its failure is in DBERROR.LOG).
-    bool allOpen = TBVIS.OpenRecordSet() == 0 && TBREF.OpenRecordSet() == 0 && TBVISITS.OpenRecordSet() == 0 &&
-        TBEXP.OpenRecordSet() == 0 && TBPG.OpenRecordSet() == 0 && TBDL.OpenRecordSet() == 0;
-    if (allOpen) {
-        // The writers search Downloads by address, site and visit.
-        TBDL.SetCurrentIndex(VisitTables::DOWNLOADS_TAG);
-        allOpen = TBDAY.OpenRecordSet() == 0;
+    // table that cannot be opened. Its cause goes to the program log as well as DBERROR.LOG: the
+    // start-up's message sends the user to the program log.
+    bool allOpen = true;
+    for (tablestore::TBDBF* table : {&TBVIS, &TBREF, &TBVISITS, &TBEXP, &TBPG, &TBDL, &TBDAY}) {
+        if (table == &TBDAY) {
+            // The writers search Downloads by address, site and visit.
+            TBDL.SetCurrentIndex(VisitTables::DOWNLOADS_TAG);
+        }
+        if (const int32_t status = table->OpenRecordSet(); status != 0) {
+            m_context.programLog.WriteProgramLog("Failed to open the table " + table->TableName() + " (" +
+                std::to_string(status) + "): " + table->LastErrorText());
+            allOpen = false;
+            break;
+        }
     }
     if (allOpen) {
         if (m_databaseVersion == 0) {
@@ -231,15 +262,18 @@ void VisitDatabase::UpdateDaySummaries()
         const bool isNew = LastTableResult > 0;
         if (isNew)
             TBDAY.Clear();
+        const auto count = [&](std::string_view field, int32_t value) {
+            return values::Variant(dayCountThatFits(TBDAY, m_context.programLog, site.Name, dated, field, value));
+        };
         setFields(TBDAY,
             {
                 {"Site", site.Name},
                 {"Dated", today},
-                {"Visitors", site.DayVisitors},
-                {"Alerts", site.DayAlerts},
-                {"Spiders", site.DaySpiders},
-                {"Exceptions", site.DayExceptions},
-                {"Downloads", site.DayDownloads},
+                {"Visitors", count("Visitors", site.DayVisitors)},
+                {"Alerts", count("Alerts", site.DayAlerts)},
+                {"Spiders", count("Spiders", site.DaySpiders)},
+                {"Exceptions", count("Exceptions", site.DayExceptions)},
+                {"Downloads", count("Downloads", site.DayDownloads)},
             });
         saveRecord(TBDAY, isNew);
     }

@@ -69,8 +69,8 @@ constexpr std::array DOWNLOADS_KEYS{
 };
 
 constexpr std::array DAYSUM_FIELDS{
-    "RecordNo|C|9"sv,   "Site|C|20"sv,      "Dated|D|8"sv,      "Visitors|N|5"sv,   "Alerts|N|5"sv,
-    "Spiders|N|5"sv,    "Exceptions|N|5"sv, "Downloads|N|5"sv,
+    "RecordNo|C|9"sv,   "Site|C|20"sv,      "Dated|D|8"sv,      "Visitors|N|9"sv,   "Alerts|N|9"sv,
+    "Spiders|N|9"sv,    "Exceptions|N|9"sv, "Downloads|N|9"sv,
 };
 constexpr std::array DAYSUM_KEYS{"key0|Site + DTOS(Dated)||U|"sv};
 // clang-format on

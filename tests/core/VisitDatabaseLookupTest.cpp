@@ -127,3 +127,55 @@ TEST_F(VisitDatabaseTest, DaySummariesTwiceOnOneDayKeepOneRecordPerSiteWithTheLa
     EXPECT_EQ(rows[3].at("Visitors"), "1");
     EXPECT_EQ(errorLog(), "");
 }
+
+// 2026-12-18, issue 35: a day of 128,155 visitors was stored as "*****" and read back as 0.
+TEST_F(VisitDatabaseTest, ABusyDaysCountsFitANewDaySumTable)
+{
+    core::SiteRecord& shop = addSite("Shop");
+    auto db = makeDatabase();
+    ASSERT_TRUE(db->InitDatabase());
+    shop.DayVisitors = 128'155, shop.DaySpiders = 52'000, shop.DayDownloads = 999'999'999;
+    db->UpdateDaySummaries();
+    db->FlushDatabase();
+
+    const std::vector<Record> rows = readTable("DaySum");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("Visitors"), "128155");
+    EXPECT_EQ(rows[0].at("Spiders"), "52000");
+    EXPECT_EQ(rows[0].at("Downloads"), "999999999");
+    ASSERT_EQ(db->TBDAY.GetEqual(core::VisitTables::siteKey("Shop") + "20240309"), 0);
+    EXPECT_EQ(db->TBDAY.FieldValue("Visitors").toLong().valueOr(0), 128'155);
+}
+
+// 2026-12-18, issue 35: a DaySum table of the earlier five-digit layout is still written and
+// read; a count it cannot hold is stored as its largest number and said in the program log.
+TEST_F(VisitDatabaseTest, AnOlderFiveDigitDaySumKeepsTheLargestCountThatFitsAndSaysSo)
+{
+    {
+        TBDBF older;
+        ASSERT_NE(older.Init(), 0);
+        older.setDDFPath(data.folder());
+        older.setTableName("DaySum");
+        std::vector<std::string> fields{"RecordNo|C|9", "Site|C|20", "Dated|D|8", "Visitors|N|5", "Alerts|N|5",
+            "Spiders|N|5", "Exceptions|N|5", "Downloads|N|5"};
+        std::vector<std::string> keys = core::VisitTables::DaySum.KeyList();
+        ASSERT_EQ(older.Create(fields, keys), 0) << errorLog();
+        older.CloseRecordSet();
+        older.Shutdown();
+    }
+    core::SiteRecord& shop = addSite("Shop");
+    auto db = makeDatabase();
+    ASSERT_TRUE(db->InitDatabase());
+    shop.DayVisitors = 128'155, shop.DayAlerts = 12;
+    db->UpdateDaySummaries();
+    db->FlushDatabase();
+
+    const std::vector<Record> rows = readTable("DaySum");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("Visitors"), "99999");
+    EXPECT_EQ(rows[0].at("Alerts"), "12");
+    EXPECT_NE(TempDir::read(data / "QVM.LOG")
+                  .find("Day summary of Shop on 20240309: Visitors 128155 does not fit the table's 5 digits; 99999 "
+                        "stored"),
+        std::string::npos);
+}

@@ -55,7 +55,7 @@ const ExpectedTable EXPECTED[] = {
         "RecordNo C 9, IP C 45, Site C 20, VisitNo C 9, VisitDate D 8, VisitTime C 8, Download C 30, Status N 3",
         {{"key0", "IP + RECORDNO", true}, {"key1", "IP + SITE + VISITNO", false}, {"key2", "SITE + DOWNLOAD", false}}},
     {"DaySum",
-        "RecordNo C 9, Site C 20, Dated D 8, Visitors N 5, Alerts N 5, Spiders N 5, Exceptions N 5, Downloads N 5",
+        "RecordNo C 9, Site C 20, Dated D 8, Visitors N 9, Alerts N 9, Spiders N 9, Exceptions N 9, Downloads N 9",
         {{"key0", "SITE + DTOS(DATED)", true}}},
 };
 
