@@ -12,6 +12,7 @@
 #include "uikit/GridPrinter.h"
 #include "uikit/ImageList.h"
 
+#include <QDateEdit>
 #include <QTabWidget>
 
 #include <fstream>
@@ -385,6 +386,48 @@ class RecordingChooser final : public uikit::PrinterChooser {
 public:
     bool choosePrinter(QPrinter&) override { return false; }
 };
+
+// 2026-12-18, issue 35: a date picked from the calendar was ignored; only Enter in the field
+// counted.
+TEST_F(ChartWindowTest, ADatePickedFromTheCalendarMovesTheRange)
+{
+    auto w = window();
+    uikit::ImageList images = uikit::ImageList::builtIn();
+    RecordingChooser printers;
+    viewer::frmCharts form(*w, images, printers);
+    form.open();
+    auto* date = form.findChild<QDateEdit*>("txtFromDate");
+    ASSERT_TRUE(date);
+    const Date picked = w->txtFromDate.addDays(-20);
+    // What the calendar pop-up does with the day clicked: no editing of the text ends.
+    date->setDate(QDate(picked.year(), picked.month(), picked.day()));
+    EXPECT_EQ(w->txtFromDate, picked);
+    form.close();
+}
+
+// 2026-12-18, issue 35: a daily chart of 41 to 100 days overlapped its value marks, and its
+// exported picture showed no date.
+TEST(ChartCanvas, ManyDaysGetNoValueMarksAndTheTitleNamesTheirFirstAndLastDay)
+{
+    for (int days : {30, 60}) {
+        viewer::ChartData data;
+        data.header = {"Total Visitors"};
+        viewer::ChartSeries series;
+        for (int d = 1; d <= days; ++d)
+            series.points.push_back({double(1000 + d), "Day " + std::to_string(d), {}});
+        data.series.push_back(series);
+        viewer::ChartCanvas canvas;
+        canvas.show(data, 1, false);
+        const QString title = canvas.chart()->title();
+        if (days > viewer::ChartCanvas::LABELLED_CATEGORIES) {
+            EXPECT_EQ(canvas.markCount(), 0);
+            EXPECT_TRUE(title.contains("Day 1 - Day 60")) << title.toStdString();
+        } else {
+            EXPECT_EQ(canvas.markCount(), days);
+            EXPECT_EQ(title, "Total Visitors");
+        }
+    }
+}
 
 TEST_F(ChartWindowTest, WindowExportsSavesAndMailsTheShownChart)
 {

@@ -4,6 +4,7 @@
 #include "core/registry/RegSettings.h"
 #include "core/visits/VisitTables.h"
 #include "platform/FileNames.h"
+#include "tablestore/TBDBF.h"
 #include "viewer/program/ViewerSettings.h"
 
 #include <fstream>
@@ -63,6 +64,36 @@ TEST_F(ViewerTest, AMissingCountryTableStopsTheStartWithLogLinesOnly)
     EXPECT_NE(failed, std::string::npos) << text;
     EXPECT_NE(aborting, std::string::npos) << text;
     EXPECT_LT(failed, aborting);
+}
+
+// 2026-12-18, issue 35: tables of the earlier layout (15-character addresses, 5-digit visit
+// numbers) gave lists that were silently wrong.
+TEST_F(ViewerTest, TablesOfTheOlderLayoutAreRefusedWithAClearMessage)
+{
+    std::filesystem::create_directories(dataFolder());
+    {
+        tablestore::TBDBF older;
+        ASSERT_NE(older.Init(), 0);
+        older.setDDFPath(dataFolder().string() + "/");
+        older.setTableName("Visits");
+        std::vector<std::string> fields{"RecordNo|C|9", "IP|C|15", "Site|C|20", "Active|C|1", "Alert|C|1",
+            "AlertNo|N|3", "VisitNo|C|5", "VisitDate|D|8", "VisitTime|C|8", "FirstPage|C|20", "LastPage|C|20",
+            "PagesSeen|N|5", "MinsOn|C|6", "Browser|C|5", "Spider|C|1", "SpiderT|C|15", "Referrer|C|50",
+            "HackRaised|C|1", "Flags|C|10"};
+        std::vector<std::string> keys = core::VisitTables::Visits.KeyList();
+        ASSERT_EQ(older.Create(fields, keys), 0);
+        older.CloseRecordSet();
+        older.Shutdown();
+    }
+    prepareInstall();
+    viewer::ViewerProgram viewer(paths(), clock, prompter, opener);
+    EXPECT_FALSE(viewer.Main(""));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("are of an older layout: Visits.IP holds 15 characters where this version "
+                                          "needs 45"),
+        std::string::npos)
+        << prompter.shown[0].text;
+    EXPECT_NE(log().find("are of an older layout"), std::string::npos);
 }
 
 TEST_F(ViewerTest, AMissingTableIsCreatedEmptyAndTheProgramFolderComesFromTheCommandLine)

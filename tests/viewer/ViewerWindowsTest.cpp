@@ -9,6 +9,8 @@
 #include "viewer/program/frmSelect.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -65,6 +67,32 @@ TEST_F(ViewerWindowsTest, StartOpensTheDayListsAndClosingThemBringsTheStartPageB
     windows->startPage()->close();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(viewer->database());
+}
+
+// 2026-12-18, issue 35: printing the live view with no printer did nothing and said nothing.
+TEST_F(ViewerWindowsTest, PrintingWithoutAPrinterSaysSo)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    windows->showStartPage();
+    pressStart(*windows);
+    viewer::frmViewer* lists = windows->dayLists();
+    ASSERT_TRUE(lists);
+    lists->runTool("miCurrent");
+    prompter.shown.clear();
+    lists->runTool("miPrint");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("Nothing was printed"), std::string::npos) << prompter.shown[0].text;
+    lists->runTool("miClose");
+}
+
+// 2026-12-18, issue 35: the start page showed a literal "&&".
+TEST_F(ViewerWindowsTest, TheStartPageShowsItsTextsAsWritten)
+{
+    windows->showStartPage();
+    for (QLabel* label : windows->startPage()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("&&")) << label->text().toStdString();
+    windows->startPage()->close();
 }
 
 TEST_F(ViewerWindowsTest, ABusyDayLoadsWithTheWindowResponding)

@@ -173,10 +173,14 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
     c->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(categoryAxis);
     bars->attachAxis(valueAxis);
-    // A label for every bar would not fit a year of days.
-    if (categories.size() > 40)
+    // A label for every bar would not fit a year of days; the title then names the first and the
+    // last, so a printed or exported chart still carries its dates.
+    const bool crowded = categories.size() > LABELLED_CATEGORIES;
+    if (crowded) {
         categoryAxis->setLabelsVisible(false);
-    else if (!horizontal && categories.size() > 12)
+        c->setTitle(c->title() + "<br>" + qText(first.points[from].label).toHtmlEscaped() + " - " +
+            qText(first.points[to - 1].label).toHtmlEscaped());
+    } else if (!horizontal && categories.size() > 12)
         categoryAxis->setLabelsAngle(-90);
     // Qt would cut each label to its bar's width, even turned upright where the whole text fits.
     categoryAxis->setTruncateLabels(false);
@@ -198,7 +202,7 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
         line->attachAxis(valueAxis);
     }
 
-    if (first.marksVisible) {
+    if (first.marksVisible && !crowded) {
         for (size_t i = from; i < to; ++i) {
             const double value = first.points[i].value;
             const QPointF at = horizontal ? QPointF(value, slot(i)) : QPointF(slot(i), value);

@@ -35,6 +35,11 @@ public:
     /// another extension or a file that cannot be written.
     values::Result<void> exportTo(const std::filesystem::path& file, QSize size = {1000, 700});
 
+    /// The value marks drawn over the points.
+    int markCount() const { return int(m_marks.size()); }
+    /// More categories than this get neither a label each nor value marks: they would overlap.
+    static constexpr qsizetype LABELLED_CATEGORIES = 40;
+
 private:
     void placeMarks();
 

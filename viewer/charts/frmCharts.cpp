@@ -145,10 +145,10 @@ void frmCharts::buildBands()
     m_bands->setHostedControl("miFor", new QLabel(tr(" For: "), this));
     m_bands->setHostedControl("miGroupBy", new QLabel(tr(" Group By: "), this));
     m_date = makeDateField(this, "txtFromDate");
-    connect(m_date, &QDateEdit::editingFinished, this, [this] {
+    // Also a day picked from the calendar, which ends no editing.
+    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (m_updating)
             return;
-        const QDate date = m_date->date();
         if (auto picked = fromQDate(date))
             m_model.txtFromDate_Validate(*picked);
     });

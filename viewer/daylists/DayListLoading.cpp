@@ -110,6 +110,8 @@ void DayLists::loadDay()
     int32_t summaryVisitors = 0;
     int32_t summaryExceptions = 0;
     db.LastTableResult = db.TBDAY.GetEqual(siteKey + dayKey);
+    if (readFailed(db.TBDAY))
+        return;
     if (db.LastTableResult == 0) {
         summaryAlerts = db.TBDAY.FieldValue("Alerts").toLong().valueOr(0);
         summaryVisitors = db.TBDAY.FieldValue("Visitors").toLong().valueOr(0);
@@ -125,8 +127,25 @@ void DayLists::loadDay()
     progressVisible = true;
 
     loadVisits(siteKey, dayKey);
+    if (m_cancel || readFailed(db.TBVISITS))
+        return;
+    loadExceptions(siteKey, dayKey, summaryExceptions);
     if (!m_cancel)
-        loadExceptions(siteKey, dayKey, summaryExceptions);
+        (void)readFailed(db.TBEXP);
+}
+
+bool DayLists::readFailed(tablestore::TBDBF& table)
+{
+    // Searches and moves end with a positive status at the end of the day's records; a negative
+    // one is a table that could not be read (a damaged page), which must not pass for a short day.
+    const int32_t status = m_context.db.LastTableResult;
+    if (status >= 0)
+        return false;
+    m_context.reporter.ReportError("frmViewer.LoadData",
+        values::Error{status,
+            "The table " + table.TableName() + " could not be read (" + std::to_string(status) +
+                "): " + table.LastErrorText()});
+    return true;
 }
 
 void DayLists::loadVisits(const std::string& siteKey, const std::string& dayKey)

@@ -349,6 +349,12 @@ core::Grid& DayLists::shownGrid()
     }
 }
 
+void DayLists::printFailed()
+{
+    m_context.reporter.inform("Nothing was printed: no printer could be used. Set up a printer on this machine, "
+                              "or print from another view, whose print dialog can also write a PDF file.");
+}
+
 std::string DayLists::printTitle() const
 {
     const std::string& domain = m_context.state.selectedSite().Domain;

@@ -118,6 +118,8 @@ public:
     std::string printTitle() const;
     /// The live view prints without the print dialog.
     bool printShowsDialog() const { return ViewType != VIEW_CURRENT; }
+    /// The print without a dialog found no printer to print on: the user is told.
+    void printFailed();
 
     // --- loading ---
     /// Looks the address up in Visitor for the selected site; on true TBVIS stands on it.
@@ -178,6 +180,8 @@ private:
     /// Lets pending events run every YIELD_EVERY calls; true when the load is to stop.
     bool pause(int& counter);
     void loadDay();
+    /// The last table call failed (not merely ended): reported under "frmViewer.LoadData".
+    bool readFailed(tablestore::TBDBF& table);
     void loadVisits(const std::string& siteKey, const std::string& dayKey);
     void loadExceptions(const std::string& siteKey, const std::string& dayKey, int32_t summaryExceptions);
     void loadCurrent();

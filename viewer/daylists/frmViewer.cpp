@@ -297,7 +297,8 @@ void frmViewer::print()
         uikit::printGrid(grid, title, m_printers, &m_images);
     } else {
         QPrinter printer;
-        uikit::printGrid(grid, title, printer, &m_images);
+        if (!uikit::printGrid(grid, title, printer, &m_images))
+            m_model.printFailed();
     }
 }
 

@@ -116,10 +116,48 @@ bool ViewerDatabase::CreateDatabase()
             failed = true;
         }
     }
+    if (!failed && !layoutIsCurrent())
+        failed = true;
     if (!failed)
         TBDL.SetCurrentIndex(VisitTables::DOWNLOADS_TAG);
     m_databaseOpen = !failed;
     return m_databaseOpen;
+}
+
+bool ViewerDatabase::layoutIsCurrent()
+{
+    // Tables of the earlier layout keep addresses in 15 characters and visit numbers in 5 digits:
+    // every key the viewer builds is wider, so its searches would find nothing or the wrong
+    // records and the lists would be wrong without a word.
+    struct Width {
+        tablestore::TBDBF* control;
+        std::string_view field;
+        size_t width;
+    };
+    const Width WIDTHS[] = {
+        {&TBVISITS, "IP", VisitTables::IP_WIDTH},
+        {&TBVISITS, "VisitNo", VisitTables::VISIT_NO_WIDTH},
+        {&TBVIS, "IP", VisitTables::IP_WIDTH},
+        {&TBPG, "IP", VisitTables::IP_WIDTH},
+        {&TBPG, "VisitNo", VisitTables::VISIT_NO_WIDTH},
+        {&TBEXP, "IP", VisitTables::IP_WIDTH},
+        {&TBDL, "IP", VisitTables::IP_WIDTH},
+        {&TBDL, "VisitNo", VisitTables::VISIT_NO_WIDTH},
+    };
+    for (const Width& w : WIDTHS) {
+        const int32_t stored = w.control->FieldSize(w.field);
+        if (stored == int32_t(w.width))
+            continue;
+        const std::string text = "The tables in " + m_dataFolder +
+            " are of an older layout: " + w.control->TableName() + "." + std::string(w.field) + " holds " +
+            std::to_string(stored) + " characters where this version needs " + std::to_string(w.width) +
+            ". The viewer cannot read them; move them out of the data folder and the monitor makes new ones.";
+        m_reporter.WriteProgramLog(text);
+        m_reporter.prompter().show(
+            {m_reporter.appTitle(), text, platform::PromptButtons::Ok, platform::PromptIcon::Critical});
+        return false;
+    }
+    return true;
 }
 
 bool ViewerDatabase::DatabaseReady() { return m_databaseOpen || InitDatabase(); }

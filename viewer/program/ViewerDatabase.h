@@ -60,6 +60,9 @@ public:
 
 private:
     bool CreateDatabase();
+    /// The address and visit-number fields have this version's widths; else the tables are
+    /// refused with a box and a log line.
+    bool layoutIsCurrent();
 
     ViewerReporter& m_reporter;
     std::string m_dataFolder;

@@ -37,6 +37,7 @@ public:
     void OpenURL(std::string_view address);
 
     platform::Prompter& prompter() { return m_prompter; }
+    const std::string& appTitle() const { return m_branding.AppTitle; }
     /// An information box titled with AppTitle.
     void inform(std::string_view text);
 

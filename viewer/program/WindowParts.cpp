@@ -43,6 +43,10 @@ QDateEdit* makeDateField(QWidget* parent, const char* objectName)
     date->setObjectName(objectName);
     date->setCalendarPopup(true);
     date->setDisplayFormat("dd/MM/yyyy");
+    // A date being typed is no date yet: each keystroke would start a load that takes the focus
+    // away. The change is told when the editing ends (Enter, leaving the field) or a day is picked
+    // from the calendar.
+    date->setKeyboardTracking(false);
     return date;
 }
 

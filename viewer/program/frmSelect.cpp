@@ -46,7 +46,7 @@ frmSelect::frmSelect(SiteSelection& model, QWidget* parent) : QWidget(parent), m
     m_option2 = new QRadioButton(tr("View &Graphical Reports For Any Date Range"), panel);
     m_option2->setEnabled(m_model.chartsAvailable);
     (m_model.view == SiteSelection::View::Charts ? m_option2 : m_option1)->setChecked(true);
-    auto* help = new QLabel(tr("Select Visitor && Alerts Lists to view the visitor data, alerts && exceptions lists "
+    auto* help = new QLabel(tr("Select Visitor & Alerts Lists to view the visitor data, alerts & exceptions lists "
                                "for your site for the current or any previous dates."),
         panel);
     help->setWordWrap(true);
