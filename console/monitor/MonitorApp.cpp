@@ -23,6 +23,10 @@
 #include "values/FixedText.h"
 #include "webaccess/interface/InterfaceBus.h"
 #include "webaccess/mail/frmEmailView.h"
+#include "webaccess/EmptyPageSource.h"
+#include "webaccess/server/ControllerCommands.h"
+#include "webaccess/server/RequestHandler.h"
+#include "webaccess/server/frmWebServer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -413,6 +417,42 @@ void MonitorApp::loadConsole()
         m_window->ShowScanStatus("");
         m_window->show();
     }
+    loadWebServer();
+}
+
+void MonitorApp::loadWebServer()
+{
+    m_pages = std::make_unique<webaccess::EmptyPageSource>();
+    m_requests = std::make_unique<webaccess::RequestHandler>(webaccess::RequestHandlerParts{m_settings, m_sites,
+        *m_pages, m_clock, *m_log, *m_errors, m_programFolder, m_branding.AppTitle,
+        [this](std::string_view to, std::string_view text) { m_email->sndEmailTo(to, text, "", false); }});
+    m_controller = std::make_unique<webaccess::ControllerCommands>(
+        webaccess::ControllerParts{m_sites, [this] { return !m_timer1.isActive(); },
+            [this] {
+                if (m_window) {
+                    m_window->show();
+                    m_window->raise();
+                }
+            },
+            [this] {
+                if (m_window)
+                    m_window->hide();
+            },
+            [this] { m_service->SvcIt_Pause(); }, [this] { m_service->SvcIt_Continue(); },
+            [this] {
+                m_log->WriteProgramLog("Shut-down requested by the service controller");
+                requestEnd();
+            }});
+    m_web = std::make_unique<webaccess::frmWebServer>(
+        webaccess::WebServerParts{m_settings, *m_log, *m_prompter, [this] { return m_state.ServiceMode; },
+            m_branding.AppTitle, [this] { return !m_timer1.isActive(); }},
+        *m_requests, *m_controller);
+    if (m_settings.WebAccessPort < 1 || m_settings.WebAccessPort > 65535) {
+        m_log->WriteProgramLog("IPDaemon error: WebAccessPort " + std::to_string(m_settings.WebAccessPort) +
+            " is no TCP port; not listening");
+        return;
+    }
+    m_web->StartListening(quint16(m_settings.WebAccessPort));
 }
 
 void MonitorApp::buildScanning()
@@ -644,6 +684,8 @@ void MonitorApp::EndSession()
     if (auto written = core::WriteINI(*m_files, m_sites); !written)
         m_errors->ReportError("EndSession", false, written.error());
     (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);
+    if (m_web)
+        m_web->unload();
     m_email->SendTimer().stop();
     m_touch->TouchTimer().stop();
     m_touch->stop();

@@ -58,6 +58,12 @@ class frmEmail;
 class frmTouch;
 struct DailyReportParts;
 }  // namespace ostrel::engine
+namespace ostrel::webaccess {
+class ControllerCommands;
+class PageSource;
+class RequestHandler;
+class frmWebServer;
+}  // namespace ostrel::webaccess
 namespace ostrel::uikit {
 class ImageList;
 class MessageBoxPrompter;
@@ -129,6 +135,8 @@ private:
     void startInterfaceBus();
     /// Opens the e-mailed views window for view `code` of the main window (1 to 4).
     void openEmailView(int16_t code);
+    /// The web server on the web-access port, loaded last.
+    void loadWebServer();
 
     // core::ConsoleEvents
     void AddLogEvent(std::string_view text, platform::EventLevel level) override;
@@ -191,6 +199,10 @@ private:
     std::unique_ptr<webaccess::InterfaceBus> m_bus;
     std::string m_lastMailedAddress;  ///< LastMailedAddress: recipients of the last mailed view
     std::unique_ptr<ServiceMode> m_service;
+    std::unique_ptr<webaccess::PageSource> m_pages;
+    std::unique_ptr<webaccess::RequestHandler> m_requests;
+    std::unique_ptr<webaccess::ControllerCommands> m_controller;
+    std::unique_ptr<webaccess::frmWebServer> m_web;
     QTimer m_timer1;
     QTimer m_timer2;
     QSocketNotifier* m_signals = nullptr;

@@ -2,23 +2,12 @@
 // The query's command word and value; see RequestCommand.h.
 #include "RequestCommand.h"
 
+#include "values/FixedText.h"
 #include "webaccess/server/UrlDecode.h"
 
 #include <algorithm>
 
 namespace ostrel::webaccess {
-namespace {
-
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 RequestCommand ParseRequestCommand(std::string_view query)
 {
@@ -32,10 +21,7 @@ RequestCommand ParseRequestCommand(std::string_view query)
         value = value.substr(eq + 1);
 
     RequestCommand command;
-    word = trimBlanks(word);
-    command.Word.assign(word);
-    std::transform(command.Word.begin(), command.Word.end(), command.Word.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    command.Word = values::toUpper(values::trim(word));
     std::string underscored(value);
     std::replace(underscored.begin(), underscored.end(), '_', ' ');
     command.Value = PercentDecode(underscored);
