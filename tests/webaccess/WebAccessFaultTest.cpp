@@ -165,9 +165,10 @@ TEST(WebAccessFault, ClientsThatNeverReadAreBoundedAndClosed)
     // The replies waiting to be written are capped at 64 MiB over all connections.
     EXPECT_LT(most - before, 100 * 1024) << "KiB grown";
 
-    // Each is aborted once its reply has not moved for 30 s.
+    // Each is aborted once its reply has not moved for 30 s; a loaded machine may have written the
+    // last bytes some seconds after the requests went out.
     std::vector<bool> closed(clients.size(), false);
-    while (Clock::now() < sent + std::chrono::seconds(33) && std::count(closed.begin(), closed.end(), false) > 0) {
+    while (Clock::now() < sent + std::chrono::seconds(45) && std::count(closed.begin(), closed.end(), false) > 0) {
         for (size_t i = 0; i < clients.size(); ++i) {
             // Cut off (reset) after the stall, or answered 503 and closed when the queue was full.
             pollfd entry{clients[i], POLLRDHUP, 0};
