@@ -22,11 +22,23 @@ struct WebAccessProgram {
     /// listens.
     bool start(const std::string& settings, const std::string& sites)
     {
-        folders.root.write("home/SETTINGS.INI",
-            "[Ostrel Settings]\r\nReverseDNS=False\r\nWebAccessPort=" + std::to_string(port) + "\r\n" + settings);
-        folders.root.write("home/OSTREL.INI", sites);
-        folders.start(monitor);
-        return folders.waitForLog("Winsock loaded. Path=[::]:" + std::to_string(port) + " Listening");
+        // A port found free may be taken by another test before the monitor binds it: one more try.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            folders.root.write("home/SETTINGS.INI",
+                "[Ostrel Settings]\r\nReverseDNS=False\r\nWebAccessPort=" + std::to_string(port) + "\r\n" + settings);
+            folders.root.write("home/OSTREL.INI", sites);
+            folders.start(monitor);
+            const std::string listening = "Winsock loaded. Path=[::]:" + std::to_string(port) + " Listening";
+            const bool up = waitUntil([&] { return folders.logHas(listening) || folders.logHas("IPDaemon error"); },
+                std::chrono::seconds(60));
+            if (up && folders.logHas(listening))
+                return true;
+            monitor.kill();
+            monitor.waitForFinished(10'000);
+            std::filesystem::remove(folders.log);
+            port = unusedTcpPort();
+        }
+        return false;
     }
 
     ~WebAccessProgram()
