@@ -161,7 +161,10 @@ int MonitorApp::run()
         connect(m_signals, &QSocketNotifier::activated, this, &MonitorApp::onSignal);
     }
     try {
-        if (!Main())
+        m_starting = true;
+        const bool started = Main();
+        m_starting = false;
+        if (!started)
             return m_exitCode;
         if (m_stopAtStart)
             QMetaObject::invokeMethod(this, &MonitorApp::requestEnd, Qt::QueuedConnection);
@@ -648,6 +651,14 @@ void MonitorApp::onSignal()
 
 void MonitorApp::requestEnd()
 {
+    // A command chosen while a box of the start-up waits: ending now would leave the start-up to
+    // carry on into a loop nothing ends. The start-up ends the session once it is through.
+    if (m_starting) {
+        m_stopAtStart = true;
+        if (m_boxes)
+            m_boxes->closeAll();
+        return;
+    }
     // Inside a scan's turn of the loop: the scan stops after its current line and the tick
     // that ran it ends the session, so the tables and the read positions agree.
     if (m_state.Busy && m_scanning) {

@@ -208,7 +208,8 @@ private:
     QSocketNotifier* m_signals = nullptr;
     int m_exitCode = 0;
     bool m_logUnwritable = false;  ///< the data folder, and with it QVM.LOG, cannot be written
-    bool m_stopAtStart = false;    ///< a stop signal came while start-up waited on a box
+    bool m_starting = false;       ///< Main() is still running (a box of the start-up may be open)
+    bool m_stopAtStart = false;    ///< a stop came while start-up waited on a box
 };
 
 }  // namespace ostrel::console

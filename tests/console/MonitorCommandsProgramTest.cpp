@@ -13,10 +13,13 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ostrel;
 using test::MonitorFolders;
@@ -138,6 +141,31 @@ TEST(MonitorCommandsProgram, TheRebuildUtilityFindsTheSitesWrittenAndTheMonitorE
     const std::string saw = test::TempDir::read(folders.home / "rebuild-saw.ini");
     EXPECT_NE(saw.find("[Shop]"), std::string::npos) << saw;
     EXPECT_NE(saw.find("Paused=True"), std::string::npos) << saw;
+}
+
+TEST(MonitorCommandsProgram, ACommandThatEndsTheMonitorWhileAStartUpBoxWaitsEndsIt)
+{
+    // The web access's port taken: its failure box is open when the driver clicks. Taken by
+    // another program already is as good.
+    const int holder = ::socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_port = htons(8004);
+    if (::bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0) {
+        ASSERT_EQ(::listen(holder, 1), 0);
+    }
+    MonitorFolders folders;
+    writeSite(folders);
+    writeRebuildStandIn(folders);
+    QProcess monitor;
+    folders.start(monitor, {"miOTDB"}, {}, OSTREL_COMMAND_DRIVER);
+    const bool ended = monitor.waitForFinished(30'000);
+    ::close(holder);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(monitor.exitCode(), 0);
+    EXPECT_EQ(folders.logCount("End of session"), 1);
+    EXPECT_TRUE(waitForFile(folders.home / "rebuild-arguments"));
 }
 
 TEST(MonitorCommandsProgram, AServiceStartsNeitherTheViewerNorTheRebuild)
