@@ -21,9 +21,10 @@
 #include "uikit/ImageList.h"
 #include "uikit/MessageBoxPrompter.h"
 #include "values/FixedText.h"
-#include "webaccess/EmptyPageSource.h"
 #include "webaccess/interface/InterfaceBus.h"
 #include "webaccess/mail/frmEmailView.h"
+#include "webaccess/pages/VisitorList.h"
+#include "webaccess/pages/WebPageSource.h"
 #include "webaccess/server/ControllerCommands.h"
 #include "webaccess/server/RequestHandler.h"
 #include "webaccess/server/frmWebServer.h"
@@ -412,6 +413,7 @@ void MonitorApp::loadConsole()
         });
     }
     StartTimers();
+    buildPages();
     startInterfaceBus();
     // No reverse look-up is pending at start.
     m_relay.setPendingDnsText(engine::ReverseDNS::pendingText(0));
@@ -423,9 +425,21 @@ void MonitorApp::loadConsole()
     loadWebServer();
 }
 
+void MonitorApp::buildPages()
+{
+    m_pageContext = std::make_unique<webaccess::PageContext>(webaccess::PageContext{m_settings, m_branding, m_sites,
+        m_visitors, m_grids, m_state, m_database.get(), m_countries.get(), m_clock, m_programFolder, m_errors.get()});
+    m_pages = std::make_unique<webaccess::WebPageSource>(*m_pageContext);
+    if (m_commands) {
+        m_commands->setLogExtractor([this](std::string_view visitorKey) -> values::Result<std::string> {
+            return webaccess::ExtractLogEntriesToFile(
+                m_sites, m_visitors, m_settings.DDFPath, visitorKey, 0, m_errors.get());
+        });
+    }
+}
+
 void MonitorApp::loadWebServer()
 {
-    m_pages = std::make_unique<webaccess::EmptyPageSource>();
     m_requests = std::make_unique<webaccess::RequestHandler>(webaccess::RequestHandlerParts{m_settings, m_sites,
         *m_pages, m_clock, *m_log, *m_errors, m_programFolder, m_branding.AppTitle,
         [this](std::string_view to, std::string_view text) { m_email->sndEmailTo(to, text, "", false); }});
@@ -587,7 +601,7 @@ void MonitorApp::startArchiver()
 
 void MonitorApp::startInterfaceBus()
 {
-    m_interface = std::make_unique<webaccess::Interface>(m_sites);
+    m_interface = std::make_unique<webaccess::Interface>(m_sites, &m_pages->pages());
     m_bus = std::make_unique<webaccess::InterfaceBus>(*m_interface, m_events, *m_log);
     // A service has no desktop session; its callers come over the system bus under its policy.
     (void)m_bus->start(ServiceMode::startedByServiceManager(m_arguments) ? webaccess::InterfaceBus::Bus::System

@@ -60,8 +60,9 @@ struct DailyReportParts;
 }  // namespace ostrel::engine
 namespace ostrel::webaccess {
 class ControllerCommands;
-class PageSource;
+struct PageContext;
 class RequestHandler;
+class WebPageSource;
 class frmWebServer;
 }  // namespace ostrel::webaccess
 namespace ostrel::uikit {
@@ -135,6 +136,8 @@ private:
     void startInterfaceBus();
     /// Opens the e-mailed views window for view `code` of the main window (1 to 4).
     void openEmailView(int16_t code);
+    /// The page builders over the monitor's state, for the web server, D-Bus and the log extract.
+    void buildPages();
     /// The web server on the web-access port, loaded last.
     void loadWebServer();
 
@@ -195,11 +198,12 @@ private:
     std::unique_ptr<ScanSchedule> m_schedule;
     std::unique_ptr<engine::frmTouch> m_touch;
     std::unique_ptr<engine::DailyReportParts> m_reports;
-    std::unique_ptr<webaccess::Interface> m_interface;  ///< SharedInterface
+    std::unique_ptr<webaccess::PageContext> m_pageContext;  ///< what the pages read; outlives m_pages
+    std::unique_ptr<webaccess::WebPageSource> m_pages;      ///< before the Interface, which builds through it
+    std::unique_ptr<webaccess::Interface> m_interface;      ///< SharedInterface
     std::unique_ptr<webaccess::InterfaceBus> m_bus;
     std::string m_lastMailedAddress;  ///< LastMailedAddress: recipients of the last mailed view
     std::unique_ptr<ServiceMode> m_service;
-    std::unique_ptr<webaccess::PageSource> m_pages;
     std::unique_ptr<webaccess::RequestHandler> m_requests;
     std::unique_ptr<webaccess::ControllerCommands> m_controller;
     std::unique_ptr<webaccess::frmWebServer> m_web;

@@ -119,7 +119,6 @@ TEST_F(RequestHandlerTest, CommandWordsChooseTheirPageWithoutLogin)
         {"/?SITETABLE&site=my_shop", "VisitorsTable(0,html,on,all,,/|my shop)"},
         {"/?site&site=x", "VisitorsTable(0,html,on,all,,/|x)"},
         {"/?TABLE&site=ALL", "VisitorsTable(0,html,on,all,,/|ALL)"},
-        {"/?LIST&domain=x", "GetVisitorsList(0,html,on,all,,/|x)"},
         {"/?VISITOR&domain=a.com:1.2.3.4!2", "VisitorDetailsTable(0,html,on,all,,/|a.com:1.2.3.4!2)"},
         {"/?PREVIOUS&domain=a.com:1.2.3.4", "PreviousVisitsTable(0,html,on,all,,/|a.com:1.2.3.4)"},
         {"/?ALERTS&site=x", "AlertsTypeList(0,html,on,all,,/|x)"},
@@ -133,6 +132,25 @@ TEST_F(RequestHandlerTest, CommandWordsChooseTheirPageWithoutLogin)
     };
     for (const Case& c : cases)
         EXPECT_EQ(answer(get(c.target)), html(c.page)) << c.target;
+}
+
+// 2026-12-18, issue 38: the visitor list holds logged text and is never answered as a page.
+TEST_F(RequestHandlerTest, VisitorListIsPlainTextThatNoBrowserSniffs)
+{
+    for (bool wap : {false, true}) {
+        HttpRequest request = get("/?LIST&domain=x");
+        request.IsWAP = wap;
+        settings.WAPAccess = true;
+        const std::string body = "GetVisitorsList(0," + std::string(wap ? "wap" : "html") + ",on,all,,/|x)\r\n";
+        EXPECT_EQ(answer(request),
+            "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body)
+            << wap;
+    }
+    settings.WebAccessControl = true;
+    settings.WebUsername = "admin";
+    settings.WebPassword = "pw";
+    EXPECT_EQ(answer(get("/?LIST&domain=x")), html("LoginTable(0,html,off,own,,/|)")) << "the login form stays a page";
 }
 
 TEST_F(RequestHandlerTest, WapClientGetsTheWmlHeadAndTheSitesDeckWhenWapIsOff)

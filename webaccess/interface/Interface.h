@@ -1,24 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Interface: the members the monitor offers other programs, as plain calls: the per-site
 // properties over the site table and the page members over the page builders. The D-Bus side
-// (InterfaceBus) carries them. The pages are not built here yet: until the page builders are
-// wired, each page member answers with an empty text. Reads the sites only; changes nothing.
+// (InterfaceBus) carries them. Reads the sites and, through the page builders, the monitor's live
+// state; writes nothing but a log extract.
 #pragma once
 
 #include "core/settings/SiteTable.h"
+#include "webaccess/WebClient.h"
 
 #include <cstdint>
 #include <string>
 
 namespace ostrel::webaccess {
 
+class WebPages;
+
 /**
  * The monitor's one shared Interface object, owned by the wiring class; main thread only. Every
  * site number runs from 1 to the number of sites: any other gives an empty text or 0.
+ *
+ * The page members build their pages through `pages` (without it they answer an empty text).
+ * A caller here is a program the bus let in, never a web client: a client number of 1 to 100
+ * gives the page as a logged-on web client with access to every site sees it (no web session
+ * is borrowed), any other number the page as a caller outside the web server gets it.
  */
 class Interface {
 public:
-    explicit Interface(const core::SiteTable& sites) : m_sites(sites) {}
+    explicit Interface(const core::SiteTable& sites, const WebPages* pages = nullptr) : m_sites(sites), m_pages(pages)
+    {}
 
     std::string LogFileName(int32_t siteNumber) const;
     std::string LogFileDomain(int32_t siteNumber) const;
@@ -52,7 +61,11 @@ private:
     template <class T>
     T field(int32_t number, T core::SiteRecord::*member) const;
 
+    /// The client a page member builds its page for.
+    static WebClient client(int16_t clientNo);
+
     const core::SiteTable& m_sites;
+    const WebPages* m_pages;
 };
 
 }  // namespace ostrel::webaccess

@@ -22,7 +22,7 @@ PageFrame::PageFrame(const PageContext& context) : m_context(context), m_colours
 
 Markup PageFrame::appTitle() const { return Markup::text(m_context.branding.AppTitle); }
 
-Markup PageFrame::HTMLHeader(const Markup& title, bool noRefresh) const
+Markup PageFrame::HTMLHeader(const Markup& title, bool noRefresh, const Markup& background) const
 {
     Markup out("<HTML>\r\n<HEAD>\r\n<META http-equiv=\"Content-Type\" content=\"text/html\">\r\n");
     if (!noRefresh)
@@ -33,7 +33,7 @@ Markup PageFrame::HTMLHeader(const Markup& title, bool noRefresh) const
     out += "</TITLE>\r\n";
     out += StyleSheet();
     out += "</HEAD>\r\n<BODY bgcolor=\"";
-    out += m_colours.backColor;
+    out += background.empty() ? m_colours.backColor : background;
     out += "\" style=\"font-family: Tahoma, Trebuchet MS,  Arial; font-size: 10pt\" topmargin=\"0\" "
            "leftmargin=\"0\">\r\n";
     return out;

@@ -52,8 +52,8 @@ public:
 
     // --- page frame ---
     /// The head of a page: an empty title is AppTitle " - Real Time Web Server Monitor"; reloads
-    /// every 30 seconds unless noRefresh.
-    Markup HTMLHeader(const Markup& title = {}, bool noRefresh = false) const;
+    /// every 30 seconds unless noRefresh; an empty background is WebColBackColor.
+    Markup HTMLHeader(const Markup& title = {}, bool noRefresh = false, const Markup& background = {}) const;
     Markup HTMLFooter() const;
     static Markup NoCacheMeta();
     static Markup StyleSheet();

@@ -152,11 +152,15 @@ std::optional<std::string> RequestHandler::HandleRequest(const HttpRequest& requ
         const RequestCommand command = ParseRequestCommand(request.Query);
         if (settings.WebAccessLog)
             writeAccessLog(peer, request, login.userName);
-        const std::string page = pageFor(login, command.Word, command.Value);
+        const Page page = pageFor(login, command.Word, command.Value);
+        // The list carries log text as it was logged: a browser must never read it as a page.
+        if (page.plainText)
+            return reply("HTTP/1.0 200 OK",
+                {"Content-Type: text/plain", "X-Content-Type-Options: nosniff", login.cookie}, page.body + CRLF);
         if (login.isWAP)
             return reply("HTTP/1.0 200 OK", {"Content-Type: text/vnd.wap.wml", "Cache-Control: no-cache", login.cookie},
-                std::string(WML_PROLOG) + CRLF + page + CRLF);
-        return reply("HTTP/1.0 200 OK", {"Content-Type: text/html", login.cookie}, page + CRLF);
+                std::string(WML_PROLOG) + CRLF + page.body + CRLF);
+        return reply("HTTP/1.0 200 OK", {"Content-Type: text/html", login.cookie}, page.body + CRLF);
     } catch (const std::exception& error) {
         // A page that cannot be built is answered and the connection closed, never left hanging.
         m_parts.errors.ReportError(
@@ -232,32 +236,32 @@ std::optional<std::string> RequestHandler::checkLogin(Login& login, const Peer& 
     return std::nullopt;
 }
 
-std::string RequestHandler::pageFor(Login& login, const std::string& word, const std::string& value)
+RequestHandler::Page RequestHandler::pageFor(Login& login, const std::string& word, const std::string& value)
 {
     PageSource& pages = m_parts.pages;
     if (!login.loggedOn)
-        return pages.LoginTable(login.client());
+        return {pages.LoginTable(login.client())};
     if (login.isWAP && !m_parts.settings.WAPAccess)
-        return pages.SitesTable(login.client());
+        return {pages.SitesTable(login.client())};
     if (word == "LOGOFF") {
         if (login.slot > 0)
             m_sessions.end(login.slot);
         login = Login{0, false, false, false, login.isWAP, {}, {}, {}, sessionCookie({})};
-        return pages.LoggedOff(login.client());
+        return {pages.LoggedOff(login.client())};
     }
     const WebClient client = login.client();
     // clang-format off
-    if (word == "SITE" || word == "TABLE" || word == "SITETABLE") return pages.VisitorsTable(client, value);
-    if (word == "LIST")        return pages.GetVisitorsList(client, value);
-    if (word == "VISITOR")     return pages.VisitorDetailsTable(client, value);
-    if (word == "PREVIOUS")    return pages.PreviousVisitsTable(client, value);
-    if (word == "ALERTS")      return pages.AlertsTypeList(client, value);
-    if (word == "ALERTSTABLE") return pages.AlertsTable(client, value, 0);
-    if (word == "SPIDERS")     return pages.SpidersTable(client, value);
-    if (word == "EXCEPT")      return pages.ExceptionsTable(client, value);
-    if (word == "REFER")       return pages.ReferrersTable(client, value, 0);
+    if (word == "SITE" || word == "TABLE" || word == "SITETABLE") return {pages.VisitorsTable(client, value)};
+    if (word == "LIST")        return {pages.GetVisitorsList(client, value), true};
+    if (word == "VISITOR")     return {pages.VisitorDetailsTable(client, value)};
+    if (word == "PREVIOUS")    return {pages.PreviousVisitsTable(client, value)};
+    if (word == "ALERTS")      return {pages.AlertsTypeList(client, value)};
+    if (word == "ALERTSTABLE") return {pages.AlertsTable(client, value, 0)};
+    if (word == "SPIDERS")     return {pages.SpidersTable(client, value)};
+    if (word == "EXCEPT")      return {pages.ExceptionsTable(client, value)};
+    if (word == "REFER")       return {pages.ReferrersTable(client, value, 0)};
     // clang-format on
-    return pages.SitesTable(client);  // no query, "SITES", "/", "\" and any other word
+    return {pages.SitesTable(client)};  // no query, "SITES", "/", "\" and any other word
 }
 
 std::string RequestHandler::pictureReply(const std::string& path)

@@ -63,7 +63,12 @@ private:
     struct Login;
     std::string pictureReply(const std::string& path);
     std::optional<std::string> checkLogin(Login& login, const Peer& peer, const HttpRequest& request);
-    std::string pageFor(Login& login, const std::string& word, const std::string& value);
+    /// A page of the dispatch, or the visitor list, which is plain text and never HTML.
+    struct Page {
+        std::string body;
+        bool plainText = false;
+    };
+    Page pageFor(Login& login, const std::string& word, const std::string& value);
     void writeAccessLog(const Peer& peer, const HttpRequest& request, const std::string& userName);
 
     RequestHandlerParts m_parts;

@@ -174,3 +174,68 @@ TEST(MonitorBus, TwoClientsHearAVisitorArriveMoveGetItsNameAndLeave)
     monitor.terminate();
     EXPECT_TRUE(monitor.waitForFinished(30'000));
 }
+
+namespace {
+
+/// A member of the monitor's Interface called with busctl; the reply's values as JSON.
+QJsonArray callPage(const DBusDaemon& daemon, const QStringList& member)
+{
+    const test::ProgramRun run = test::runProgram(QStringLiteral("busctl"),
+        QStringList{QStringLiteral("--address=") + daemon.qAddress(), QStringLiteral("--json=short"),
+            QStringLiteral("--"), QStringLiteral("call"), QStringLiteral("io.ostrel.Ostrel"),
+            QStringLiteral("/io/ostrel/Ostrel/Interface"), QStringLiteral("io.ostrel.Ostrel.Interface")} +
+            member);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["data"].toArray();
+}
+
+}  // namespace
+
+// 2026-12-18, issue 39: the page members answer with the monitor's own pages, not empty texts.
+TEST(MonitorBus, PageMembersAnswerWithTheMonitorsPages)
+{
+    DBusDaemon daemon(DBusDaemon::Kind::Session);
+    ASSERT_FALSE(daemon.address().empty()) << daemon.error();
+    MonitorFolders folders;
+    const std::filesystem::path log = folders.root / "logs" / "access.log";
+    folders.root.write("logs/access.log", demoLine("192.0.2.9", std::time(nullptr), "/index.html"));
+    folders.root.write("home/OSTREL.INI",
+        "[Demo]\nType=2\nUnix=True\nFolder=" + (folders.root / "logs").string() +
+            "/\nMask=access.log\nDomain=www.demo.example\nHomePage=index.html\nFrequency=1\nPaused=False\n"
+            "WebAccess=True\n");
+    folders.root.write("home/SETTINGS.INI", "[Ostrel Settings]\r\nReverseDNS=False\r\n");
+    QProcessEnvironment environment;
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", daemon.qAddress());
+    QProcess monitor;
+    folders.start(monitor, {}, environment);
+    ASSERT_TRUE(folders.waitForLog("D-Bus: io.ostrel.Ostrel on the session bus")) << test::TempDir::read(folders.log);
+
+    std::string list;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = callPage(daemon, {"GetVisitorsList", "s", ""}).at(0).toString().toStdString();
+        return !list.empty();
+    })) << test::TempDir::read(folders.log);
+    EXPECT_EQ(list.substr(0, list.find('\t', list.find('\t', list.find('\t') + 1) + 1) + 1),
+        "www.demo.example\t1\t192.0.2.9\t");
+
+    const std::string all = callPage(daemon, {"VisitorsTable", "ns", "0", "ALL"}).at(0).toString().toStdString();
+    EXPECT_NE(all.find("192.0.2.9"), std::string::npos) << all;
+    EXPECT_NE(all.find("1 Total Active Visitors"), std::string::npos) << all;
+    const std::string sites = callPage(daemon, {"SitesTable", "n", "1"}).at(0)["data"].toString().toStdString();
+    EXPECT_NE(sites.find("/?SITETABLE&site=www.demo.example"), std::string::npos) << sites;
+
+    // A caller's title is text and its colour only ever "#RRGGBB".
+    const QJsonArray head = callPage(daemon, {"HTMLHeader", "sbs", "<b>", "true", "red\" onload=\"x"});
+    EXPECT_NE(head.at(0).toString().indexOf("<TITLE>&lt;b&gt;</TITLE>"), -1) << head.at(0).toString().toStdString();
+    EXPECT_NE(head.at(0).toString().indexOf("<BODY bgcolor=\"#FFFFFF\""), -1);
+    EXPECT_EQ(head.at(1).toString(), "#FFFFFF");
+    EXPECT_EQ(callPage(daemon, {"HTMLHeader", "sbs", "", "false", "#102030"}).at(1).toString(), "#102030");
+
+    const std::string extract =
+        callPage(daemon, {"ExtractLogEntriesToFile", "sn", "1:192.0.2.9", "3"}).at(0).toString().toStdString();
+    EXPECT_EQ(std::filesystem::path(extract).filename(), "tmplog3.txt");
+    EXPECT_NE(test::TempDir::read(extract).find("192.0.2.9 - - ["), std::string::npos);
+
+    monitor.terminate();
+    EXPECT_TRUE(monitor.waitForFinished(30'000));
+}
