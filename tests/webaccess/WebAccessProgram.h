@@ -19,15 +19,15 @@ struct WebAccessProgram {
     uint16_t port = unusedTcpPort();
 
     /// Writes the settings (with the port) and the sites file, starts the monitor and waits until it
-    /// listens.
-    bool start(const std::string& settings, const std::string& sites)
+    /// listens; `extra` adds to its environment.
+    bool start(const std::string& settings, const std::string& sites, const QProcessEnvironment& extra = {})
     {
         // A port found free may be taken by another test before the monitor binds it: one more try.
         for (int attempt = 0; attempt < 2; ++attempt) {
             folders.root.write("home/SETTINGS.INI",
                 "[Ostrel Settings]\r\nReverseDNS=False\r\nWebAccessPort=" + std::to_string(port) + "\r\n" + settings);
             folders.root.write("home/OSTREL.INI", sites);
-            folders.start(monitor);
+            folders.start(monitor, {}, extra);
             const std::string listening = "Winsock loaded. Path=[::]:" + std::to_string(port) + " Listening";
             const bool up = waitUntil([&] { return folders.logHas(listening) || folders.logHas("IPDaemon error"); },
                 std::chrono::seconds(60));
