@@ -50,24 +50,26 @@ void ScanSchedule::Timer1_Timer()
     archiveStart(now);
 
     for (int32_t k = 1; k <= m_sites.SiteCount(); ++k) {
-        core::SiteRecord& site = m_sites.site(k);
-        if (site.Deleted)
+        // Held by number, not by reference: a scan lets the event loop run, and a site added
+        // meanwhile (the new-site wizard, the site import) moves the records.
+        core::SiteRecord* site = &m_sites.site(k);
+        if (site->Deleted)
             continue;
-        if (site.SleepMode && sleepWindow(site, now.timeOfDay()) && m_steps.sleepChanged)
+        if (site->SleepMode && sleepWindow(*site, now.timeOfDay()) && m_steps.sleepChanged)
             m_steps.sleepChanged(k);
-        if (site.Paused)
+        if (site->Paused)
             continue;
         // Elapsed time from absolute instants, so a daylight-saving change neither delays nor
         // hurries a scan.
-        const int64_t sinceFileCheck = values::Date::elapsedSeconds(site.LastFileCheck, now) / 60;
-        if (sinceFileCheck > (site.FTP ? NEWER_FILE_MINUTES_FTP : NEWER_FILE_MINUTES))
-            site.LookForNewest = true;
-        const bool due = values::Date::elapsedSeconds(site.LastScanTime, now) > site.Frequency;
-        if (due && !site.Scanning) {
-            ++site.ScanCount;
+        const int64_t sinceFileCheck = values::Date::elapsedSeconds(site->LastFileCheck, now) / 60;
+        if (sinceFileCheck > (site->FTP ? NEWER_FILE_MINUTES_FTP : NEWER_FILE_MINUTES))
+            site->LookForNewest = true;
+        const bool due = values::Date::elapsedSeconds(site->LastScanTime, now) > site->Frequency;
+        if (due && !site->Scanning) {
+            ++site->ScanCount;
             if (m_steps.scanSite)
                 m_steps.scanSite(k);
-            site.LiveHits = true;
+            m_sites.site(k).LiveHits = true;
             if (m_steps.checkExceptions)
                 m_steps.checkExceptions(k);
         }

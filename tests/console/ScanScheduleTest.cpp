@@ -93,6 +93,20 @@ TEST(ScanSchedule, SkipsPausedDeletedAndStillScanningSites)
     EXPECT_EQ(s.sites.site(3).ScanCount, 0);
 }
 
+// 2026-12-18, issue 33: the tick wrote through a reference to a site record that a scan, by
+// letting the event loop add sites, had moved.
+TEST(ScanSchedule, ASiteAddedDuringAScanLeavesTheScannedSiteWhole)
+{
+    Schedule s(1);
+    auto schedule = console::ScanSchedule(s.sites, s.state, s.clock, {[&](int32_t) {
+        for (int i = 0; i < 64; ++i)
+            s.sites.Sites.emplace_back();  // the new-site wizard, run from the scan's yield
+    }});
+    schedule.Timer1_Timer();
+    EXPECT_EQ(s.sites.site(1).ScanCount, 1);
+    EXPECT_TRUE(s.sites.site(1).LiveHits);
+}
+
 TEST(ScanSchedule, BusyTicksDoNothing)
 {
     Schedule s(1);
