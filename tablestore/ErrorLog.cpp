@@ -29,7 +29,7 @@ std::string errorLogLine(
 void appendErrorLog(const std::string& folder, const std::string& line)
 {
     // One write on an O_APPEND descriptor keeps lines of several programs whole.
-    (void)platform::appendInOneWrite(folder + std::string(ERROR_LOG_NAME), line, 0666);
+    (void)platform::appendInOneWrite(folder + std::string(ERROR_LOG_NAME), line, 0644);
 }
 
 }  // namespace ostrel::tablestore

@@ -62,7 +62,7 @@ EngineFailure TableLock::enterGate(const std::string& lockFile, TableLock& out, 
 {
     out.release();
     for (int attempt = 0; attempt < MAX_REOPEN; ++attempt) {
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0 && readOnly && (errno == EROFS || errno == EACCES))
             return out.openForReading(lockFile);
         if (fd < 0)

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace ostrel::test;
 using ostrel::tablestore::TBDBFProperties;
@@ -233,6 +234,27 @@ TEST_F(TableTest, DebugBoxOnlyWhenAskedAndOn)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("TBDebug|T frmDB.frm\r\n0 ", 0), 0u) << shown[0];
     EXPECT_EQ(errorLines(), 3u) << "every call logs a line";
+}
+
+// 2026-12-18, issue 33: the error log and the lock files were made 0666 under umask 000.
+TEST_F(TableTest, TheTablesFilesAreNotWritableByOthersWhateverTheUmask)
+{
+    const mode_t saved = ::umask(0);
+    create("Pages", pagesFields(), pagesKeys());
+    addPage("1.2.3.4", "site", 1, 1);
+    table.FieldValue("Nope");  // a line in DBERROR.LOG
+    table.CloseRecordSet();
+    ::umask(saved);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.folder())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << entry.path();
+    }
+    EXPECT_GE(files, 3) << "the table, its lock file and DBERROR.LOG";
 }
 
 TEST(TBDBFErrorLog, UnwritableFolderIsPassedOverQuietly)
