@@ -140,12 +140,12 @@ void ReadSettingsINI(
         SettingsFiles::dataFile(settings.DDFPath, SettingsFiles::COUNTRIES_TXT), lists.Countries, files.log());
 }
 
-std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles& files)
+std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles& files, std::string* unsealed)
 {
     GlobalSettings sealed = settings;
     for (const Password& p : PASSWORDS)
         sealed.*p.clear = sealStoredPassword(files.passwords(), settings.*p.clear, settings.*p.seal, files.log(),
-            std::string(SettingsFiles::SETTINGS_INI) + " " + p.key);
+            std::string(SettingsFiles::SETTINGS_INI) + " " + p.key, unsealed);
     std::string out;
     IniFile::writeRaw(out, "[" + files.appTitle() + " Settings]");
     writeIniKeys(globalSettingsKeys(), sealed, out);
@@ -162,9 +162,14 @@ std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles&
 Result<void> WriteSettingsINI(
     const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes)
 {
-    if (auto written = files.replace(files.settingsIni(), settingsIniText(settings, files)); !written)
+    std::string unsealed;
+    if (auto written = files.replace(files.settingsIni(), settingsIniText(settings, files, &unsealed)); !written)
         return written;
-    return files.replace(files.exTypesIni(), exTypesIniText(exTypes));
+    if (auto written = files.replace(files.exTypesIni(), exTypesIniText(exTypes)); !written)
+        return written;
+    if (!unsealed.empty())
+        return unsealedPasswordError(unsealed);
+    return {};
 }
 
 }  // namespace ostrel::core

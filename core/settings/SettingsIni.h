@@ -37,12 +37,15 @@ void ReadSettingsINI(
     const SettingsFiles& files, GlobalSettings& settings, std::vector<ExType>& exTypes, LookupLists& lists);
 
 /// The whole SETTINGS.INI for the settings, with the passwords sealed (StoredPassword.h: one that
-/// cannot be sealed keeps its previous stored form, logged).
-std::string settingsIniText(const GlobalSettings& settings, const SettingsFiles& files);
+/// cannot be sealed keeps its previous stored form, logged and added to `unsealed` when given).
+std::string settingsIniText(
+    const GlobalSettings& settings, const SettingsFiles& files, std::string* unsealed = nullptr);
 
 /// Rewrites SETTINGS.INI and then EXTYPES.INI, each atomically; stops at the first failure,
 /// leaving the file that failed as it was. A file that is there but cannot be read, or held
-/// nothing readable at start-up, is never replaced. The caller reports a failure with the label
+/// nothing readable at start-up, is never replaced. A new password that cannot be sealed keeps
+/// its previous stored form while the rest is written, and the write then fails all the same
+/// (the password was not saved). The caller reports a failure with the label
 /// "Engine.WriteSettingsINI".
 values::Result<void> WriteSettingsINI(
     const SettingsFiles& files, const GlobalSettings& settings, const std::vector<ExType>& exTypes);

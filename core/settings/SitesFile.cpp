@@ -308,7 +308,7 @@ Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table)
     return found;
 }
 
-std::string sitesIniText(SiteTable& table, const SettingsFiles& files)
+std::string sitesIniText(SiteTable& table, const SettingsFiles& files, std::string* unsealed)
 {
     // Each site's rules and folders, gathered in one pass so the text grows linearly with the table.
     std::vector<std::vector<const AlertRule*>> rules(size_t(table.SiteCount()) + 1);
@@ -330,8 +330,8 @@ std::string sitesIniText(SiteTable& table, const SettingsFiles& files)
             site.Paused = false;
         SiteRecord sealed = site;
         for (const SitePassword& p : SITE_PASSWORDS)
-            sealed.*p.clear = sealStoredPassword(
-                files.passwords(), site.*p.clear, site.*p.seal, files.log(), passwordPlace(fileName, site, p.key));
+            sealed.*p.clear = sealStoredPassword(files.passwords(), site.*p.clear, site.*p.seal, files.log(),
+                passwordPlace(fileName, site, p.key), unsealed);
         IniFile::writeRaw(out, "[" + site.Name + "]");
         writeIniKeys(siteKeys(), sealed, out);
         int ruleNumber = 0;
@@ -352,7 +352,12 @@ Result<void> WriteINI(const SettingsFiles& files, SiteTable& table)
 {
     if (table.SiteCount() == 0)
         return files.replace(files.sitesIni(), std::nullopt);
-    return files.replace(files.sitesIni(), sitesIniText(table, files));
+    std::string unsealed;
+    if (auto written = files.replace(files.sitesIni(), sitesIniText(table, files, &unsealed)); !written)
+        return written;
+    if (!unsealed.empty())
+        return unsealedPasswordError(unsealed);
+    return {};
 }
 
 }  // namespace ostrel::core

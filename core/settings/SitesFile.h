@@ -35,12 +35,14 @@ values::Result<bool> ReadINI(const SettingsFiles& files, SiteTable& table);
 /// The whole sites file for the table: sites without a name or marked Deleted are left out, and
 /// a site that is both Asleep and Paused is written (and left in memory) with Paused cleared, so
 /// the sleep window's pause is not stored. A password that cannot be sealed keeps its previous
-/// stored form (logged); the rest of the file is always there.
-std::string sitesIniText(SiteTable& table, const SettingsFiles& files);
+/// stored form (logged, and added to `unsealed` when given); the rest of the file is always there.
+std::string sitesIniText(SiteTable& table, const SettingsFiles& files, std::string* unsealed = nullptr);
 
 /// Rewrites the sites file atomically; with no site in the table the file is removed instead. A
-/// sites file that is there but cannot be read, or yielded no site, is never replaced or removed. The caller reports a
-/// failure with the label "Engine.WriteINI".
+/// sites file that is there but cannot be read, or yielded no site, is never replaced or removed. A new
+/// password that cannot be sealed keeps its previous stored form while the rest is written, and the
+/// write then fails all the same (the password was not saved). The caller reports a failure with
+/// the label "Engine.WriteINI".
 values::Result<void> WriteINI(const SettingsFiles& files, SiteTable& table);
 
 }  // namespace ostrel::core

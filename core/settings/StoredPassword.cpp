@@ -25,7 +25,7 @@ std::string openStoredPassword(const platform::PasswordProtection& passwords, st
 }
 
 std::string sealStoredPassword(const platform::PasswordProtection& passwords, const std::string& clear,
-    const PasswordSeal& seal, ProgramLog& log, std::string_view where)
+    const PasswordSeal& seal, ProgramLog& log, std::string_view where, std::string* unsealed)
 {
     const bool unchanged = seal.unavailable ? clear.empty() : !seal.stored.empty() && clear == seal.openedAs;
     if (unchanged)
@@ -33,9 +33,17 @@ std::string sealStoredPassword(const platform::PasswordProtection& passwords, co
     auto sealed = passwords.protect(clear);
     if (sealed)
         return std::move(*sealed);
-    log.WriteProgramLog(std::string(where) + ": the password cannot be sealed (" + sealed.error().message + "); " +
-        (seal.stored.empty() ? "it is not written" : "its previous stored value is kept"));
+    const std::string text = std::string(where) + ": the password cannot be sealed (" + sealed.error().message + "); " +
+        (seal.stored.empty() ? "it is not written" : "its previous stored value is kept");
+    log.WriteProgramLog(text);
+    if (unsealed)
+        *unsealed += (unsealed->empty() ? "" : "; ") + text;
     return seal.stored;
+}
+
+values::Error unsealedPasswordError(const std::string& unsealed)
+{
+    return {values::ERR_PATH_ACCESS, "The new password was not saved: " + unsealed};
 }
 
 }  // namespace ostrel::core

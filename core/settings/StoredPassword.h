@@ -3,12 +3,14 @@
 // clear text in memory. The readers open it, the writers seal it; a password that cannot be
 // opened is never used (not as a login, not as a clear password of an older file) and goes back
 // to the file as it was, and one that cannot be sealed keeps its previous sealed form, so no write
-// of the rest of a file ever fails for a password. Nothing here logs or shows a password.
+// of the rest of a file ever fails for a password (the writer still reports the password as
+// not saved). Nothing here logs or shows a password.
 #pragma once
 
 #include "core/ProgramLog.h"
 
 #include "platform/PasswordProtection.h"
+#include "values/Result.h"
 
 #include <string>
 #include <string_view>
@@ -40,8 +42,13 @@ std::string openStoredPassword(const platform::PasswordProtection& passwords, st
 
 /// The form to write for `clear`: the form it was read as while it is unchanged (also one that
 /// did not open), else newly sealed. When sealing fails, the previous form (or nothing) is written
-/// and the failure logged with its cause; the clear text is never written.
+/// and the failure logged with its cause; the clear text is never written. A failure is also
+/// added to `unsealed` (when given), so the writer can tell its caller the password was not saved.
 std::string sealStoredPassword(const platform::PasswordProtection& passwords, const std::string& clear,
-    const PasswordSeal& seal, ProgramLog& log, std::string_view where);
+    const PasswordSeal& seal, ProgramLog& log, std::string_view where, std::string* unsealed = nullptr);
+
+/// The failure a writer returns after writing a file in which the passwords named in `unsealed`
+/// kept their previous stored form: the rest of the file was written.
+values::Error unsealedPasswordError(const std::string& unsealed);
 
 }  // namespace ostrel::core

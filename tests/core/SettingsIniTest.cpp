@@ -327,7 +327,12 @@ TEST_F(SettingsIniTest, APasswordThatCannotBeSealedKeepsItsStoredFormAndTheRestI
     std::filesystem::permissions(passwords.keyFile(), std::filesystem::perms::group_read);  // refused from now on
     read.EmailPassword = "changed secret";
     read.InactivityMins = 12;
-    ASSERT_TRUE(WriteSettingsINI(files, read, {}));
+    // 2026-12-18, issue 33: the save reported success although the new password was not saved.
+    const auto saved = WriteSettingsINI(files, read, {});
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().message.find("EmailPassword: the password cannot be sealed"), std::string::npos)
+        << saved.error().message;
+    EXPECT_EQ(saved.error().message.find("changed secret"), std::string::npos);
     const std::string written = test::TempDir::read(program / "SETTINGS.INI");
     EXPECT_NE(written.find("InactivityMins= 12\r\n"), std::string::npos);
     EXPECT_NE(written.find("EmailPassword=" + sealed + "\r\n"), std::string::npos) << "the previous stored form";

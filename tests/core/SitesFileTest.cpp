@@ -445,6 +445,27 @@ TEST_F(SitesFileTest, SitePasswordsAreSealedAndLegacyClearOnesAreSealedAtTheNext
     EXPECT_EQ(again.site(1).WebPassword, "clear web");
 }
 
+// 2026-12-18, issue 33: a new password the machine key refused was reported as saved.
+TEST_F(SitesFileTest, ANewPasswordThatCannotBeSealedFailsTheWriteAndTheRestIsWritten)
+{
+    program.write("OSTREL.INI", "[A]\r\nDomain=a.example\r\n");
+    SiteTable t;
+    ASSERT_TRUE(*ReadINI(files, t));
+    ASSERT_TRUE(passwords.protect("made the machine key"));
+    std::filesystem::permissions(passwords.keyFile(), std::filesystem::perms::group_read);  // refused
+    t.site(1).FTPPassword = "new ftp secret";
+    t.site(1).Domain = "b.example";
+    const auto written = WriteINI(files, t);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("FTPPassword: the password cannot be sealed"), std::string::npos)
+        << written.error().message;
+    EXPECT_FALSE(anyFileHolds("new ftp secret"));
+    SiteTable again;
+    ASSERT_TRUE(*ReadINI(files, again));
+    EXPECT_EQ(again.site(1).Domain, "b.example");
+    EXPECT_EQ(again.site(1).FTPPassword, "");
+}
+
 TEST_F(SitesFileTest, ARefusedPasswordLineIsLoggedWithoutItsValue)
 {
     readBody("FTPPassword=topsecret\r\n[A]\r\n");
