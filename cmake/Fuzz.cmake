@@ -45,8 +45,11 @@ function(ostrel_fuzz_target name)
   add_test(NAME fuzz.${name}
     COMMAND ${exe} -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
             -print_final_stats=1 -artifact_prefix=${findings}/${name}- ${work} ${ARG_CORPUS})
+  # The run time plus room for loading the corpus and for one slow input (-timeout) at its end;
+  # a fixed limit would cut a long run short and call it a finding.
+  math(EXPR limit "${seconds} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES
     LABELS fuzz
-    TIMEOUT 600
+    TIMEOUT ${limit}
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

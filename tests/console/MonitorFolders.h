@@ -28,6 +28,10 @@ inline QProcessEnvironment shiftedClock(const std::string& faketime)
     QProcessEnvironment shifted;
     shifted.insert("LD_PRELOAD", FAKETIME_LIBRARY);
     shifted.insert("FAKETIME", QString::fromStdString(faketime));
+    // A sanitizer build refuses to start when a preloaded library comes before its runtime;
+    // libfaketime only wraps the clock calls, which the sanitizers do not intercept.
+    const QString asan = QProcessEnvironment::systemEnvironment().value("ASAN_OPTIONS");
+    shifted.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
     return shifted;
 }
 

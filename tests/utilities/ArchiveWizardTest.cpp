@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 TEST_F(ArchiveRun, OldLogsGoIntoEachFolderArchiveByteForByteAndTheRestStays)
 {
     const std::string a = "10.0.0.1 - - [30/May/2024:10:00:00 +0000] \"GET / HTTP/1.1\" 200 5\n";
-    std::string d("binary\r\n\0\xff line\r\n", 20);
+    constexpr char BINARY[] = "binary\r\n\0\xff line\r\n";
+    std::string d(BINARY, sizeof BINARY - 1);  // the NUL inside counts, the closing one does not
     d += std::string(200000, 'x');
     writeLog(logs1, "a.log", a, 31);
     writeLog(logs1, "b.log", "today", 30);
