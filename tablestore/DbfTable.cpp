@@ -39,7 +39,8 @@ std::atomic<uint64_t> g_commits{0};
 
 }  // namespace
 
-DbfTable::DbfTable(std::string path, bool readOnly) : m_path(std::move(path)), m_readOnly(readOnly)
+DbfTable::DbfTable(std::string path, bool readOnly)
+    : m_path(std::move(path)), m_readOnly(readOnly), m_walWatch(TableFiles::shmFile(m_path))
 {
     m_cursor = std::make_unique<TableCursor>(*this);
 }
@@ -139,12 +140,13 @@ void DbfTable::readSnapshot()
         return;
     const auto now = Clock::now();
     const uint64_t commits = g_commits.load(std::memory_order_acquire);
-    if (m_reading && (now - m_readStart >= SNAPSHOT_AGE || commits != m_readCommits))
+    if (m_reading && (now - m_readStart >= SNAPSHOT_AGE || commits != m_readCommits || m_walWatch.changed()))
         endRead();
     if (m_reading)
         return;
-    // The snapshot is taken at the first read, after the commit count was read: a commit counted
-    // later ends it.
+    // The snapshot is taken at the first read, after the commit count and the WAL index were
+    // looked at: a commit that either shows later ends it.
+    m_walWatch.note();
     StatementScope scope(*m_beginRead);
     if (m_beginRead->step() != SQLITE_DONE)
         return;  // the reads run one by one, as without a snapshot
@@ -492,7 +494,7 @@ void DbfTable::endWrite()
 
 bool DbfTable::commitDue(Clock::time_point now)
 {
-    if (!m_inWrite || m_bulk)
+    if (!m_inWrite || m_bulk || m_held)
         return false;
     if (m_failing || now - m_writeStart >= COMMIT_INTERVAL || m_batchWrites >= BATCH_WRITES)
         return true;

@@ -20,6 +20,7 @@
 #include "TableCursor.h"
 #include "TableDefinition.h"
 #include "TableLock.h"
+#include "WalIndexWatch.h"
 
 #include <chrono>
 #include <memory>
@@ -50,9 +51,9 @@ public:
     /// How often an open write transaction looks for another writer waiting for its turn.
     static constexpr std::chrono::milliseconds WAITER_CHECK{20};
     /// Reads in a row share one snapshot of the file for at most this long (taking the file's
-    /// read lock costs two system calls, more than the search itself). A commit by any table of
-    /// this program ends the snapshots at once; another program's commits are seen this much
-    /// later at most, well within the second its own writes may wait.
+    /// read lock costs two system calls, more than the search itself), and only while no commit
+    /// came between: a commit by any table of this program, or one by another program that the
+    /// table's WAL index shows, ends the snapshot, so every call sees what was committed before.
     static constexpr std::chrono::milliseconds SNAPSHOT_AGE{100};
 
     /// Makes a new table file at `path` (which must not exist) and opens it. `gate` is the
@@ -103,6 +104,8 @@ public:
     /// back, the table stands as before it, and the failure is returned.
     EngineFailure endBulk();
     bool inBulk() const { return m_bulk; }
+    /// While held, only commit() and close() commit (TBDBF::holdCommits).
+    void holdCommits(bool hold) { m_held = hold; }
     /// Commits when the write transaction is COMMIT_INTERVAL old or another writer waits, and
     /// gives up a read snapshot older than SNAPSHOT_AGE (the flusher's call); a failed commit is
     /// kept for the next call of the owner (takeDeferredFailure). Returns when the flusher
@@ -198,6 +201,7 @@ private:
     TableLock m_lock;
     RecordBuffer m_buffer;
     std::unique_ptr<TableCursor> m_cursor;
+    WalIndexWatch m_walWatch;         // other programs' commits, for the read snapshot
     std::vector<std::string> m_keys;  // keys of the buffer, one per tag, as last computed
 
     std::unique_ptr<SqliteStatement> m_insert, m_delete, m_maxRecno, m_begin, m_beginRead, m_commit;
@@ -215,6 +219,7 @@ private:
     Clock::time_point m_readStart;
     uint64_t m_readCommits = 0;  // the program's commit count when the snapshot was taken
     bool m_bulk = false;
+    bool m_held = false;            // commits wait for commit()
     std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;
     Clock::time_point m_waiterChecked;

@@ -150,6 +150,11 @@ public:
     /// Builds the indexes and commits the load; the table is whole and searchable by every tag.
     /// On failure the table stands as before beginBulk and the failure is returned (logged).
     int32_t endBulk();
+    /// While held, the writes are committed by Commit (and close) alone: neither the
+    /// once-a-second commit nor a large batch commits them, so a program that records where its
+    /// committed writes end (a log's read position) commits nothing between two of its marks.
+    /// 0, or E4_PARAMETER when the table is not open.
+    int32_t holdCommits(bool hold);
 
     // Tables. Every element of both lists is used, and each is written back normalised.
     int16_t Create(std::vector<std::string>& FieldsList, std::vector<std::string>& KeyList, bool Overrite = false);

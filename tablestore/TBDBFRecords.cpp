@@ -384,6 +384,16 @@ int32_t TBDBF::Commit()
     return 0;
 }
 
+int32_t TBDBF::holdCommits(bool hold)
+{
+    auto t = table();
+    if (!t)
+        return E4_PARAMETER;
+    std::lock_guard lock(t->mutex());
+    t->holdCommits(hold);
+    return 0;
+}
+
 int32_t TBDBF::beginBulk()
 {
     auto t = table();

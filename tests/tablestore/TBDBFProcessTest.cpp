@@ -109,6 +109,32 @@ TEST_F(ProcessTest, AReaderSeesTheWritersCommittedRecords)
     EXPECT_LT(table.Update(), 0);
 }
 
+// 2026-12-18, issue 33: a reader kept the snapshot of its first search for a while, so records
+// another program committed just after were neither found, counted nor walked.
+TEST_F(ProcessTest, EachReadSeesWhatAnotherProgramCommittedBeforeIt)
+{
+    ASSERT_EQ(peer.ask("open 0 0"), "0");
+    ASSERT_EQ(peer.ask("insert 10.0.0. 1 5"), "0");
+    ASSERT_EQ(peer.ask("commit"), "0");
+    ASSERT_EQ(openHere(TBOpenMode::Normal, true), 0);
+    const auto walk = [&] {
+        int n = 0;
+        for (int32_t status = table.GetFirst(); status == 0; status = table.SkipRecords(1))
+            ++n;
+        return n;
+    };
+    for (int round = 1; round <= 20; ++round) {
+        const std::string ip = "10.0." + std::to_string(round) + ".";
+        ASSERT_NE(table.GetEqual(pad(ip + "1", 15)), 0);
+        ASSERT_EQ(walk(), 5 + 2 * (round - 1));
+        ASSERT_EQ(peer.ask("insert " + ip + " 1 2"), "0");
+        ASSERT_EQ(peer.ask("commit"), "0");
+        EXPECT_EQ(table.GetEqual(pad(ip + "1", 15)), 0) << "round " << round;
+        EXPECT_EQ(table.TotalRecords(), 5 + 2 * round) << "round " << round;
+        EXPECT_EQ(walk(), 5 + 2 * round) << "round " << round;
+    }
+}
+
 TEST_F(ProcessTest, TwoWritersShareATable)
 {
     ASSERT_EQ(peer.ask("open 0 0"), "0");
