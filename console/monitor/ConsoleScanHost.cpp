@@ -63,7 +63,7 @@ void ConsoleScanHost::scanEnded(int32_t site)
 
 void ConsoleScanHost::FlushDatabase() { m_database.FlushDatabase(); }
 
-void ConsoleScanHost::savePendingVisits() { m_database.savePendingVisits(); }
+void ConsoleScanHost::LoadDaySummary(int32_t site) { m_database.LoadDaySummary(m_sites.site(site)); }
 
 bool ConsoleScanHost::processEvents()
 {

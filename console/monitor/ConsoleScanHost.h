@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/grid/MainWindowState.h"
+#include "core/visits/ScanCheckpoint.h"
 #include "core/visits/VisitDatabase.h"
 #include "engine/ConsoleCaptions.h"
 #include "engine/LiveGrids.h"
@@ -26,8 +27,9 @@ class frmLog;
 class ConsoleScanHost final : public engine::LogScanHost {
 public:
     ConsoleScanHost(core::MainWindowState& state, engine::LiveGrids& live, engine::ConsoleCaptions& captions,
-        core::VisitDatabase& database)
-        : m_state(state), m_live(live), m_captions(captions), m_database(database)
+        core::VisitDatabase& database, core::ScanCheckpoint& checkpoint, core::SiteTable& sites)
+        : m_state(state), m_live(live), m_captions(captions), m_database(database), m_checkpoint(checkpoint),
+          m_sites(sites)
     {}
 
     void setWindow(frmLog* window) { m_window = window; }
@@ -46,7 +48,11 @@ public:
     void UpdatePausedCaptions(int32_t site) override;
     void showScanProgress(int32_t site, int percent) override;
     void FlushDatabase() override;
-    void savePendingVisits() override;
+    void scanBegins() override { m_checkpoint.beginScan(); }
+    bool lineStored() override { return m_checkpoint.lineHandled(); }
+    bool scanStored() override { return m_checkpoint.endScan(); }
+    bool tablesRefuse() const override { return m_checkpoint.refusing(); }
+    void LoadDaySummary(int32_t site) override;
     bool processEvents() override;
 
 private:
@@ -54,6 +60,8 @@ private:
     engine::LiveGrids& m_live;
     engine::ConsoleCaptions& m_captions;
     core::VisitDatabase& m_database;
+    core::ScanCheckpoint& m_checkpoint;
+    core::SiteTable& m_sites;
     frmLog* m_window = nullptr;
     bool m_stopRequested = false;
     /// Sites whose tree text shows a scan's progress.

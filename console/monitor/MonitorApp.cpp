@@ -320,6 +320,8 @@ bool MonitorApp::Main()
         return false;
     }
     m_log->WriteProgramLog("Database opened in " + m_settings.DDFPath);
+    m_checkpoint = std::make_unique<core::ScanCheckpoint>(m_sites, *m_database, *m_log, m_settings.DDFPath);
+    (void)m_checkpoint->load();
     loadConsole();
     if (ServiceMode::startedByServiceManager(m_arguments))
         m_service->SvcIt_Start();
@@ -476,7 +478,7 @@ void MonitorApp::buildScanning()
 {
     m_countries = std::make_unique<core::CountryNames>(m_lists.Countries);
     m_scanning = std::make_unique<ScanEngine>(
-        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_countries,
+        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_checkpoint, *m_countries,
             *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter, m_clock,
             *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
             [this](std::string_view text) {
@@ -706,6 +708,9 @@ void MonitorApp::EndSession()
     // Transfers still running end first, so the positions written are those of their last lines.
     if (m_scanning)
         m_scanning->ftp().closeAll();
+    // The positions the sites file keeps are those of stored lines only.
+    if (m_checkpoint)
+        (void)m_checkpoint->close();
     if (auto written = core::WriteINI(*m_files, m_sites); !written)
         m_errors->ReportError("EndSession", false, written.error());
     (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);

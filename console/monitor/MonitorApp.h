@@ -26,6 +26,7 @@
 #include "core/settings/SiteTable.h"
 #include "core/visits/CurrentVisitors.h"
 #include "core/visits/ProgramCounters.h"
+#include "core/visits/ScanCheckpoint.h"
 #include "core/visits/VisitDatabase.h"
 
 #include "platform/CanberraSoundPlayer.h"
@@ -181,6 +182,7 @@ private:
     std::unique_ptr<core::ErrorReporter> m_errors;
     std::unique_ptr<engine::frmEmail> m_email;
     std::unique_ptr<core::VisitDatabase> m_database;
+    std::unique_ptr<core::ScanCheckpoint> m_checkpoint;  ///< after m_database, destroyed before it
     CaptionsRelay m_relay;
     std::unique_ptr<engine::LiveGrids> m_live;
     engine::RobotsCache m_robots;

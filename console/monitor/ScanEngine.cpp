@@ -22,7 +22,7 @@ ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
         engine::LogLineDecoderContext{p.settings, p.sites, p.visitors, p.counters, p.grids, p.state, p.database,
             p.countries, p.liveGrids, *m_dns, *m_visitEnd, *m_alertRows, p.events, p.robots, *m_groups, p.sounds,
             p.clock, p.errors, [this](int32_t site, std::string_view line) { m_parts.console.AddTrace(site, line); }});
-    m_host = std::make_unique<ConsoleScanHost>(p.state, p.liveGrids, p.captions, p.database);
+    m_host = std::make_unique<ConsoleScanHost>(p.state, p.liveGrids, p.captions, p.database, p.checkpoint, p.sites);
     m_counter = std::make_unique<CountingSink>(*m_decoder);
     m_scanner = std::make_unique<engine::LogFileScanner>(
         engine::LogFileScannerContext{p.sites, p.state, p.settings, p.programLog, p.console, p.prompter, p.clock,

@@ -17,6 +17,7 @@
 #include "core/visits/CurrentVisitors.h"
 #include "core/visits/NotificationSender.h"
 #include "core/visits/ProgramCounters.h"
+#include "core/visits/ScanCheckpoint.h"
 #include "core/visits/VisitDatabase.h"
 #include "engine/ConsoleCaptions.h"
 #include "engine/LiveGrids.h"
@@ -52,6 +53,7 @@ struct ScanEngineParts {
     core::ProgramCounters& counters;
     core::MainGrids& grids;
     core::VisitDatabase& database;
+    core::ScanCheckpoint& checkpoint;  ///< ties the read positions to the table commits
     core::CountryNames& countries;
     engine::LiveGrids& liveGrids;
     engine::ConsoleCaptions& captions;

@@ -17,7 +17,7 @@ struct ClusterRecord {
     std::string ClusterLastLogFile;        // ClusterLastLogFile: log file being read there
     int64_t ClusterLastReadPos = 0;        // ClusterLastReadPos
     int64_t ClusterLastReadPosDay = 0;     // ClusterLastReadPosDay
-    int32_t ResumePos = 0;                 // as for the site
+    int64_t ResumePos = 0;                 // as for the site
     std::string ClusterLastFields;         // ClusterLastFields: last "#Fields:" line
     values::Date ClusterLastReadDateTime;  // ClusterLastReadDateTime
     bool HasFieldsLine = false;            // ClusterLastFields holds a fields line

@@ -24,6 +24,8 @@ struct SiteRecord {
     values::Date LastScanTime;        // when the latest scan ended
     values::Date LastFileCheck;       // when the newest log file was last looked for
     bool Rereading = false;           // the current scan re-reads today's part
+    bool RecoverDay = false;          // the first scan re-reads today whatever its size (after a crash)
+    int64_t UncertainTo = 0;          // lines ending up to here may be partly stored by an earlier run
     bool HasFieldsLine = false;       // LastFields holds a fields line
     bool Scanning = false;            // a scan of the site is running
     bool Asleep = false;              // inside its sleep window

@@ -168,16 +168,15 @@ int32_t VisitDatabase::FlushDatabase()
     if (!m_databaseOpen)
         return 0;
     savePendingVisits();
-    // Downloads is left to the table store's own periodic commit.
-    int32_t result = 0;
-    for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY})
-        if (const int32_t r = checked(*control, control->Commit(), "f.FlushDatabase"); r < 0 && result == 0)
-            result = r;
+    for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY, &TBDL})
+        (void)checked(*control, control->Commit(), "f.FlushDatabase");
+    const int32_t result = m_failedSinceFlush ? m_firstFailure : 0;
     if (m_writesFailing && !m_failedSinceFlush) {
         m_writesFailing = false;
         m_context.programLog.WriteProgramLog("The visit database saves records again.");
     }
     m_failedSinceFlush = false;
+    m_firstFailure = 0;
     return result;
 }
 
@@ -187,6 +186,8 @@ int32_t VisitDatabase::checked(const tablestore::TBDBF& control, int32_t status,
     // one per record (each failure still has its line in DBERROR.LOG where that can be written).
     if (status >= 0)
         return status;
+    if (!m_failedSinceFlush)
+        m_firstFailure = status;
     m_failedSinceFlush = true;
     if (m_writesFailing)
         return status;
@@ -208,6 +209,12 @@ void VisitDatabase::CloseDatabase()
     m_databaseOpen = false;
     TBVIS.Shutdown();
     m_engineEnded = true;
+}
+
+void VisitDatabase::holdCommits(bool hold)
+{
+    for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY, &TBDL})
+        (void)control->holdCommits(hold);
 }
 
 void VisitDatabase::closeAllTables()
@@ -277,6 +284,22 @@ void VisitDatabase::UpdateDaySummaries()
             });
         saveRecord(TBDAY, isNew);
     }
+}
+
+void VisitDatabase::LoadDaySummary(SiteRecord& site)
+{
+    if (!m_databaseOpen)
+        return;
+    const values::Date today = m_context.state.Today.dateOnly();
+    LastTableResult = TBDAY.GetEqual(VisitTables::siteKey(site.Name) + values::Format(today, "yyyymmdd"));
+    if (LastTableResult != 0)
+        return;
+    const auto count = [&](std::string_view field) { return int32_t(TBDAY.FieldValue(field).toLong().valueOr(0)); };
+    site.DayVisitors = count("Visitors");
+    site.DayAlerts = count("Alerts");
+    site.DaySpiders = count("Spiders");
+    site.DayExceptions = count("Exceptions");
+    site.DayDownloads = count("Downloads");
 }
 
 }  // namespace ostrel::core

@@ -95,15 +95,18 @@ public:
     /// tables. True when the seven tables the system creates are open, whether or not IPCC is.
     /// When the engine cannot start, logs "Critical Error: Failed to init the database DLL.".
     bool InitDatabase();
-    /// Commits the written changes of Referrers, Visitor, Visits, Exceptions, Pages and DaySum;
-    /// nothing while the database is not open. Returns 0, or the first failed commit's status
-    /// (also a batch the table store lost in the background). A failing write or commit is
+    /// Writes the pending visits and commits the written changes of every table; nothing while
+    /// the database is not open. Returns 0 when everything written since the last flush is
+    /// stored, else the first failed write's or commit's status (also a batch the table store
+    /// lost in the background). A failing write or commit is
     /// reported (program log and error reporter) once when such failures start; a flush that
     /// finds no failure since the flush before ends the spell with a program log line.
     int32_t FlushDatabase();
     /// Writes the day summaries, closes every table and ends the engine; nothing while the
     /// database is not open.
     void CloseDatabase();
+    /// While held, the tables commit only at FlushDatabase (and close): the scan's checkpoints.
+    void holdCommits(bool hold);
     /// The window's unload: refused (false, nothing closed) while the monitor runs as a service;
     /// otherwise closes the database and agrees (true).
     bool unload();
@@ -114,6 +117,9 @@ public:
     /// Writes (inserts or rewrites) the DaySum record of every site for Today from the site's day
     /// counters. A site whose search fails gets nothing this time; the others go on.
     void UpdateDaySummaries();
+    /// Takes the site's day counters from its stored DaySum record of Today, when there is one:
+    /// a start that does not read the day again carries on from what the last run stored.
+    void LoadDaySummary(SiteRecord& site);
 
     // --- visits, pages and downloads; each takes the index of an open visit ---
     /// Records the visit's Visits record unless it is there already: written within a second, and
@@ -211,6 +217,10 @@ private:
     void rewriteFound(tablestore::TBDBF& control);
     /// Inserts the record a Clear began (isNew) or rewrites the one a search found.
     void saveRecord(tablestore::TBDBF& control, bool isNew);
+    /// An exception with these fields is stored already (searched only for lines an earlier run
+    /// may have stored in part).
+    bool exceptionStored(std::string_view site, values::Date time, int16_t number, std::string_view address,
+        std::string_view visitNo, std::string_view value);
     /// Passes a write's or commit's status through, reporting the first failure of a spell.
     int32_t checked(const tablestore::TBDBF& control, int32_t status, std::string_view label);
     /// Searches `control` for the key and, when no record has it, inserts one with the fields;
@@ -267,6 +277,7 @@ private:
     int16_t m_databaseVersion = 0;
     bool m_writesFailing = false;     // failures reported; the spell is not over yet
     bool m_failedSinceFlush = false;  // a write or commit failed since the last flush
+    int32_t m_firstFailure = 0;       // the status of the first such failure
 
     std::vector<PendingVisit> m_pendingVisits;               ///< in the order the visits began
     std::unordered_map<std::string, size_t> m_pendingIndex;  ///< visit key -> place in m_pendingVisits

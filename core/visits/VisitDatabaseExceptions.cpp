@@ -73,7 +73,11 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
     const std::string eventText = prefix + "[" + numberText + "] " + text;
 
     // Lines an earlier run already handled are re-read after a restart: shown, never acted on.
-    const bool stored = !record || record->ResumePos == 0;
+    // Lines it was storing when it ended (a crash, a full disk) may be in the table or not: such
+    // an exception is stored, and acted on, only when the table does not hold it yet.
+    const bool stored = (!record || record->ResumePos == 0) &&
+        !(record && m_databaseOpen && record->UncertainTo > 0 && record->LastReadPos <= record->UncertainTo &&
+            exceptionStored(record->Name, time, number, addressText, std::to_string(visitNo), valueText));
     const bool mailAllowed = !record || !record->EmailNoExceptions;
     if (stored && !m_databaseOpen) {
         // Nothing can be recorded: one report, and the failure is what the caller reads.
@@ -165,6 +169,30 @@ void VisitDatabase::runThis(std::string_view path, const std::vector<std::pair<s
     // A type naming no file runs nothing, quietly; a start or open that fails is reported.
     if (!outcome && outcome.error().code != values::ERR_FILE_NOT_FOUND)
         m_context.errors.ReportError(RUN_THIS_LABEL, false, outcome.error());
+}
+
+bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, int16_t number, std::string_view address,
+    std::string_view visitNo, std::string_view value)
+{
+    const values::Date day = time.dateOnly();
+    const std::string timeText = VisitTables::timeText(time);
+    bool found = false;
+    if (!TBEXP.SetCurrentIndex(VisitTables::EXCEPTIONS_DAY_TAG))
+        return false;
+    // The site's exceptions of the day, in the order they were stored.
+    for (int32_t status = TBEXP.GetEqual(VisitTables::siteKey(site) + values::Format(day, "yyyymmdd"));
+         status == 0 && !found; status = TBEXP.SkipRecords(1)) {
+        const auto stored = TBEXP.FieldValue("ExDate").toDate();
+        if (values::trimRight(TBEXP.FieldValue("Site").toString()) != site || !stored || stored->dateOnly() != day)
+            break;
+        found = values::trimRight(TBEXP.FieldValue("ExTime").toString()) == timeText &&
+            TBEXP.FieldValue("Number").toLong().valueOr(-1) == number &&
+            values::trimRight(TBEXP.FieldValue("IP").toString()) == address &&
+            values::trimRight(TBEXP.FieldValue("VisitNo").toString()) == visitNo &&
+            values::trimRight(TBEXP.FieldValue("Value").toString()) == values::trimRight(value);
+    }
+    (void)TBEXP.SetCurrentIndex(VisitTables::KEY0);
+    return found;
 }
 
 }  // namespace ostrel::core

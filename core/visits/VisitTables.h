@@ -65,6 +65,8 @@ inline constexpr size_t IPCC_KEY_WIDTH = 12;
 /// The tag every table of the system selects on open, and the one the monitor keeps on Downloads.
 inline constexpr std::string_view KEY0 = "key0";
 inline constexpr std::string_view DOWNLOADS_TAG = "key1";
+/// Exceptions by site and day.
+inline constexpr std::string_view EXCEPTIONS_DAY_TAG = "key1";
 
 /// The address as the IP fields hold it: whole when it fits; a longer one (an IPv6 address with
 /// its zone, a host name logged as the client) keeps its start, "~" and a digest of the whole

@@ -139,18 +139,27 @@ void LogFileScanner::applyIncludeQuery(const core::SiteRecord& record, LogScanSt
 
 // Step 11 of a scan: after a start, today's part of the log is read again so the day's
 // visitors and counters are rebuilt; what the previous run handled raises nothing a second time.
+// After a crash the day is read again whatever its size: the visits open when it happened are
+// only in the log, and the lines since the last stored one must meet them.
 void LogFileScanner::startDayReread(int32_t site, core::SiteRecord& record)
 {
     if (record.ScanCount != 1)
         return;
-    if (record.LastReadDateTime.dateOnly() == m_context.state.Today.dateOnly() && record.LastReadPosDay > 0 &&
-        int64_t(record.LogFileSize) - int64_t(record.LastReadPosDay) < REREAD_LIMIT) {
+    const bool today = record.LastReadDateTime.dateOnly() == m_context.state.Today.dateOnly();
+    if (today && record.LastReadPosDay > 0 &&
+        (record.RecoverDay || int64_t(record.LogFileSize) - int64_t(record.LastReadPosDay) < REREAD_LIMIT)) {
         record.ResumePos = record.LastReadPos;
         record.LastReadPos = record.LastReadPosDay;
         record.Rereading = true;
         if (int64_t(record.ResumePos) - int64_t(record.LastReadPosDay) < LIVE_REREAD_LIMIT)
             record.LiveHits = true;
+    } else if (today && !record.Cluster) {
+        // The counters of the part of the day read before the start are not rebuilt: the last
+        // run's stored counts are carried on, or its close would write the day over with less.
+        m_context.host.LoadDaySummary(site);
     }
+    if (!record.Cluster)
+        record.RecoverDay = false;
     record.LastReadPosDay = 0;
     m_context.console.AddTrace(site, "Started First Scan Of The Day");
 }
@@ -160,6 +169,10 @@ void LogFileScanner::ScanLogFile(int32_t site)
     // The event loop runs inside a scan (boxes, yields, FTP waits) and may add sites, which moves
     // the records: the record is looked up again after each such call.
     auto* record = &m_context.sites.site(site);
+    if (m_context.host.tablesRefuse()) {
+        waitForTables(*record);
+        return;
+    }
     m_context.state.Busy = true;
     m_stopped = false;
     m_held = false;
@@ -183,6 +196,7 @@ void LogFileScanner::ScanLogFile(int32_t site)
         m_context.host.setSitePicture(site, core::PICTURE_SCANNING);
     applyFormat(site, *record, scan);
 
+    m_context.host.scanBegins();
     if (!chooseFile(site, scan))
         return;
     record = &m_context.sites.site(site);
@@ -326,6 +340,8 @@ bool LogFileScanner::scanLocal(int32_t site, LogScanState& scan)
 
 bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState& scan)
 {
+    if (m_context.host.tablesRefuse())
+        return false;
     scan.lineHeld = false;
     if (!line.empty() && line.front() == '#') {
         if (auto text = FieldsLineText(line)) {
@@ -345,7 +361,9 @@ bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
     record.LastReadPos = decltype(record.LastReadPos)(scan.CurrentReadPos);
     if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos)
         record.ResumePos = 0;
-    return true;
+    if (record.UncertainTo > 0 && record.LastReadPos > record.UncertainTo)
+        record.UncertainTo = 0;
+    return m_context.host.lineStored();
 }
 
 // The read loop. `finished`: the file is no longer written, so its unterminated last line is
@@ -380,7 +398,9 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
         scan.LineStartPos = lineStart;
         scan.CurrentReadPos = reader.offset() + 1;
         if (!handLine(line, site, scan)) {
-            m_held = true;  // the rest waits for the day's roll-over
+            // A line held for a day not yet begun waits for the roll-over; with the tables
+            // refusing writes the position is back at the last stored line.
+            m_held = !m_context.host.tablesRefuse();
             return true;
         }
         emptyLines = line.empty() ? emptyLines + 1 : 0;
@@ -403,7 +423,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
         scan.LineStartPos = reader.offset() + 1;
         scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;
         if (!handLine(reader.tail(), site, scan))
-            m_held = true;
+            m_held = !m_context.host.tablesRefuse();
     }
     return true;
 }
@@ -437,8 +457,9 @@ void LogFileScanner::EndScan(int32_t site)
 
 void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan)
 {
-    // Until the next scan no line comes to write them.
-    m_context.host.savePendingVisits();
+    // Until the next scan no line comes to store them.
+    if (!m_context.host.scanStored())
+        waitForTables(record);
     record.Scanning = false;
     record.Rereading = false;
     record.ResumePos = 0;
@@ -454,8 +475,18 @@ void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanS
     scan.FirstScanRunning = false;
 }
 
+void LogFileScanner::waitForTables(core::SiteRecord& record)
+{
+    record.StatusText = "Waiting: the tables refuse writes (is the data folder's disk full?); reading goes on "
+                        "from the last stored line at the next start";
+    record.LastScanTime = m_context.clock.now();
+}
+
 void LogFileScanner::failPath(int32_t site, core::SiteRecord& record, int errorNumber)
 {
+    // The lines read before the failure are stored as at any scan's end.
+    if (!m_context.host.scanStored())
+        waitForTables(record);
     const std::string description = errorNumber ? std::strerror(errorNumber) : "";
     if (!record.FTPTransferRunning) {
         m_context.console.AddTrace(

@@ -89,7 +89,8 @@ public:
     /// rebuilds the column map, other comments and empty lines are passed over, any other line
     /// goes to the sink once the columns are known; the saved position then moves to
     /// scan.CurrentReadPos, whatever the decoder made of the line. False when the sink held the
-    /// line for a day not yet begun: the position stays in front of it and the caller stops.
+    /// line for a day not yet begun (the position stays in front of it), or when the tables refuse
+    /// writes (the line was not read, or not stored): the caller stops handing lines.
     [[nodiscard]] bool handLine(std::string_view line, int32_t site, LogScanState& scan);
     /// The followed file is no longer the one read so far (replaced, or rewritten in place; its
     /// bytes in front of the saved position differ from the scan's fingerprint): it is read from
@@ -122,6 +123,7 @@ private:
     void keepIdentity(core::SiteRecord& record, LogScanState& scan, int fd);
     void scanFtp(int32_t site, LogScanState& scan);
     void failPath(int32_t site, core::SiteRecord& record, int errorNumber);
+    void waitForTables(core::SiteRecord& record);
     void reportNoFile(const core::SiteRecord& record);
     void logError(std::string_view text);
     int ownPicture(const core::SiteRecord& record) const;

@@ -2,7 +2,7 @@
 // LogScanHost: what the log file scanner needs of the main window and the database layer: the
 // tray question, the status band, the site's tree picture and caption, the current log file's
 // band, the counters, a flush, and one turn of the event loop. The console implements it; tests
-// record. Main thread only; none of it fails.
+// record. Main thread only; only the storing of lines fails (the tables refuse writes).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,18 @@ public:
     /// How far a long scan of the site has come, 0 to 100, shown with the site's caption.
     virtual void showScanProgress(int32_t site, int percent) = 0;
     virtual void FlushDatabase() = 0;
-    /// Writes the records of the visits the scan began that the database layer still holds.
-    virtual void savePendingVisits() = 0;
+    /// A scan begins: its lines' records are committed with their positions from now on.
+    virtual void scanBegins() {}
+    /// After each line handed over: stores the lines read so far with their positions when that
+    /// is due. False when the tables refuse writes: the positions are back at the last stored line.
+    virtual bool lineStored() { return true; }
+    /// A scan ends: every line read is stored with its position (as lineStored).
+    virtual bool scanStored() { return true; }
+    /// The tables refused writes: no line is read until the program starts again, so that none is
+    /// counted twice in memory or passed over in the tables.
+    virtual bool tablesRefuse() const { return false; }
+    /// A first scan that does not read the day again: the day's counters come from the tables.
+    virtual void LoadDaySummary(int32_t site) { (void)site; }
     /// Lets timers, network and user events run once; the caller has set Busy. False when the
     /// program is ending: the scan stops after the line it has handed over, its position kept.
     virtual bool processEvents() = 0;

@@ -272,6 +272,20 @@ TEST_F(ExceptionRecords, ExcludedCasesStoreAndRunNothing)
             [](core::ExType& x, core::SiteRecord&) { x.Email = x.SMS = x.NetMsg = x.EventLog = x.RunProgram = false; },
             true, true, {}, true},
         {"all on", [](core::ExType&, core::SiteRecord&) {}, true, true, all, true},
+        // 2026-12-18, issue 33: lines a crashed run may have stored were stored and acted on again.
+        {"a line stored in part before a crash, with its exception",
+            [](core::ExType&, core::SiteRecord& site) {
+                site.UncertainTo = 9000;
+                site.LastReadPos = 8000;
+            },
+            true, false, {}, true},
+        {"a line stored in part before a crash, without its exception",
+            [](core::ExType&, core::SiteRecord& site) {
+                site.UncertainTo = 9000;
+                site.LastReadPos = 8000;
+                site.Name = "Other";
+            },
+            true, true, all, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,12 +57,13 @@ ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Da
         m_seams.context(m_settings, m_sites, m_state, m_programLog, m_registry, m_branding));
     if (!m_database->InitDatabase())
         throw std::runtime_error("the visit tables cannot be opened in " + m_settings.DDFPath);
+    m_checkpoint = std::make_unique<core::ScanCheckpoint>(m_sites, *m_database, m_programLog, m_settings.DDFPath);
 
-    m_engine =
-        std::make_unique<console::ScanEngine>(console::ScanEngineParts{m_settings, m_sites, m_state, m_seams.visitors,
-            m_seams.counters, m_seams.grids, *m_database, m_countries, m_live, m_captions, m_events, m_robots,
-            m_seams.notifications, m_sounds, m_seams.launcher, m_seams.opener, m_seams.prompter, m_clock, m_programLog,
-            m_seams.errors, m_seams.console, m_programFolder, m_branding.AppTitle, 0, [](std::string_view) {}});
+    m_engine = std::make_unique<console::ScanEngine>(
+        console::ScanEngineParts{m_settings, m_sites, m_state, m_seams.visitors, m_seams.counters, m_seams.grids,
+            *m_database, *m_checkpoint, m_countries, m_live, m_captions, m_events, m_robots, m_seams.notifications,
+            m_sounds, m_seams.launcher, m_seams.opener, m_seams.prompter, m_clock, m_programLog, m_seams.errors,
+            m_seams.console, m_programFolder, m_branding.AppTitle, 0, [](std::string_view) {}});
     // The replay machine keeps UTC: log times are taken as they stand.
     m_scan.SystemTimeOffsetSeconds = 0;
     decoder().beginScan(1, m_scan);
@@ -71,6 +72,7 @@ ReplayMonitor::ReplayMonitor(const std::filesystem::path& dataFolder, values::Da
 ReplayMonitor::~ReplayMonitor()
 {
     m_engine.reset();
+    m_checkpoint.reset();
     if (m_database)
         m_database->CloseDatabase();
 }

@@ -15,6 +15,7 @@
 #include "core/settings/CountryNames.h"
 #include "core/settings/GlobalSettings.h"
 #include "core/settings/SiteTable.h"
+#include "core/visits/ScanCheckpoint.h"
 #include "core/visits/VisitDatabase.h"
 #include "engine/LiveGrids.h"
 #include "engine/decode/LogLineDecoder.h"
@@ -116,6 +117,7 @@ private:
     engine::RecordingCaptions m_captions;
     engine::LiveGrids m_live;
     std::unique_ptr<core::VisitDatabase> m_database;
+    std::unique_ptr<core::ScanCheckpoint> m_checkpoint;  ///< the scanner's, unused by a replay fed line by line
     std::vector<core::CountryEntry> m_countryList;
     core::CountryNames m_countries;
     engine::VisitorEvents m_events;

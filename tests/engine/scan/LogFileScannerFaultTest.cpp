@@ -227,5 +227,22 @@ TEST_F(ScannerFault, ACrLfLineJustShortOfTheLimitKeepsTheNextLine)
     EXPECT_EQ(programLog().find("was cut"), std::string::npos);
 }
 
+// 2026-12-18, issue 33: with the tables refusing writes the scan read on to the log's end.
+TEST_F(ScannerFault, WhenTheTablesRefuseWritesTheScanStopsAndTheSiteWaits)
+{
+    addSite(2);
+    write("one\ntwo\nthree\nfour\n");
+    host.storeLines = 2;
+    scan();
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_FALSE(state.Busy);
+    EXPECT_FALSE(sites.site(1).Scanning);
+    EXPECT_EQ(sites.site(1).StatusText.rfind("Waiting: the tables refuse writes", 0), 0u) << sites.site(1).StatusText;
+    append("five\n");
+    scan();
+    EXPECT_EQ(sink.lines.size(), 3u) << "no line is read while the tables refuse writes";
+    EXPECT_FALSE(state.Busy);
+}
+
 }  // namespace
 }  // namespace ostrel::engine::test

@@ -68,7 +68,14 @@ struct RecordingHost final : LogScanHost {
     void UpdatePausedCaptions(int32_t) override { ++captions; }
     void showScanProgress(int32_t, int percent) override { progress.push_back(percent); }
     void FlushDatabase() override { ++flushes; }
-    void savePendingVisits() override {}
+    bool lineStored() override
+    {
+        if (storeLines >= 0 && ++linesStored > storeLines)
+            refusing = true;
+        return !refusing;
+    }
+    bool scanStored() override { return !refusing; }
+    bool tablesRefuse() const override { return refusing; }
     bool processEvents() override
     {
         yieldsBusy.push_back(state.Busy);
@@ -89,6 +96,9 @@ struct RecordingHost final : LogScanHost {
     std::vector<bool> yieldsBusy;   ///< Busy at each turn of the event loop
     std::function<void()> onYield;  ///< what the event loop runs meanwhile
     bool stopRequested = false;     ///< the program is ending
+    int storeLines = -1;            ///< the tables refuse writes after this many lines (-1: never)
+    int linesStored = 0;
+    bool refusing = false;
 };
 
 class ScannerFixture : public ::testing::Test {

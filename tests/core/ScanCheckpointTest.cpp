@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Read positions saved with the table commits: what a start after a crash, after a clean stop and
+// after a checkpoint cut short in its middle takes from READPOS.DAT and READPOS.CMT.
+#include "VisitDatabaseFixture.h"
+
+#include "core/visits/ScanCheckpoint.h"
+
+#include <fstream>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+class ScanCheckpointTest : public VisitDatabaseTest {
+protected:
+    ScanCheckpointTest()
+    {
+        addSite("Shop").LastReadPos = 100;  // as the sites file of the last clean stop has it
+        db = makeDatabase();
+        EXPECT_TRUE(db->InitDatabase());
+    }
+
+    /// A start of the program: the sites file's position, then the saved ones.
+    bool start()
+    {
+        sites.site(1).LastReadPos = 100;
+        sites.site(1).RecoverDay = false;
+        sites.site(1).UncertainTo = 0;
+        checkpoint = std::make_unique<core::ScanCheckpoint>(sites, *db, programLog, data.path());
+        return checkpoint->load();
+    }
+    /// A scan that reads up to `pos` and ends.
+    bool scanTo(int64_t pos)
+    {
+        checkpoint->beginScan();
+        sites.site(1).LastReadPos = pos;
+        return checkpoint->endScan();
+    }
+
+    std::unique_ptr<VisitDatabase> db;
+    std::unique_ptr<core::ScanCheckpoint> checkpoint;
+};
+
+TEST_F(ScanCheckpointTest, AStartAfterACrashTakesTheStoredPositionsAndAfterACleanStopTheSitesFiles)
+{
+    EXPECT_FALSE(start()) << "no saved positions yet";
+    ASSERT_TRUE(scanTo(500));
+
+    // Killed: the next start goes on from the last checkpoint and reads its day again.
+    EXPECT_TRUE(start());
+    EXPECT_EQ(sites.site(1).LastReadPos, 500);
+    EXPECT_TRUE(sites.site(1).RecoverDay);
+    EXPECT_EQ(sites.site(1).UncertainTo, 0);
+
+    ASSERT_TRUE(scanTo(700));
+    ASSERT_TRUE(checkpoint->close());
+    EXPECT_FALSE(start()) << "a clean stop leaves the positions to the sites file";
+    EXPECT_EQ(sites.site(1).LastReadPos, 100);
+    EXPECT_FALSE(sites.site(1).RecoverDay);
+}
+
+// A crash in the middle of a checkpoint: its settled file cut short, the positions being
+// committed are taken, with the lines that may be stored in part.
+TEST_F(ScanCheckpointTest, ACheckpointCutShortLeavesTheCommittedPositionsAndTheLinesInDoubt)
+{
+    start();
+    ASSERT_TRUE(scanTo(500));
+    ASSERT_TRUE(scanTo(900));
+    {
+        std::fstream settled(data / "READPOS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+        settled.seekp(60);
+        settled.put('#');  // inside the body: its hash no longer matches
+    }
+    EXPECT_TRUE(start());
+    EXPECT_EQ(sites.site(1).LastReadPos, 500);
+    EXPECT_EQ(sites.site(1).UncertainTo, 900);
+    EXPECT_TRUE(sites.site(1).RecoverDay);
+}
+
+}  // namespace
