@@ -346,10 +346,12 @@ TEST_F(VisitDatabaseTest, RecordsLostOnAFullDiskAreReportedOncePerSpell)
         EXPECT_EQ(addVisit("10.0.0.2"), 0) << "batched";
         EXPECT_LT(db->FlushDatabase(), 0);
         EXPECT_LT(addVisit("10.0.0.3"), 0) << "written at once while commits fail";
-        EXPECT_EQ(db->FlushDatabase(), 0) << "nothing was left to commit";
+        // 2026-12-18, issue 33: a flush says whether everything written since the last one is
+        // stored, so a read position is never saved past a refused record.
+        EXPECT_LT(db->FlushDatabase(), 0) << "a write since the last flush was refused";
         EXPECT_LT(addVisit("10.0.0.4"), 0);
     }
-    EXPECT_EQ(db->FlushDatabase(), 0);
+    EXPECT_LT(db->FlushDatabase(), 0) << "a write since the last flush was refused";
     EXPECT_EQ(addVisit("10.0.0.5"), 0);
     EXPECT_EQ(db->FlushDatabase(), 0);
 
