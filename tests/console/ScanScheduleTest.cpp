@@ -98,7 +98,9 @@ TEST(ScanSchedule, SkipsPausedDeletedAndStillScanningSites)
 TEST(ScanSchedule, ASiteAddedDuringAScanLeavesTheScannedSiteWhole)
 {
     Schedule s(1);
-    auto schedule = console::ScanSchedule(s.sites, s.state, s.clock, {[&](int32_t) {
+    auto schedule = console::ScanSchedule(s.sites, s.state, s.clock, {[&](int32_t site) {
+        if (site != 1)
+            return;
         for (int i = 0; i < 64; ++i)
             s.sites.Sites.emplace_back();  // the new-site wizard, run from the scan's yield
     }});

@@ -132,13 +132,13 @@ protected:
     /// One scan as the schedule runs it.
     void scan(int32_t site = 1)
     {
-        auto& record = sites.site(site);
-        ++record.ScanCount;
-        if (record.Cluster)
+        // By number after the scan: a site added while it yields moves the records.
+        ++sites.site(site).ScanCount;
+        if (sites.site(site).Cluster)
             scanner.ScanCluster(site);
         else
             scanner.ScanLogFile(site);
-        record.LiveHits = true;  // as the schedule does after every scan
+        sites.site(site).LiveHits = true;  // as the schedule does after every scan
     }
     std::string programLog() const { return ostrel::test::TempDir::read(dir / "QVM.LOG"); }
 
