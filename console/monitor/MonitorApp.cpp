@@ -478,9 +478,9 @@ void MonitorApp::buildScanning()
 {
     m_countries = std::make_unique<core::CountryNames>(m_lists.Countries);
     m_scanning = std::make_unique<ScanEngine>(
-        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_checkpoint, *m_countries,
-            *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter, m_clock,
-            *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
+        ScanEngineParts{m_settings, m_sites, m_state, m_visitors, m_counters, m_grids, *m_database, *m_checkpoint,
+            *m_countries, *m_live, m_relay, m_events, m_robots, *m_email, m_sounds, m_launcher, m_opener, *m_prompter,
+            m_clock, *m_log, *m_errors, *this, m_programFolder, m_branding.AppTitle, m_systemTimeDifference,
             [this](std::string_view text) {
                 if (m_window)
                     m_window->ShowScanStatus(text);
