@@ -217,6 +217,31 @@ std::string asciiHtml(std::string_view text)
     return out;
 }
 
+std::string utf8Text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte < 0x80 ? 1 : decodeUtf8(text, at).second;
+        if (length > 0) {
+            out.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        const char32_t c = fromCp1252(byte);
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+        ++at;
+    }
+    return out;
+}
+
 std::string GridToHTMLFile(const Grid& grid, const std::string& fileName, std::string_view title,
     std::string_view subTitle, bool append, bool finish, std::string_view appTitle)
 {

@@ -40,4 +40,8 @@ std::string MakeHTMLLink(std::string_view target, std::string_view caption = {})
 /// Bytes that are not UTF-8 are read as Windows-1252, the code page such logs are written in.
 std::string asciiHtml(std::string_view text);
 
+/// The text in UTF-8: well-formed UTF-8 is kept, every other byte read as Windows-1252 (what a
+/// browser posts from a page that names no character set).
+std::string utf8Text(std::string_view text);
+
 }  // namespace ostrel::core

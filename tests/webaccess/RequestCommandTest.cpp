@@ -43,3 +43,17 @@ TEST(FormField, DecodesPlusPercentAndExactNames)
     EXPECT_EQ(FormField("UserName", "UserName"), "");
     EXPECT_EQ(FormField("Pass%77ord=x", "Password"), "x");
 }
+
+// 2026-12-18, issue 38: a browser posts the login form, which names no character set, in
+// Windows-1252; the password is compared in UTF-8, as the settings hold it.
+TEST(FormField, ValuesArriveInUtf8WhateverTheBrowsersCodePage)
+{
+    struct Case {
+        const char* form;
+        const char* value;
+    };
+    for (const Case& c : {Case{"Password=a%2Bb+%C3%A9", "a+b \xC3\xA9"}, Case{"Password=a%2Bb+%E9", "a+b \xC3\xA9"},
+             Case{"Password=%80%9F%FF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF"},
+             Case{"Password=%E2%82", "\xC3\xA2\xE2\x80\x9A"}, Case{"Password=%F0%9F%90%A6", "\xF0\x9F\x90\xA6"}})
+        EXPECT_EQ(FormField(c.form, "Password"), c.value) << c.form;
+}

@@ -2,6 +2,8 @@
 // Percent-decoding and posted form fields; see UrlDecode.h.
 #include "UrlDecode.h"
 
+#include "core/grid/GridToHTML.h"
+
 namespace ostrel::webaccess {
 namespace {
 
@@ -49,8 +51,9 @@ std::optional<std::string> FormField(std::string_view form, std::string_view nam
         auto eq = field.find('=');
         std::string_view fieldName = field.substr(0, eq);
         std::string_view fieldValue = eq == std::string_view::npos ? std::string_view{} : field.substr(eq + 1);
+        // The login page names no character set, so browsers post it in Windows-1252.
         if (decode(fieldName, true) == name)
-            return decode(fieldValue, true);
+            return core::utf8Text(decode(fieldValue, true));
     }
     return std::nullopt;
 }

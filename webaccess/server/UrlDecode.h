@@ -12,8 +12,9 @@ namespace ostrel::webaccess {
 /// "%41" becomes "A"; an escape that is not two hex digits is kept as it stands. "+" stays "+".
 std::string PercentDecode(std::string_view text);
 
-/// The value of the first field named exactly `name` in a posted form, decoded ("+" a blank);
-/// nothing when the form has no such field.
+/// The value of the first field named exactly `name` in a posted form, decoded ("+" a blank) and
+/// in UTF-8 (bytes that are not UTF-8 read as Windows-1252); nothing when the form has no such
+/// field.
 std::optional<std::string> FormField(std::string_view form, std::string_view name);
 
 }  // namespace ostrel::webaccess
