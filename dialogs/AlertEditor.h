@@ -36,6 +36,7 @@ public:
     /// The window's load: finds or creates the rule and fills the controls.
     void Load();
     AlertEditorControls& controls() { return m_c; }
+    DialogParts& parts() { return m_parts; }
     int16_t AlertIndex() const { return m_alertIndex; }
 
     /// The swatch's text: "Default" for the window colour, else empty.

@@ -13,6 +13,12 @@ void tell(DialogParts& parts, std::string text, platform::PromptIcon icon)
     parts.prompter.show({parts.branding.AppTitle, std::move(text), platform::PromptButtons::Ok, icon});
 }
 
+void help(DialogParts& parts, const std::string& topic)
+{
+    if (parts.showHelp)
+        parts.showHelp(topic);
+}
+
 std::string fileNamePart(std::string_view path)
 {
     const size_t cut = path.find_last_of("\\/");

@@ -41,7 +41,12 @@ struct DialogParts {
     std::function<void()> siteTreeChanged;
     /// Global option: web access needs a login.
     bool webAccessControl = false;
+    /// Opens a help topic (ShowHelp); may be empty.
+    std::function<void(const std::string& topic)> showHelp;
 };
+
+/// The help topic's page, when the parts can open one.
+void help(DialogParts& parts, const std::string& topic);
 
 /// Shows a box titled with the program's title and an OK button.
 void tell(DialogParts& parts, std::string text, platform::PromptIcon icon = platform::PromptIcon::Exclamation);

@@ -342,7 +342,7 @@ void NewSiteWizard::SavelogFile()
         ? m_parts.writeSites()
         : values::Result<void>(values::Error{values::ERR_INTERNAL, "no writer"});
     if (!written) {
-        m_parts.sites = std::move(before);
+        m_parts.sites = before;  // copied in place: records keep their addresses
         m_parts.state.CurrentSite = previousSite;
         m_parts.errors.ReportError("frmWizard.SaveLogFile", !m_parts.state.ServiceMode,
             {written.error().code, "The site was not saved: " + written.error().message});

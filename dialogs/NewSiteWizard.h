@@ -41,6 +41,7 @@ public:
     /// The window's load: the name proposed, page 1, Back disabled, Next enabled.
     void Load();
     NewSiteWizardControls& controls() { return m_c; }
+    const NewSiteWizardControls& controls() const { return m_c; }
     const core::WizardPages& pages() const { return m_pages; }
     bool LocationVerified() const { return m_locationVerified; }
     bool PassiveFTPWorked() const { return m_passiveFTPWorked; }

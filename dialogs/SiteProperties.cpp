@@ -291,7 +291,7 @@ SiteProperties::Outcome SiteProperties::btnOK()
         ? m_parts.writeSites()
         : values::Result<void>(values::Error{values::ERR_INTERNAL, "no writer"});
     if (!written) {
-        m_parts.sites = std::move(before);
+        m_parts.sites = before;  // copied in place: records keep their addresses
         m_parts.errors.ReportError("frmProperties.btnOK_Click", !m_parts.state.ServiceMode,
             {written.error().code, "The site was not saved: " + written.error().message});
         return Outcome::Failed;

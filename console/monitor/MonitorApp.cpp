@@ -13,6 +13,8 @@
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
 #include "core/settings/SitesFile.h"
+#include "dialogs/frmProperties.h"
+#include "dialogs/frmWizard.h"
 #include "engine/DailyReport.h"
 #include "engine/LiveGrids.h"
 #include "engine/notify/frmEmail.h"
@@ -383,6 +385,7 @@ void MonitorApp::loadConsole()
 
     m_state.TraySummaryVisible =
         regBool(core::GetSetting(m_registry, m_state.UserSettingsName, "TraySummary", "Visible", "True"), true);
+    buildDialogs();
     if (m_windowed) {
         m_images = std::make_unique<uikit::ImageList>(uikit::ImageList::builtIn());
         addConsolePictures(*m_images);
@@ -423,6 +426,7 @@ void MonitorApp::loadConsole()
     if (m_window) {
         m_window->ShowScanStatus("");
         m_window->show();
+        QTimer::singleShot(0, this, &MonitorApp::offerWizard);
     }
     loadWebServer();
 }
@@ -438,6 +442,37 @@ void MonitorApp::buildPages()
                 m_sites, m_visitors, m_settings.DDFPath, visitorKey, 0, m_errors.get());
         });
     }
+}
+
+void MonitorApp::buildDialogs()
+{
+    platform::Prompter& boxes = m_windowed && m_boxes ? static_cast<platform::Prompter&>(*m_boxes) : *m_prompter;
+    m_dialogParts = std::make_unique<dialogs::DialogParts>(dialogs::DialogParts{m_sites, m_state, boxes, *m_errors,
+        m_clock, m_branding, m_programFolder, [this] { return core::WriteINI(*m_files, m_sites); },
+        [this](std::string_view address) { return m_database->LookupDNS(address, 0); },
+        [this] { m_touch->TouchTimer().start(); }, [this] { m_thresholds->RefreshexceptionConstants(); },
+        [this] {
+            if (m_window) {
+                m_window->SetToolBar();
+                m_window->SelectCurrentSite();
+                m_window->FillAlertSelector();
+            }
+        },
+        m_settings.WebAccessControl,
+        [this](const std::string& topic) {
+            std::string page = topic;
+            core::ShowHelp(m_opener, m_programFolder, m_state.ServiceMode, page);
+        }});
+}
+
+void MonitorApp::offerWizard()
+{
+    // The import companion is offered by its own command; a first start opens the wizard.
+    if (m_state.Activated || !m_commands)
+        return;
+    m_state.Activated = true;
+    if (m_sites.SiteCount() == 0 && !m_state.ServiceMode)
+        m_commands->ActiveBar_ToolClick("miAdd");
 }
 
 void MonitorApp::loadWebServer()
@@ -539,6 +574,24 @@ void MonitorApp::buildCommands()
         return {};
     });
     wireNetworkTools();
+    m_commands->setWindowOpener("frmWizard", [this](const WindowValues&) -> values::Result<void> {
+        auto* wizard = new dialogs::frmWizard(*m_dialogParts, m_ftpProbe, dialogs::qtChoosers(), m_window.get());
+        wizard->setModal(false);
+        wizard->show();
+        return {};
+    });
+    m_commands->setWindowOpener("frmProperties", [this](const WindowValues& given) -> values::Result<void> {
+        const int32_t site = given.SiteNumber.value_or(m_state.CurrentSite);
+        if (site < 1 || site > m_sites.SiteCount())
+            return values::subscriptError();
+        auto* dialog = new dialogs::frmProperties(
+            *m_dialogParts, m_lists.SearchEngines, dialogs::qtChoosers(), site, m_window.get());
+        // Modeless: the tree follows the save, not the opening.
+        connect(dialog, &dialogs::frmProperties::saved, this, [this] { m_dialogParts->siteTreeChanged(); });
+        dialog->setModal(false);
+        dialog->show();
+        return {};
+    });
     m_commands->setWindowOpener("frmEmailView", [this](const WindowValues& given) -> values::Result<void> {
         openEmailView(given.MailViewCode.value_or(m_state.CurrentView));
         return {};

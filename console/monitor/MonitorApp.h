@@ -38,6 +38,8 @@
 #include "platform/XdgUrlOpener.h"
 
 #include "console/mainwindow/CaptionsRelay.h"
+#include "dialogs/CurlFtpProbe.h"
+#include "dialogs/DialogParts.h"
 #include "engine/scan/RobotsCache.h"
 #include "engine/scan/ThresholdExceptions.h"
 #include "engine/visitors/VisitorEvents.h"
@@ -110,6 +112,8 @@ public:
 
     /// The main window once start-up has made it; nullptr without a screen.
     frmLog* window() { return m_window.get(); }
+    /// What the site dialogs edit and call; made by the start-up.
+    dialogs::DialogParts& dialogParts() { return *m_dialogParts; }
 
 private:
     void SetStartupProperties();
@@ -128,6 +132,9 @@ private:
     void onSignal();
     void startArchiver();
     void buildCommands();
+    void buildDialogs();
+    /// Opens the new-site wizard when there is no site yet (the first activation).
+    void offerWizard();
     void openTraySummary();
     /// The network tool windows and the service installer, opened by the commands.
     void wireNetworkTools();
@@ -187,6 +194,8 @@ private:
     std::unique_ptr<engine::LiveGrids> m_live;
     engine::RobotsCache m_robots;
     std::unique_ptr<engine::ThresholdExceptions> m_thresholds;
+    std::unique_ptr<dialogs::DialogParts> m_dialogParts;
+    dialogs::CurlFtpProbe m_ftpProbe;
     std::unique_ptr<core::CountryNames> m_countries;
     platform::CanberraSoundPlayer m_sounds;
     engine::VisitorEvents m_events;

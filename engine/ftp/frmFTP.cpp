@@ -3,6 +3,7 @@
 #include "frmFTP.h"
 
 #include "FtpListing.h"
+#include "FtpUrl.h"
 #include "frmFTPComponent.h"
 
 #include "core/WildcardMatch.h"
@@ -20,54 +21,6 @@ namespace {
 
 /// Connection set-up (TCP, greeting); replies afterwards have the reply time-out.
 constexpr long CONNECT_TIMEOUT_S = 30;
-
-bool hasControl(std::string_view text)
-{
-    for (char c : text) {
-        if (uint8_t(c) < 0x20 || c == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-/// "ftp://host[:port]" of the FTPDomain setting ("host", "host:port", "[v6]:port", an IPv6
-/// address alone, or any of these after "ftp://"); empty when it is not a server name.
-std::string serverUrl(std::string_view domain)
-{
-    std::string text(values::trim(domain));
-    if (values::toLower(text.substr(0, 6)) == "ftp://")
-        text.erase(0, 6);
-    if (!text.empty() && text.back() == '/')
-        text.pop_back();
-    if (text.empty() || hasControl(text) || text.find_first_of("/\\@ ?#") != std::string::npos)
-        return {};
-    if (text.front() != '[' && std::count(text.begin(), text.end(), ':') > 1)
-        text = "[" + text + "]";
-    return "ftp://" + text;
-}
-
-/// The URL path of a remote folder setting: each part percent-encoded; a leading "/" is the
-/// server's root (RFC 1738 3.2.2: an encoded "/" names the root, a plain one the login folder).
-std::string folderPath(CURL* easy, std::string_view folder)
-{
-    std::string path;
-    if (folder.starts_with('/'))
-        path = "%2F";
-    size_t at = 0;
-    while (at <= folder.size()) {
-        const size_t slash = std::min(folder.find('/', at), folder.size());
-        const std::string_view part = folder.substr(at, slash - at);
-        if (!part.empty()) {
-            char* escaped = curl_easy_escape(easy, part.data(), int(part.size()));
-            if (!path.empty() && path != "%2F")
-                path += '/';
-            path += escaped ? escaped : "";
-            curl_free(escaped);
-        }
-        at = slash + 1;
-    }
-    return path.empty() ? path : path + "/";
-}
 
 /// Why a connection inside TLS cannot transfer in active mode here; empty when it can. libcurl
 /// 7.87.0 to 7.88.x open an active-mode data connection without its TLS layer after PROT P
@@ -142,12 +95,12 @@ bool frmFTP::setUp(Component& c, const core::SiteRecord& record, std::string_vie
         c.failure = "libcurl could not be started";
         return false;
     }
-    const std::string server = serverUrl(record.FTPDomain);
+    const std::string server = ftpServerUrl(record.FTPDomain);
     if (server.empty()) {
         c.failure = "Invalid FTP server name: " + values::replaceControlChars(record.FTPDomain);
         return false;
     }
-    if (hasControl(record.FTPPath) || hasControl(record.FTPUserName) || hasControl(record.FTPPassword)) {
+    if (ftpHasControl(record.FTPPath) || ftpHasControl(record.FTPUserName) || ftpHasControl(record.FTPPassword)) {
         c.failure = "The FTP folder, user name or password holds a control character";
         return false;
     }
@@ -155,7 +108,7 @@ bool frmFTP::setUp(Component& c, const core::SiteRecord& record, std::string_vie
     c.failure = activeTlsRefusal(c.tls && c.connected, record.FTPPassive);
     if (!c.failure.empty())
         return false;
-    std::string url = server + "/" + folderPath(c.easy, record.FTPPath);
+    std::string url = server + "/" + ftpFolderPath(c.easy, record.FTPPath);
     if (!fileName.empty()) {
         if (!safeRemoteName(fileName)) {
             c.failure = "Refused remote file name: " + values::replaceControlChars(fileName);
