@@ -207,7 +207,8 @@ const ReadPosition* ScanCheckpoint::saved(const SiteRecord& site) const
     return nullptr;
 }
 
-std::string ScanCheckpoint::body(const std::vector<ReadPosition>& entries, const char* state)
+std::string ScanCheckpoint::body(
+    const std::vector<ReadPosition>& entries, const char* state, const std::vector<VisitDatabase::HackRaise>& raises)
 {
     std::string text = "state=";
     text += state;
@@ -217,17 +218,21 @@ std::string ScanCheckpoint::body(const std::vector<ReadPosition>& entries, const
             '\t' + std::to_string(e.posDay) + '\t' + e.readDateTime.toIsoString() + '\t' + escaped(e.fields) + '\t' +
             std::to_string(e.uncertainTo) + '\n';
     }
+    for (const VisitDatabase::HackRaise& raise : raises)
+        text +=
+            "hack\t" + escaped(raise.site) + '\t' + escaped(raise.address) + '\t' + std::to_string(raise.count) + '\n';
     return text;
 }
 
-bool ScanCheckpoint::write(const std::vector<ReadPosition>& entries, const char* state)
+bool ScanCheckpoint::write(
+    const std::vector<ReadPosition>& entries, const char* state, const std::vector<VisitDatabase::HackRaise>& raises)
 {
     // The settled positions and those being committed go to files of their own: a write cut short
     // (by a crash in its middle) leaves the other one to be read, and either says where the
     // records stand.
     const bool committing = std::string_view(state) == "committing";
     Slot& slot = committing ? m_committingSlot : m_settledSlot;
-    const std::string text = body(entries, state);
+    const std::string text = body(entries, state, raises);
     const bool ok = slot.write(++m_sequence, text);
     if (!ok && !m_fileFailing)
         m_log.WriteProgramLog("The read positions cannot be saved in " + slot.path.string() +
@@ -261,8 +266,14 @@ bool ScanCheckpoint::load()
             m_log.WriteProgramLog(m_settledSlot.path.string() + " is not a file of read positions; it is not used");
         } else if (*state != "state=stopped") {
             recovering = true;
+            std::vector<VisitDatabase::HackRaise> raises;
             while (const auto line = nextLine()) {
                 const auto parts = splitTabs(*line);
+                if (parts.size() == 4 && parts[0] == "hack") {
+                    if (const auto count = number(parts[3]))
+                        raises.push_back({unescaped(parts[1]), unescaped(parts[2]), int32_t(*count)});
+                    continue;
+                }
                 const auto pos = parts.size() == 8 ? number(parts[3]) : std::nullopt;
                 const auto posDay = pos ? number(parts[4]) : std::nullopt;
                 const auto uncertain = posDay ? number(parts[7]) : std::nullopt;
@@ -294,6 +305,7 @@ bool ScanCheckpoint::load()
                     }
                 }
             }
+            m_database.setRaisesInDoubt(std::move(raises));
             for (SiteRecord& site : m_sites.Sites)
                 site.RecoverDay = true;
             m_log.WriteProgramLog("The previous run ended before it had stored all it read: each site reads its "
@@ -346,7 +358,8 @@ bool ScanCheckpoint::checkpoint()
         return false;
     }
     std::vector<ReadPosition> reached = live();
-    const bool moved = reached != m_saved;
+    const std::vector<VisitDatabase::HackRaise>& raises = m_database.hackRaises();
+    const bool moved = reached != m_saved || !raises.empty();
     if (moved) {
         // Until every table has committed, the lines up to `reached` may be stored in some of them.
         std::vector<ReadPosition> storing;
@@ -359,7 +372,7 @@ bool ScanCheckpoint::checkpoint()
             entry.uncertainTo = std::max({entry.uncertainTo, now.uncertainTo, now.pos});
             storing.push_back(std::move(entry));
         }
-        (void)write(storing, "committing");
+        (void)write(storing, "committing", raises);
         m_saved = std::move(storing);
     }
     if (m_database.FlushDatabase() != 0) {

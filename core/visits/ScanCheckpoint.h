@@ -17,6 +17,8 @@
 // folder (empty for a site's one folder), file, LastReadPos, LastReadPosDay, LastReadDateTime
 // (ISO), LastFields and the end of the lines that may be partly stored, separated by tabs (a tab,
 // line break or backslash inside a field is written as backslash and t, n, r or backslash).
+// A "committing" body adds one line per visitor whose hack count the commit raises: "hack", the
+// site, the address and the count written, separated by tabs.
 #pragma once
 
 #include "VisitDatabase.h"
@@ -87,8 +89,10 @@ private:
     std::vector<ReadPosition> live() const;
     bool checkpoint();
     void restore();
-    static std::string body(const std::vector<ReadPosition>& entries, const char* state);
-    bool write(const std::vector<ReadPosition>& entries, const char* state);
+    static std::string body(const std::vector<ReadPosition>& entries, const char* state,
+        const std::vector<VisitDatabase::HackRaise>& raises = {});
+    bool write(const std::vector<ReadPosition>& entries, const char* state,
+        const std::vector<VisitDatabase::HackRaise>& raises = {});
 
     /// One of the two files, rewritten in place within the room it keeps allocated.
     struct Slot {

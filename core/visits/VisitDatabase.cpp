@@ -177,6 +177,7 @@ int32_t VisitDatabase::FlushDatabase()
     }
     m_failedSinceFlush = false;
     m_firstFailure = 0;
+    m_hackRaises.clear();
     return result;
 }
 

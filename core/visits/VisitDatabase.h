@@ -107,6 +107,20 @@ public:
     void CloseDatabase();
     /// While held, the tables commit only at FlushDatabase (and close): the scan's checkpoints.
     void holdCommits(bool hold);
+    /// A visitor's hack count as a raise left it, not yet committed.
+    struct HackRaise {
+        std::string site;
+        std::string address;
+        int32_t count = 0;
+        bool operator==(const HackRaise&) const = default;
+    };
+    /// The hack counts raised since the last flush, each visitor's last: what the next flush
+    /// commits with the other records.
+    const std::vector<HackRaise>& hackRaises() const { return m_hackRaises; }
+    /// After a crash: the raises of the flush it cut short. Visitor commits in a transaction of
+    /// its own, so it holds all of them or none; a line read again that the flush may have stored
+    /// (before its site's UncertainTo) raises a count only when the table holds less.
+    void setRaisesInDoubt(std::vector<HackRaise> raises) { m_raisesInDoubt = std::move(raises); }
     /// The window's unload: refused (false, nothing closed) while the monitor runs as a service;
     /// otherwise closes the database and agrees (true).
     bool unload();
@@ -275,9 +289,11 @@ private:
     bool m_databaseOpen = false;
     bool m_ipccOpen = false;
     int16_t m_databaseVersion = 0;
-    bool m_writesFailing = false;     // failures reported; the spell is not over yet
-    bool m_failedSinceFlush = false;  // a write or commit failed since the last flush
-    int32_t m_firstFailure = 0;       // the status of the first such failure
+    bool m_writesFailing = false;            // failures reported; the spell is not over yet
+    bool m_failedSinceFlush = false;         // a write or commit failed since the last flush
+    int32_t m_firstFailure = 0;              // the status of the first such failure
+    std::vector<HackRaise> m_hackRaises;     ///< since the last flush
+    std::vector<HackRaise> m_raisesInDoubt;  ///< of the flush a crash cut short
 
     std::vector<PendingVisit> m_pendingVisits;               ///< in the order the visits began
     std::unordered_map<std::string, size_t> m_pendingIndex;  ///< visit key -> place in m_pendingVisits

@@ -262,10 +262,26 @@ void VisitDatabase::UpdateHackCount(int32_t index)
         return;
 
     const int32_t stored = TBVIS.FieldValue("HackCount").toLong().valueOr(0);
+    // A line the flush cut short by a crash may have stored: its raise is in the table when the
+    // table holds the count that flush wrote.
+    if (site->UncertainTo > 0 && site->LastReadPos < site->UncertainTo) {
+        for (const HackRaise& raise : m_raisesInDoubt) {
+            if (raise.site == site->Name && raise.address == visitor->IPAddress && stored >= raise.count) {
+                visitor->HackCount = stored;
+                return;
+            }
+        }
+    }
     const int32_t count = std::min(values::saturatingAdd(stored, 1), MAX_HACK_COUNT);
     TBVIS.setFieldValue("HackCount", count);
     visitor->HackCount = count;
     rewriteFound(TBVIS);
+    auto kept = std::find_if(m_hackRaises.begin(), m_hackRaises.end(),
+        [&](const HackRaise& raise) { return raise.site == site->Name && raise.address == visitor->IPAddress; });
+    if (kept == m_hackRaises.end())
+        m_hackRaises.push_back({site->Name, visitor->IPAddress, count});
+    else
+        kept->count = count;
 }
 
 }  // namespace ostrel::core

@@ -42,9 +42,8 @@ int64_t checkpointPos(const MonitorFolders& folders)
     return -1;
 }
 
-/// Every table the monitor writes, as sorted text records. A kill in the middle of a checkpoint's
-/// commits can leave a visitor's hack count raised once more (the one thing counted twice that no
-/// record shows), so a test with kills leaves it out.
+/// Every table the monitor writes, as sorted text records. The full-disk test leaves the hack
+/// counts out: a write refused in the middle of a checkpoint can still leave one raised twice.
 std::map<std::string, std::vector<std::string>> allTables(
     const std::filesystem::path& data, std::initializer_list<std::string_view> leaveOut = {})
 {
@@ -115,7 +114,7 @@ TEST(MonitorFaultProgram, TenKillsDuringABusyDayLeaveTheTablesOfAnUninterruptedS
     MonitorFolders reference;
     prepare(reference, day);
     const auto scanTime = scanToTheEnd(reference, day.size());
-    const auto expected = allTables(reference.data, {"HackCount"});
+    const auto expected = allTables(reference.data);
     ASSERT_FALSE(expected.at("Exceptions").empty());
 
     MonitorFolders killed;
@@ -134,7 +133,7 @@ TEST(MonitorFaultProgram, TenKillsDuringABusyDayLeaveTheTablesOfAnUninterruptedS
                   << checkpointPos(killed) << " of " << day.size() << "\n";
     }
     scanToTheEnd(killed, day.size());
-    expectSameTables(killed.data, expected, {"HackCount"});
+    expectSameTables(killed.data, expected);
 }
 
 // 2026-12-18, issue 33: a restart that did not read the day again began its counts at 0 and the

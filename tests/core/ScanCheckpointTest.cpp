@@ -5,7 +5,9 @@
 
 #include "core/visits/ScanCheckpoint.h"
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -76,6 +78,54 @@ TEST_F(ScanCheckpointTest, ACheckpointCutShortLeavesTheCommittedPositionsAndTheL
     EXPECT_EQ(sites.site(1).LastReadPos, 500);
     EXPECT_EQ(sites.site(1).UncertainTo, 900);
     EXPECT_TRUE(sites.site(1).RecoverDay);
+}
+
+// 2026-12-18, issue 33: a kill between the tables' commits left the Visitor table holding a raise
+// whose lines were read again, and the count rose twice. Visitor either holds the cut-short
+// flush's raise (it committed) or not: the lines read again raise it only in the second case.
+TEST_F(ScanCheckpointTest, ALineReadAgainAfterACrashRaisesAHackCountOnce)
+{
+    for (const bool visitorCommitted : {true, false}) {
+        SCOPED_TRACE(visitorCommitted ? "Visitor committed" : "Visitor not committed");
+        start();
+        const int32_t i = openVisit(1, "10.0.0." + std::to_string(visitorCommitted ? 5 : 6), at(10, 0, 0));
+        db->UpdateVisitor(i, true);
+        ASSERT_TRUE(scanTo(500));
+
+        checkpoint->beginScan();
+        sites.site(1).LastReadPos = 900;
+        db->UpdateHackCount(i);
+        db->UpdateHackCount(i);  // another visit of the address in the same lines
+        ASSERT_TRUE(checkpoint->endScan());
+        ASSERT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey(seams.visitors[i].IPAddress, "Shop")), 0);
+        ASSERT_EQ(db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1), 2);
+        if (!visitorCommitted) {
+            db->TBVIS.setFieldValue("HackCount", 0);
+            ASSERT_EQ(db->TBVIS.Update(), 0);
+            commitAll(*db);
+        }
+        {
+            // Killed before the settled file said the flush was through.
+            std::fstream settled(data / "READPOS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+            settled.seekp(60);
+            settled.put('#');
+        }
+        ASSERT_TRUE(start());
+        ASSERT_EQ(sites.site(1).UncertainTo, 900);
+
+        sites.site(1).LastReadPos = 700;  // the day read again, inside the lines in doubt
+        db->UpdateHackCount(i);
+        db->UpdateHackCount(i);
+        sites.site(1).LastReadPos = 1000;  // past them: a new raise
+        sites.site(1).UncertainTo = 0;
+        db->UpdateHackCount(i);
+        commitAll(*db);
+        ASSERT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey(seams.visitors[i].IPAddress, "Shop")), 0);
+        EXPECT_EQ(db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1), 3);
+        EXPECT_EQ(seams.visitors[i].HackCount, 3);
+        std::filesystem::remove(data / "READPOS.DAT");
+        std::filesystem::remove(data / "READPOS.CMT");
+    }
 }
 
 }  // namespace
