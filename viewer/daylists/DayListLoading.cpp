@@ -88,6 +88,7 @@ void DayLists::LoadData()
         return;
     m_loading = true;
     m_cancel = false;
+    m_visitorsUnreadable = false;
     hourglass = true;
     statusText = values::Format(ViewDate, "dddd d mmmm yyyy");
     notifyChanged();
@@ -141,11 +142,16 @@ bool DayLists::readFailed(tablestore::TBDBF& table)
     const int32_t status = m_context.db.LastTableResult;
     if (status >= 0)
         return false;
+    reportUnreadable(table, status);
+    return true;
+}
+
+void DayLists::reportUnreadable(tablestore::TBDBF& table, int32_t status)
+{
     m_context.reporter.ReportError("frmViewer.LoadData",
         values::Error{status,
             "The table " + table.TableName() + " could not be read (" + std::to_string(status) +
                 "): " + table.LastErrorText()});
-    return true;
 }
 
 void DayLists::loadVisits(const std::string& siteKey, const std::string& dayKey)

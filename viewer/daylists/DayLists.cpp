@@ -376,7 +376,14 @@ std::string DayLists::printTitle() const
 bool DayLists::FindVisitor(std::string_view ip)
 {
     const std::string key = VisitTables::visitorRecordKey(values::trim(ip), m_context.state.selectedSite().Name);
-    return m_context.db.TBVIS.GetEqual(key) == 0;
+    const int32_t status = m_context.db.TBVIS.GetEqual(key);
+    // A damaged Visitor page costs the rows their names, not the rows themselves: the list goes
+    // on with addresses, and the damage is said once a load, not once a row.
+    if (status < 0 && !m_visitorsUnreadable) {
+        m_visitorsUnreadable = true;
+        reportUnreadable(m_context.db.TBVIS, status);
+    }
+    return status == 0;
 }
 
 void DayLists::StepProgress()

@@ -182,6 +182,7 @@ private:
     void loadDay();
     /// The last table call failed (not merely ended): reported under "frmViewer.LoadData".
     bool readFailed(tablestore::TBDBF& table);
+    void reportUnreadable(tablestore::TBDBF& table, int32_t status);
     void loadVisits(const std::string& siteKey, const std::string& dayKey);
     void loadExceptions(const std::string& siteKey, const std::string& dayKey, int32_t summaryExceptions);
     void loadCurrent();
@@ -202,6 +203,7 @@ private:
     Placement m_placement;
     bool m_loading = false;
     bool m_cancel = false;
+    bool m_visitorsUnreadable = false;  ///< a Visitor look-up of this load failed (said once)
 };
 
 }  // namespace ostrel::viewer
