@@ -17,6 +17,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace ostrel::uikit {
 namespace {
@@ -399,6 +401,29 @@ QWidget* BandControl::band(const std::string& name) const
 {
     const Band* b = findBand(name);
     return b ? b->widget : nullptr;
+}
+
+int BandControl::fitDockToTree(const std::string& name, const QTreeWidget& tree, int least)
+{
+    constexpr int MARGIN = 48;  ///< a node's picture, its branch and the frame
+    int widest = 0;
+    // The captions on show: a folded branch may hold long names the user has not asked for.
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree), QTreeWidgetItemIterator::NotHidden); *it; ++it) {
+        int depth = 1;
+        bool shown = true;
+        for (const QTreeWidgetItem* parent = (*it)->parent(); parent; parent = parent->parent()) {
+            ++depth;
+            shown = shown && parent->isExpanded();
+        }
+        if (shown)
+            widest =
+                std::max(widest, tree.fontMetrics().horizontalAdvance((*it)->text(0)) + depth * tree.indentation());
+    }
+    // Never more than half the window: what the tree chooses is shown beside it.
+    const int width = std::min(std::max(widest + MARGIN, least), std::max(least, m_window.width() / 2));
+    if (auto* dock = qobject_cast<QDockWidget*>(band(name)))
+        m_window.resizeDocks({dock}, {width}, Qt::Horizontal);
+    return width;
 }
 
 QMenu* BandControl::menu(const std::string& name) const

@@ -21,6 +21,7 @@
 class QAction;
 class QDockWidget;
 class QMainWindow;
+class QTreeWidget;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -129,6 +130,9 @@ public:
     QMenu* menu(const std::string& name) const;
     bool bandVisible(const std::string& name) const;
     void setBandVisible(const std::string& name, bool on);
+    /// Widens the dock band to show every caption of its tree whole (at least `least` pixels);
+    /// returns the width given.
+    int fitDockToTree(const std::string& name, const QTreeWidget& tree, int least);
     /// Opens the menu band at the global position, unless the opening handler cancels it.
     /// True when it opened.
     bool popup(const std::string& name, QPoint globalPos);

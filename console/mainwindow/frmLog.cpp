@@ -295,24 +295,15 @@ void frmLog::sizeForFirstStart(const QRect& available)
     constexpr int SPACE_FOR_GRIDS = 640;
     constexpr int LEAST_WIDTH = 1024;
     constexpr int LEAST_HEIGHT = 700;
-    constexpr int TREE_MARGIN = 48;  ///< the node's picture, its branch and the frame
-    int widest = 0;
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        int depth = 1;
-        for (const QTreeWidgetItem* parent = (*it)->parent(); parent; parent = parent->parent())
-            ++depth;
-        widest =
-            std::max(widest, m_tree->fontMetrics().horizontalAdvance((*it)->text(0)) + depth * m_tree->indentation());
-    }
-    const int treeWidth = std::max(widest + TREE_MARGIN, 180);
+    const int treeWidth = m_bands->fitDockToTree("Band2", *m_tree, 180);
     int width = std::max(LEAST_WIDTH, treeWidth + SPACE_FOR_GRIDS);
     if (QWidget* toolbar = m_bands->band("BandToolBar"))
         width = std::max(
             width, toolbar->sizeHint().width() + 2 * toolbar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent));
     const QSize size(std::min(width, available.width()), std::min(LEAST_HEIGHT, available.height()));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
-    if (auto* dock = qobject_cast<QDockWidget*>(m_bands->band("Band2")))
-        resizeDocks({dock}, {treeWidth}, Qt::Horizontal);
+    // Again now that the window has its size: docks are sized within it.
+    m_bands->fitDockToTree("Band2", *m_tree, 180);
 }
 
 void frmLog::loadLayout()

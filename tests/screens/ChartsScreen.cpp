@@ -112,6 +112,7 @@ int main(int argc, char** argv)
     };
     const Shot SHOTS[] = {
         {"total-visitors-daily", "c1", firstDay().addDays(29), "miPrdMonth", "miDaily"},
+        {"total-visitors-60-days", "c1", firstDay(), "miPrdAll", "miDaily"},
         {"total-visitors-weekly", "c1", firstDay(), "miPrdAll", "miWeekly"},
         {"total-visitors-monthly", "c1", firstDay(), "miPrdAll", "miMonthly"},
         {"first-time-visits", "c7", lastWeeks, "miPrdAll", "miDaily"},

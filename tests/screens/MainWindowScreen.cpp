@@ -79,6 +79,10 @@ int main(int argc, char** argv)
         if (alerts.text(row, core::ALERT_COL_RULE) == "2")
             alerts.setBackColour(row, 0, core::ALERT_COL_REFERRER, core::GridColour(0x00CCFFCC));
     fixture.seams.sites.site(1).CurrentVisitors = 7;
+    // The header counts what the scan counted: the fixture's four alert rows, three of site 1.
+    fixture.seams.sites.site(1).DayAlerts = fixture.seams.sites.site(1).TotalAlerts = 3;
+    fixture.seams.sites.site(2).DayAlerts = fixture.seams.sites.site(2).TotalAlerts = 1;
+    fixture.seams.counters.AllAlertsToday = fixture.seams.counters.AllAlertsTotal = 4;
 
     console::frmLog& window = fixture.makeWindow();
     window.load();

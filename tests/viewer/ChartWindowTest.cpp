@@ -12,6 +12,7 @@
 #include "uikit/GridPrinter.h"
 #include "uikit/ImageList.h"
 
+#include <QBarCategoryAxis>
 #include <QDateEdit>
 #include <QTabWidget>
 
@@ -422,6 +423,16 @@ TEST(ChartCanvas, ManyDaysGetNoValueMarksAndTheTitleNamesTheirFirstAndLastDay)
         if (days > viewer::ChartCanvas::LABELLED_CATEGORIES) {
             EXPECT_EQ(canvas.markCount(), 0);
             EXPECT_TRUE(title.contains("Day 1 - Day 60")) << title.toStdString();
+            // The axis still dates the bars, every second one.
+            QStringList named;
+            for (QAbstractAxis* axis : canvas.chart()->axes(Qt::Horizontal))
+                if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+                    for (const QString& label : categories->categories())
+                        if (!label.trimmed().remove(QChar(0x200B)).isEmpty())
+                            named << label;
+            EXPECT_EQ(named.size(), 30);
+            EXPECT_EQ(named.value(0), "Day 1");
+            EXPECT_EQ(named.value(1), "Day 3");
         } else {
             EXPECT_EQ(canvas.markCount(), days);
             EXPECT_EQ(title, "Total Visitors");

@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -141,6 +143,41 @@ TEST_F(ViewerWindowsTest, TheChartsOptionOpensTheChartWindowAndClosingItBringsTh
     QTest::qWait(20);
     EXPECT_TRUE(windows->startPage()->isVisible());
     EXPECT_EQ(core::GetSetting(viewer->registry(), "Quorvane", "OstrelCharts", "GroupBy", ""), "0");
+}
+
+// 2026-12-18, issue 35: the chart list showed its longer chart names cut at the window's size.
+TEST_F(ViewerWindowsTest, TheChartListShowsEveryNameOnShowWhole)
+{
+    // A window of 1,000 pixels, as a user's placement or a first opening on a common screen.
+    core::SaveSetting(viewer->registry(), "Quorvane", "OstrelCharts", "FormWidth", "15000");
+    windows->showStartPage();
+    for (QRadioButton* option : windows->startPage()->findChildren<QRadioButton*>()) {
+        if (option->text().contains("Graphical"))
+            option->setChecked(true);
+    }
+    pressStart(*windows);
+    viewer::frmCharts* charts = windows->charts();
+    ASSERT_TRUE(charts);
+    auto* tree = charts->findChild<QTreeWidget*>("Tree1");
+    ASSERT_TRUE(tree);
+    // The widest name on show, with its indentation; the list takes its width once laid out.
+    int needed = 0;
+    std::string widest;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->parent() && !item->parent()->isExpanded())
+            continue;
+        int depth = 0;
+        for (const QTreeWidgetItem* up = item; up; up = up->parent())
+            ++depth;
+        const int width = depth * tree->indentation() + tree->fontMetrics().horizontalAdvance(item->text(0));
+        if (width > needed) {
+            needed = width;
+            widest = item->text(0).toStdString();
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->width() >= needed; }, 2000))
+        << widest << ": " << needed << " pixels, the list " << tree->viewport()->width();
 }
 
 }  // namespace

@@ -153,6 +153,18 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
     for (qsizetype k = 0; k < sets.size(); ++k)
         sets[k]->setColor(colourEach ? automaticColour(from + size_t(k)) : qColour(first.colour));
 
+    // A label for every bar would not fit a year of days: a crowded axis names every n-th bar and
+    // the title names the first and the last, so a printed or exported chart still carries its
+    // dates. The axis wants each category distinct; the unnamed ones are runs of zero-width
+    // spaces, which draw nothing.
+    const bool crowded = categories.size() > LABELLED_CATEGORIES;
+    if (crowded) {
+        const qsizetype every = (categories.size() + LABELLED_CATEGORIES - 1) / LABELLED_CATEGORIES;
+        for (qsizetype k = 0; k < categories.size(); ++k) {
+            if (k % every != 0)
+                categories[k] = QString(k + 1, QChar(0x200B));
+        }
+    }
     auto* categoryAxis = new QBarCategoryAxis(c);
     categoryAxis->append(categories);
     auto* valueAxis = new QValueAxis(c);
@@ -173,11 +185,8 @@ void ChartCanvas::show(const ChartData& data, int page, bool legend)
     c->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(categoryAxis);
     bars->attachAxis(valueAxis);
-    // A label for every bar would not fit a year of days; the title then names the first and the
-    // last, so a printed or exported chart still carries its dates.
-    const bool crowded = categories.size() > LABELLED_CATEGORIES;
     if (crowded) {
-        categoryAxis->setLabelsVisible(false);
+        categoryAxis->setLabelsAngle(horizontal ? 0 : -90);
         c->setTitle(c->title() + "<br>" + qText(first.points[from].label).toHtmlEscaped() + " - " +
             qText(first.points[to - 1].label).toHtmlEscaped());
     } else if (!horizontal && categories.size() > 12)

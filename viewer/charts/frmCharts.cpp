@@ -34,7 +34,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -402,6 +405,31 @@ void frmCharts::setupDialog()
     if (marks->isChecked() != m_model.marks)
         m_model.ToolClick("miMarks");
     refresh();
+}
+
+void frmCharts::fitChartList()
+{
+    const int wanted = m_bands->fitDockToTree("BandCharts", *m_tree, 180);
+    const QWidget* dock = m_bands->band("BandCharts");
+    const int missing = dock ? wanted - dock->width() : 0;
+    // The designed size leaves the longer chart names cut: a first opening, with no size of the
+    // user's own, grows as far as the screen allows.
+    if (missing <= 0 || m_model.placement().width != Placement{}.width)
+        return;
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(width() + missing, screen.width()), height());
+    m_bands->fitDockToTree("BandCharts", *m_tree, 180);
+}
+
+void frmCharts::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The longest chart names were cut at the designed width; docks take a width only once the
+    // window has its own.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        QTimer::singleShot(0, this, [this] { fitChartList(); });
+    }
 }
 
 void frmCharts::closeEvent(QCloseEvent* event)

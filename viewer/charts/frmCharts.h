@@ -75,6 +75,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    /// Widens the chart list to show its names whole.
+    void fitChartList();
 
 private:
     void buildBands();
@@ -103,6 +106,7 @@ private:
     ChartMailer m_mailer;
     std::filesystem::path m_tempFolder;
     bool m_updating = false;
+    bool m_shownOnce = false;
 };
 
 }  // namespace ostrel::viewer

@@ -31,6 +31,9 @@ HeaderStrip makeHeaderStrip(QWidget* parent, double scale)
     auto* desc = new QLabel(header);
     desc->setObjectName("lblAdminObjectDesc");
     desc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The texts give way to the lists beside the strip rather than hold the window wide.
+    name->setMinimumWidth(1);
+    desc->setMinimumWidth(1);
     layout->addWidget(name, 1);
     layout->addWidget(desc);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
