@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -145,20 +146,34 @@ bool ScanCheckpoint::Slot::write(uint64_t sequence, const std::string& body)
         return false;
     const size_t used = text.size();
     text.resize(std::max(used, written), ' ');
-    constexpr off_t ROOM = 16 * 1024;
-    const off_t room = std::max<off_t>(ROOM, off_t(text.size()) * 2);
-    bool ok = true;
-    if (text.size() > size_t(allocated)) {
-        // A file system that cannot allocate ahead writes as it can.
-        ok = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, room) == 0 || errno == EOPNOTSUPP;
-        if (ok)
-            allocated = room;
-    }
+    bool ok = allocate(fd, text.size());
     ok = ok && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
     ok = ::close(fd) == 0 && ok;
     if (ok)
         written = used;
     return ok;
+}
+
+bool ScanCheckpoint::Slot::allocate(int fd, size_t size)
+{
+    if (size <= size_t(allocated))
+        return true;
+    constexpr off_t ROOM = 16 * 1024;
+    const off_t room = std::max<off_t>(ROOM, off_t(size) * 2);
+    // A file system that cannot allocate ahead writes as it can.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, room) != 0 && errno != EOPNOTSUPP)
+        return false;
+    allocated = room;
+    return true;
+}
+
+bool ScanCheckpoint::Slot::reserve()
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = allocate(fd, 1);
+    return ::close(fd) == 0 && ok;
 }
 
 ScanCheckpoint::ScanCheckpoint(
@@ -314,6 +329,9 @@ bool ScanCheckpoint::load()
     }
     m_saved = live();
     (void)write(m_saved, "running");
+    // The first checkpoint may come when the disk is already full: its file has its room now.
+    if (!m_committingSlot.reserve())
+        m_log.WriteProgramLog("No room for " + m_committingSlot.path.string() + ": " + std::strerror(errno));
     m_last = std::chrono::steady_clock::now();
     return recovering;
 }
@@ -372,7 +390,13 @@ bool ScanCheckpoint::checkpoint()
             entry.uncertainTo = std::max({entry.uncertainTo, now.uncertainTo, now.pos});
             storing.push_back(std::move(entry));
         }
-        (void)write(storing, "committing", raises);
+        if (!write(storing, "committing", raises)) {
+            // Records committed now would pass the saved positions with nothing to say so after
+            // a crash: reading stops at the last stored line, as when the tables refuse writes.
+            m_refusing = true;
+            restore();
+            return false;
+        }
         m_saved = std::move(storing);
     }
     if (m_database.FlushDatabase() != 0) {

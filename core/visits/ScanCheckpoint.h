@@ -106,6 +106,10 @@ private:
         /// The text, when the file holds a whole one.
         std::optional<Text> read() const;
         bool write(uint64_t sequence, const std::string& body);
+        /// Creates the file, empty, with room for its texts.
+        bool reserve();
+        /// Room on the disk for `size` bytes and more ahead.
+        bool allocate(int fd, size_t size);
         static uint64_t hash(std::string_view text);
     };
 

@@ -42,25 +42,22 @@ int64_t checkpointPos(const MonitorFolders& folders)
     return -1;
 }
 
-/// Every table the monitor writes, as sorted text records. The full-disk test leaves the hack
-/// counts out: a write refused in the middle of a checkpoint can still leave one raised twice.
-std::map<std::string, std::vector<std::string>> allTables(
-    const std::filesystem::path& data, std::initializer_list<std::string_view> leaveOut = {})
+/// Every table the monitor writes, as sorted text records.
+std::map<std::string, std::vector<std::string>> allTables(const std::filesystem::path& data)
 {
     std::map<std::string, std::vector<std::string>> out;
     for (const core::VisitTableDef* table : tables::created()) {
-        auto records = tools::readTableRecords(data, *table, leaveOut);
+        auto records = tools::readTableRecords(data, *table);
         std::sort(records.begin(), records.end());
         out[std::string(table->TableName)] = std::move(records);
     }
     return out;
 }
 
-void expectSameTables(const std::filesystem::path& data,
-    const std::map<std::string, std::vector<std::string>>& expected,
-    std::initializer_list<std::string_view> leaveOut = {})
+void expectSameTables(
+    const std::filesystem::path& data, const std::map<std::string, std::vector<std::string>>& expected)
 {
-    const auto actual = allTables(data, leaveOut);
+    const auto actual = allTables(data);
     for (const auto& [name, records] : expected) {
         const std::string diff = differences(actual.at(name), records);
         EXPECT_EQ(diff.substr(0, 4000), "")
@@ -184,7 +181,7 @@ TEST(MonitorFaultProgram, ADataFolderThatFillsMidScanLosesAndDoublesNothingOnceT
     MonitorFolders reference;
     prepare(reference, day);
     scanToTheEnd(reference, day.size());
-    const auto expected = allTables(reference.data, {"HackCount"});
+    const auto expected = allTables(reference.data);
 
     MonitorFolders full;
     SmallDisk disk(full.data, "3m");
@@ -203,7 +200,7 @@ TEST(MonitorFaultProgram, ADataFolderThatFillsMidScanLosesAndDoublesNothingOnceT
 
     ASSERT_TRUE(disk.resize("256m"));
     scanToTheEnd(full, day.size());
-    expectSameTables(full.data, expected, {"HackCount"});
+    expectSameTables(full.data, expected);
 }
 
 }  // namespace

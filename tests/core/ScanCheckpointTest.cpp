@@ -128,4 +128,20 @@ TEST_F(ScanCheckpointTest, ALineReadAgainAfterACrashRaisesAHackCountOnce)
     }
 }
 
+// 2026-12-18, issue 33: a full disk refused the first file of positions being committed while the
+// tables still took records, and the start after the crash read those lines again as new.
+TEST_F(ScanCheckpointTest, PositionsBeingCommittedThatCannotBeSavedStopTheReadingAtTheLastStoredLine)
+{
+    start();
+    EXPECT_TRUE(std::filesystem::exists(data / "READPOS.CMT")) << "its room is taken at the start";
+    ASSERT_TRUE(scanTo(500));
+    std::filesystem::remove(data / "READPOS.CMT");
+    std::filesystem::create_directory(data / "READPOS.CMT");  // no file can be written there
+    EXPECT_FALSE(scanTo(900));
+    EXPECT_TRUE(checkpoint->refusing());
+    EXPECT_EQ(sites.site(1).LastReadPos, 500);
+    EXPECT_TRUE(start()) << "the run did not end with everything stored";
+    EXPECT_EQ(sites.site(1).LastReadPos, 500);
+}
+
 }  // namespace
