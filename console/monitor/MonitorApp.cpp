@@ -9,6 +9,7 @@
 #include "console/mainwindow/frmTraySummary.h"
 #include "console/nettools/NetworkTools.h"
 #include "console/service/frmService.h"
+#include "console/visitorwindows/VisitorWindows.h"
 #include "core/SharedHelpers.h"
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
@@ -592,6 +593,18 @@ void MonitorApp::buildCommands()
         dialog->show();
         return {};
     });
+    m_visitorWindows =
+        std::make_unique<VisitorWindows>(VisitorWindowsParts{{*m_database, m_sites, [this] { return m_state.Today; }},
+            *m_countries, *m_images, m_opener, *m_prompter, *m_errors,
+            [this](int16_t code, const core::Grid& grid, const std::string& caption, QWidget* owner) {
+                if (auto view = webaccess::visitorWindowView(code, grid, caption))
+                    webaccess::frmEmailView::open(
+                        webaccess::EmailViewParts{m_settings, m_sites, m_registry, m_state.UserSettingsName,
+                            m_branding.AppTitle, m_lastMailedAddress, m_programFolder, *m_email, *m_errors},
+                        std::move(*view), *m_prompter, owner);
+            },
+            [this] { return m_state.CurrentSite; }, m_branding.AppTitle, m_window.get()});
+    m_visitorWindows->registerWith(*m_commands);
     m_commands->setWindowOpener("frmEmailView", [this](const WindowValues& given) -> values::Result<void> {
         openEmailView(given.MailViewCode.value_or(m_state.CurrentView));
         return {};

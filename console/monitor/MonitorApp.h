@@ -84,6 +84,7 @@ class frmAbout;
 class frmTraySummary;
 class MainCommands;
 class NetworkTools;
+class VisitorWindows;
 
 /// The version of the build, "major.minor.revision" with the revision in three digits at least.
 std::string versionText(int major, int minor, int revision);
@@ -206,6 +207,7 @@ private:
     std::unique_ptr<frmTraySummary> m_traySummary;
     QPointer<frmAbout> m_about;  ///< deletes itself when closed
     std::unique_ptr<NetworkTools> m_networkTools;
+    std::unique_ptr<VisitorWindows> m_visitorWindows;
     std::unique_ptr<ScanSchedule> m_schedule;
     std::unique_ptr<engine::frmTouch> m_touch;
     std::unique_ptr<engine::DailyReportParts> m_reports;
