@@ -9,6 +9,7 @@
 #include "viewer/program/frmSelect.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -69,6 +70,27 @@ TEST_F(ViewerWindowsTest, StartOpensTheDayListsAndClosingThemBringsTheStartPageB
     windows->startPage()->close();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(viewer->database());
+}
+
+// 2026-12-18, issue 35: each keystroke in the date field started a load that took the focus
+// away, so a date could not be typed.
+TEST_F(ViewerWindowsTest, ADateIsTypedWholeAndLoadedWhenFinished)
+{
+    windows->showStartPage();
+    pressStart(*windows);
+    viewer::frmViewer* lists = windows->dayLists();
+    ASSERT_TRUE(lists);
+    lists->runTool("miVisitors");
+    viewer::DayLists& model = *windows->dayListsModel();
+    const values::Date shown = model.ViewDate;
+    auto* date = lists->findChild<QDateEdit*>("txtDate");
+    ASSERT_TRUE(date);
+    date->setFocus();
+    date->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(date, "08032024");
+    EXPECT_EQ(model.ViewDate, shown) << "nothing loads while the date is typed";
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(model.ViewDate, *values::Date::fromParts(2024, 3, 8));
 }
 
 // 2026-12-18, issue 35: printing the live view with no printer did nothing and said nothing.
