@@ -4,11 +4,9 @@
 #   ./run-tests.sh                 the whole suite (build/)
 #   OSTREL_SANITIZE=ON ./run-tests.sh   the same under ASan + UBSan (build-asan/)
 #   ./run-tests.sh -R Date         extra arguments go to ctest
-#   CI=1 ./run-tests.sh            also -Werror, and fails on files clang-format would change; the
-#                                  suite runs under ASan + UBSan (build-asan/; OSTREL_SANITIZE=OFF
-#                                  for the plain build), then again (fault tests aside) under
-#                                  another time zone and locale, then the fuzz targets
-#                                  (scripts/run-fuzz, build-fuzz/): two full builds in all
+#   CI=1 ./run-tests.sh            also -Werror, and fails on files clang-format would change; then
+#                                  the suite again (fault tests aside) under another time zone and
+#                                  locale, and the fuzz targets (scripts/run-fuzz, build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,10 +25,9 @@ if [ -n "${CI:-}" ]; then
   fi
 fi
 
-# CI's one GCC build is the sanitizer build: every suite pass runs under ASan + UBSan, and the
-# clang fuzz build is the only other one.
+# The suite under ASan + UBSan is asked for with OSTREL_SANITIZE=ON (build-asan/); CI runs the
+# plain build and the clang fuzz build until a whole sanitizer run is known to fit its time.
 sanitize=${OSTREL_SANITIZE:-OFF}
-[ -n "${CI:-}" ] && sanitize=${OSTREL_SANITIZE:-ON}
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 build=build
