@@ -8,18 +8,6 @@
 
 namespace ostrel::dialogs {
 
-namespace {
-
-bool namesNoFile(std::string_view typed)
-{
-    // Tested as it will be stored: without the blanks around it.
-    const std::string path(values::trim(typed));
-    std::error_code error;
-    return !path.empty() && !std::filesystem::is_regular_file(std::filesystem::path(path), error);
-}
-
-}  // namespace
-
 AlertEditor::AlertEditor(
     DialogParts& parts, const std::vector<core::SearchEngine>& engines, int32_t siteNo, int16_t alertIndex)
     : m_parts(parts), m_engines(engines), m_siteNo(siteNo), m_alertIndex(alertIndex)

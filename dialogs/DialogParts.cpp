@@ -77,4 +77,12 @@ bool CheckLogFolders(DialogParts& parts, std::string_view list)
     return false;
 }
 
+bool namesNoFile(std::string_view typed)
+{
+    // Tested as it will be stored: without the blanks around it.
+    const std::string path(values::trim(typed));
+    std::error_code error;
+    return !path.empty() && !std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
 }  // namespace ostrel::dialogs

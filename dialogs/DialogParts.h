@@ -76,4 +76,8 @@ bool CheckLogFolders(DialogParts& parts, std::string_view list);
 /// True when `path` names an existing folder (with or without a final "/").
 bool folderExists(std::string_view path);
 
+/// True when a typed path (blanks around it dropped) is not empty and names no file; an empty
+/// path passes.
+bool namesNoFile(std::string_view typed);
+
 }  // namespace ostrel::dialogs
