@@ -40,9 +40,15 @@ inline std::string lineOfNow(const std::string& address, const std::string& page
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char when[64];
-    std::strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S %z", &local);
-    return address + " - - [" + when + "] \"GET " + page + " HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n";
+    // The log's month names are English whatever the locale (strftime's %b follows it).
+    static const char* const MONTHS[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char day[8];
+    char rest[48];
+    std::strftime(day, sizeof day, "%d", &local);
+    std::strftime(rest, sizeof rest, "%Y:%H:%M:%S %z", &local);
+    return address + " - - [" + day + "/" + MONTHS[local.tm_mon] + "/" + rest + "] \"GET " + page +
+        " HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n";
 }
 
 struct ServiceAndController {
