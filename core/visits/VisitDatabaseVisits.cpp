@@ -276,8 +276,12 @@ void VisitDatabase::UpdateHackCount(int32_t index)
     TBVIS.setFieldValue("HackCount", count);
     visitor->HackCount = count;
     rewriteFound(TBVIS);
+    // Named copies: a lambda may not capture the structured bindings with every compiler the
+    // project builds with.
+    const std::string& siteName = site->Name;
+    const std::string& address = visitor->IPAddress;
     auto kept = std::find_if(m_hackRaises.begin(), m_hackRaises.end(),
-        [&](const HackRaise& raise) { return raise.site == site->Name && raise.address == visitor->IPAddress; });
+        [&](const HackRaise& raise) { return raise.site == siteName && raise.address == address; });
     if (kept == m_hackRaises.end())
         m_hackRaises.push_back({site->Name, visitor->IPAddress, count});
     else
