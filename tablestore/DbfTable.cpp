@@ -521,8 +521,9 @@ DbfTable::Clock::time_point DbfTable::commitIfDue(Clock::time_point now)
             m_deferred = f;
     }
     auto next = m_reading ? m_readStart + SNAPSHOT_AGE : Clock::time_point::max();
-    // A bulk load is committed by its end alone.
-    if (m_inWrite && !m_bulk)
+    // A bulk load, and writes held for their holder, are committed by that owner alone: a wake
+    // time already past would keep the flusher spinning until then.
+    if (m_inWrite && !m_bulk && !m_held)
         next = std::min({next, m_writeStart + COMMIT_INTERVAL, m_waiterChecked + WAITER_CHECK});
     return next;
 }

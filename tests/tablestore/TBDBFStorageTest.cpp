@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+
+#include <time.h>
 
 using namespace ostrel::test;
 
@@ -152,4 +155,26 @@ TEST_F(TableTest, AReaderSeesThisProgramsCommitAtOnce)
     EXPECT_EQ(reader.GetEqual(pad("10.0.0.2", 15)), 0);
     EXPECT_EQ(reader.TotalRecords(), 2);
     reader.CloseRecordSet();
+}
+
+// 18 Dec 2026, issue 46: with its commits held past their interval, the flusher woke again at
+// once, over and over, and took a whole core until the holder committed.
+TEST_F(TableTest, HeldCommitsLeaveTheFlusherAsleep)
+{
+    create("Pages", pagesFields(), pagesKeys());
+    ASSERT_EQ(table.holdCommits(true), 0);
+    table.Clear();
+    table.setFieldValue("IP", "10.0.0.1");
+    ASSERT_EQ(table.Insert(), 0);
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    // Past the commit interval and many waiter checks; a spinning flusher burns most of it.
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(cpuSeconds() - before, 0.1);
+    ASSERT_EQ(table.Commit(), 0);
+    ASSERT_EQ(table.holdCommits(false), 0);
 }
