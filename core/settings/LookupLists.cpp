@@ -6,6 +6,8 @@
 
 #include "values/FixedText.h"
 
+#include <algorithm>
+
 namespace ostrel::core {
 
 const std::vector<SearchEngine>& builtInSearchEngines()
@@ -74,6 +76,24 @@ values::Result<bool> readSearchEngines(
     if (found && *found)
         engines = std::move(read);
     return found;
+}
+
+std::string searchEnginesText(const std::vector<SearchEngine>& rows, size_t lineCount)
+{
+    std::string text;
+    for (size_t row = 0; row < std::max(rows.size(), lineCount); ++row) {
+        if (row < rows.size())
+            text += rows[row].Name + ',' + rows[row].Text;
+        else
+            text += ',';
+        text += "\r\n";
+    }
+    return text;
+}
+
+values::Result<void> writeSearchEngines(const std::filesystem::path& file, const std::vector<SearchEngine>& rows)
+{
+    return IniFile::replace(file, IniFile::encode(searchEnginesText(rows)));
 }
 
 values::Result<bool> readCountries(

@@ -41,6 +41,16 @@ const std::vector<SearchEngine>& builtInSearchEngines();
 values::Result<bool> readSearchEngines(
     const std::filesystem::path& file, std::vector<SearchEngine>& engines, ProgramLog& log);
 
+/// "Search engines.txt" as the options dialog writes it: one line per row of `rows` (also an
+/// empty row), the name, a comma and the fragment, CR LF; rows after the last given up to
+/// `lineCount` are written as ",". No heading.
+std::string searchEnginesText(
+    const std::vector<SearchEngine>& rows, size_t lineCount = LookupLists::MAX_SEARCH_ENGINES);
+
+/// Rewrites "Search engines.txt" atomically with searchEnginesText; the old file stays whole when
+/// the write fails.
+values::Result<void> writeSearchEngines(const std::filesystem::path& file, const std::vector<SearchEngine>& rows);
+
 /// "Countries.txt": one country a line, its code, a comma and its name, appended in file order;
 /// the code is cut or padded with blanks to two characters and kept as written. A line without a
 /// comma is logged and skipped. False when the file does not exist.

@@ -5,6 +5,7 @@
 #include "dialogs/SiteProperties.h"
 
 #include "DialogsFixture.h"
+#include "OptionsFixture.h"
 
 #include "tests/support/FileSizeLimit.h"
 
@@ -106,3 +107,39 @@ TEST_F(DialogsFaultTest, ASaveIntoAReadOnlyProgramFolderKeepsTheOldSitesFileAndT
     else
         std::filesystem::permissions(program.path(), std::filesystem::perms::owner_all);
 }
+
+namespace {
+
+using OptionsFaultTest = OptionsFixture;
+
+// 2026-12-18, issue 42: the options dialog's OK on a full disk, failing at either file.
+TEST_F(OptionsFaultTest, OkOnAFullDiskKeepsTheOldFilesTheSettingsAndTheDialogOpen)
+{
+    ASSERT_TRUE(dialog().btnOK());
+    const std::string oldSettings = ostrel::test::TempDir::read(program / "SETTINGS.INI");
+    const std::string oldEngines = ostrel::test::TempDir::read(data / "Search engines.txt");
+    // The first limit stops the search engines' file, the second only SETTINGS.INI.
+    for (rlim_t limit : {rlim_t(64), rlim_t(1000)}) {
+        const core::GlobalSettings before = settings;
+        OptionsDialog model = dialog();
+        model.controls().txtMins = "30";
+        model.controls().refGrid[1].Name = "Renamed";
+        {
+            ostrel::test::FileSizeLimit full(limit);
+            EXPECT_FALSE(model.btnOK()) << limit;
+        }
+        EXPECT_TRUE(settings == before) << limit;
+        EXPECT_EQ(model.controls().txtMins, "30");
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << limit;
+        EXPECT_NE(shown[0].find("The settings were not saved"), std::string::npos) << shown[0];
+        EXPECT_EQ(ostrel::test::TempDir::read(program / "SETTINGS.INI"), oldSettings) << limit;
+        if (limit < 100) {
+            EXPECT_EQ(ostrel::test::TempDir::read(data / "Search engines.txt"), oldEngines);
+            EXPECT_EQ(engines[1].Name, "Yahoo!");
+        }
+    }
+    EXPECT_EQ(sqlSwitched.size(), 1u);
+}
+
+}  // namespace
