@@ -15,6 +15,7 @@
 #include "core/settings/SettingsIni.h"
 #include "core/settings/SitesFile.h"
 #include "dialogs/frmProperties.h"
+#include "dialogs/frmSettings.h"
 #include "dialogs/frmWizard.h"
 #include "engine/DailyReport.h"
 #include "engine/LiveGrids.h"
@@ -466,6 +467,24 @@ void MonitorApp::buildDialogs()
         }});
 }
 
+void MonitorApp::openOptions()
+{
+    // One options window: asking again shows the open one.
+    if (!m_options) {
+        m_options = new dialogs::frmSettings(
+            dialogs::OptionsParts{*m_dialogParts, *m_files, m_settings, m_exTypes, m_lists.SearchEngines,
+                m_systemTimeDifference, [this](const std::string& folder) { saveReg("Settings", "DDFPath", folder); },
+                {}, [this](const std::filesystem::path& file) { return m_opener.openLocalFile(file); }},
+            dialogs::qtChoosers(), m_window.get());
+        connect(m_options, &dialogs::frmSettings::saved, this,
+            [this] { m_dialogParts->webAccessControl = m_settings.WebAccessControl; });
+        m_options->setModal(false);
+    }
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
+}
+
 void MonitorApp::offerWizard()
 {
     // The import companion is offered by its own command; a first start opens the wizard.
@@ -591,6 +610,10 @@ void MonitorApp::buildCommands()
         connect(dialog, &dialogs::frmProperties::saved, this, [this] { m_dialogParts->siteTreeChanged(); });
         dialog->setModal(false);
         dialog->show();
+        return {};
+    });
+    m_commands->setWindowOpener("frmSettings", [this](const WindowValues&) -> values::Result<void> {
+        openOptions();
         return {};
     });
     m_visitorWindows =

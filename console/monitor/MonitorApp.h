@@ -68,6 +68,9 @@ class RequestHandler;
 class WebPageSource;
 class frmWebServer;
 }  // namespace ostrel::webaccess
+namespace ostrel::dialogs {
+class frmSettings;
+}  // namespace ostrel::dialogs
 namespace ostrel::uikit {
 class ImageList;
 class MessageBoxPrompter;
@@ -136,6 +139,7 @@ private:
     void buildDialogs();
     /// Opens the new-site wizard when there is no site yet (the first activation).
     void offerWizard();
+    void openOptions();
     void openTraySummary();
     /// The network tool windows and the service installer, opened by the commands.
     void wireNetworkTools();
@@ -205,7 +209,8 @@ private:
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<MainCommands> m_commands;  ///< after the window, which it drives
     std::unique_ptr<frmTraySummary> m_traySummary;
-    QPointer<frmAbout> m_about;  ///< deletes itself when closed
+    QPointer<frmAbout> m_about;                ///< deletes itself when closed
+    QPointer<dialogs::frmSettings> m_options;  ///< deletes itself when closed
     std::unique_ptr<NetworkTools> m_networkTools;
     std::unique_ptr<VisitorWindows> m_visitorWindows;
     std::unique_ptr<ScanSchedule> m_schedule;
