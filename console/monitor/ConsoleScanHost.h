@@ -49,7 +49,7 @@ public:
     void showScanProgress(int32_t site, int percent) override;
     void FlushDatabase() override;
     void scanBegins() override { m_checkpoint.beginScan(); }
-    bool lineStored() override { return m_checkpoint.lineHandled(); }
+    bool lineStored(bool catchingUp) override { return m_checkpoint.lineHandled(catchingUp); }
     bool scanStored() override { return m_checkpoint.endScan(); }
     bool tablesRefuse() const override { return m_checkpoint.refusing(); }
     void LoadDaySummary(int32_t site) override;

@@ -344,9 +344,9 @@ void ScanCheckpoint::beginScan()
     m_holding = true;
 }
 
-bool ScanCheckpoint::lineHandled()
+bool ScanCheckpoint::lineHandled(bool catchingUp)
 {
-    if (std::chrono::steady_clock::now() - m_last < INTERVAL)
+    if (std::chrono::steady_clock::now() - m_last < (catchingUp ? CATCH_UP_INTERVAL : INTERVAL))
         return true;
     return checkpoint();
 }

@@ -58,6 +58,10 @@ class ScanCheckpoint {
 public:
     /// How often a running scan commits its lines and saves its positions.
     static constexpr std::chrono::milliseconds INTERVAL{500};
+    /// The same while a scan catches up on a log far ahead of it: every commit rewrites the index
+    /// pages its records touched, so fewer, larger ones store a day's lines in a fraction of the
+    /// time; another program sees them this much later, and a crash reads them again.
+    static constexpr std::chrono::milliseconds CATCH_UP_INTERVAL{5000};
     static constexpr const char* FILE_NAME = "READPOS.DAT";
     static constexpr const char* COMMITTING_FILE_NAME = "READPOS.CMT";
 
@@ -70,11 +74,12 @@ public:
     bool load();
     /// A scan begins: the tables commit only at checkpoints until it ends.
     void beginScan();
-    /// After each line handed to the decoder: a checkpoint when one is due. False when the tables
+    /// After each line handed to the decoder: a checkpoint when one is due (after INTERVAL, or
+    /// CATCH_UP_INTERVAL while `catchingUp`). False when the tables
     /// refuse writes: the positions are back at the last checkpoint and the scan must stop; from
     /// then on every checkpoint fails, for the lines in memory went past the stored ones and only
     /// a new start (which reads the day again) counts them once.
-    bool lineHandled();
+    bool lineHandled(bool catchingUp = false);
     /// A scan ends: a checkpoint, then the tables commit on their own again. False as lineHandled.
     bool endScan();
     /// At shut-down, before the sites file is written: a last checkpoint. True when everything is

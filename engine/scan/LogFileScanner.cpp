@@ -363,7 +363,7 @@ bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
         record.ResumePos = 0;
     if (record.UncertainTo > 0 && record.LastReadPos > record.UncertainTo)
         record.UncertainTo = 0;
-    return m_context.host.lineStored();
+    return m_context.host.lineStored(scan.BytesAhead > CATCH_UP_BYTES);
 }
 
 // The read loop. `finished`: the file is no longer written, so its unterminated last line is
@@ -397,6 +397,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
         fileStart = false;
         scan.LineStartPos = lineStart;
         scan.CurrentReadPos = reader.offset() + 1;
+        scan.BytesAhead = size - reader.offset();
         if (!handLine(line, site, scan)) {
             // A line held for a day not yet begun waits for the roll-over; with the tables
             // refusing writes the position is back at the last stored line.
@@ -419,6 +420,7 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
             }
         }
     }
+    scan.BytesAhead = 0;
     if (finished && !reader.tail().empty() && !reader.skipping()) {
         scan.LineStartPos = reader.offset() + 1;
         scan.CurrentReadPos = reader.offset() + int64_t(reader.tail().size()) + 1;

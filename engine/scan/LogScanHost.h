@@ -28,8 +28,9 @@ public:
     /// A scan begins: its lines' records are committed with their positions from now on.
     virtual void scanBegins() {}
     /// After each line handed over: stores the lines read so far with their positions when that
-    /// is due. False when the tables refuse writes: the positions are back at the last stored line.
-    virtual bool lineStored() { return true; }
+    /// is due, less often while `catchingUp` (the log is far ahead of the scan). False when the
+    /// tables refuse writes: the positions are back at the last stored line.
+    virtual bool lineStored(bool /*catchingUp*/) { return true; }
     /// A scan ends: every line read is stored with its position (as lineStored).
     virtual bool scanStored() { return true; }
     /// The tables refused writes: no line is read until the program starts again, so that none is

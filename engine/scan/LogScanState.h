@@ -55,6 +55,8 @@ struct LogScanState {
     int64_t CurrentReadPos = 0;
     /// Position of the first byte of the line being decoded; 0 when the reader does not know it.
     int64_t LineStartPos = 0;
+    /// Bytes of the file still to read after the line being decoded; 0 when not known (FTP).
+    int64_t BytesAhead = 0;
     /// Which field holds what in the lines of this scan: the format's preset or the last header.
     LogColumns columns;
     /// Seconds added to every log time: the machine's offset, or the global setting.

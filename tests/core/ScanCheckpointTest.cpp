@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -145,3 +146,22 @@ TEST_F(ScanCheckpointTest, PositionsBeingCommittedThatCannotBeSavedStopTheReadin
 }
 
 }  // namespace
+
+// 2026-12-18, issue 46: a scan far behind its log commits in larger batches; once caught up, a
+// line's position is stored within the live interval again.
+TEST_F(ScanCheckpointTest, ACatchUpStoresItsPositionsLessOftenThanALiveScan)
+{
+    start();
+    const auto saved = [this] {
+        std::ifstream in(data / "READPOS.DAT", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 500;
+    std::this_thread::sleep_for(core::ScanCheckpoint::INTERVAL + std::chrono::milliseconds(50));
+    ASSERT_TRUE(checkpoint->lineHandled(true));
+    EXPECT_EQ(saved().find("\t500\t"), std::string::npos) << "a kill now reads the catch-up's lines again";
+    ASSERT_TRUE(checkpoint->lineHandled(false));
+    EXPECT_NE(saved().find("\t500\t"), std::string::npos);
+    EXPECT_TRUE(checkpoint->endScan());
+}

@@ -68,7 +68,7 @@ struct RecordingHost final : LogScanHost {
     void UpdatePausedCaptions(int32_t) override { ++captions; }
     void showScanProgress(int32_t, int percent) override { progress.push_back(percent); }
     void FlushDatabase() override { ++flushes; }
-    bool lineStored() override
+    bool lineStored(bool) override
     {
         if (storeLines >= 0 && ++linesStored > storeLines)
             refusing = true;
