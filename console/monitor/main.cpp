@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -19,6 +21,19 @@ bool hasDisplay()
         return value && *value;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+/// Keeps freed heap memory for the next page instead of giving it back to the kernel at once.
+/// Every web reply builds and frees a page of up to a few MiB; with glibc's defaults each one
+/// is mmapped or trimmed away and touched afresh, and those page faults cost more than building
+/// the page (several times more in a virtual machine).
+void keepHeapForPages()
+{
+    // Pages below 32 MiB (glibc's largest threshold) come from the heap, not from mmap.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // Up to 64 MiB free at the top of the heap stays mapped; the heap grows 16 MiB at a time.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 }
 
 bool headlessPlatform(const char* platform)
@@ -56,6 +71,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const bool windowed = !headlessPlatform(std::getenv("QT_QPA_PLATFORM"));
 
+    keepHeapForPages();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ostrel::console::MonitorApp::installSignalHandlers();
