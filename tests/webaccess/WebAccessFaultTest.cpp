@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,44 @@ TEST(WebAccessFault, SlowHeadsAreClosedAndOthersStillServed)
     EXPECT_EQ(std::count(closed.begin(), closed.end(), false), 0) << "trickling connections still open after 11 s";
     EXPECT_LE(mostFiles, filesBefore + size_t(256) + 8);
     for (int fd : slow)
+        ::close(fd);
+}
+
+// 2026-12-18 issue 37: a 33rd connection from one address (a reverse proxy, a load tester) was
+// refused at once; now it waits its turn, and a slow address still cannot hold the house.
+TEST(WebAccessFault, ConnectionsBeyondTheShareOfOneAddressWaitTheirTurn)
+{
+    WebAccessProgram program;
+    ASSERT_TRUE(program.start("", SITE));
+
+    // All of them open before any sends, so 32 are being read while 8 wait.
+    std::vector<int> clients;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectFrom("127.0.0.1", program.port);
+        ASSERT_GE(fd, 0);
+        clients.push_back(fd);
+    }
+    const std::string request = "GET /?SITES HTTP/1.0\r\n\r\n";
+    for (int fd : clients)
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const std::string reply = readReply(clients[i]);
+        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.0 200 OK") << "connection " << i;
+        ::close(clients[i]);
+    }
+
+    // 40 silent connections of one address: another address is still answered while they wait,
+    // and the waiting ones are closed with the rest once their head is overdue.
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i)
+        silent.push_back(connectFrom("127.0.0.2", program.port));
+    EXPECT_EQ(test::run("curl -s --max-time 1 -o /dev/null -w '%{http_code}' " + program.url("/?SITES")), "200");
+    const auto opened = Clock::now();
+    while (Clock::now() < opened + std::chrono::seconds(12) &&
+        !std::all_of(silent.begin(), silent.end(), [](int fd) { return closedByServer(fd); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int fd) { return fd >= 0 && closedByServer(fd); }));
+    for (int fd : silent)
         ::close(fd);
 }
 

@@ -36,6 +36,7 @@ struct frmWebServer::Connection {
     Peer peer;
     QString addressKey;
     bool local = false;
+    bool waiting = false;  ///< MAX_PER_ADDRESS of its address are being read: not read yet
     bool replying = false;
     qint64 openedAt = 0;
     qint64 headAt = -1;      ///< when the head became complete
@@ -104,8 +105,7 @@ void frmWebServer::onNewConnection()
     while (QTcpSocket* socket = m_server ? m_server->nextPendingConnection() : nullptr) {
         const QHostAddress address = plainAddress(socket->peerAddress());
         const QString key = address.toString();
-        if (m_perAddress.value(key) >= MAX_PER_ADDRESS ||
-            (int(m_connections.size()) >= MAX_CONNECTIONS && !makeRoom())) {
+        if (int(m_connections.size()) >= MAX_CONNECTIONS && !makeRoom()) {
             qCDebug(lcWebAccess) << "connection refused:" << key;
             socket->abort();
             socket->deleteLater();
@@ -127,7 +127,10 @@ void frmWebServer::onNewConnection()
             if (auto it = m_connections.find(socket); it != m_connections.end())
                 close(*it->second, false);
         });
-        ++m_perAddress[key];
+        int& reading = m_perAddress[key];
+        connection->waiting = reading >= MAX_PER_ADDRESS;
+        if (!connection->waiting)
+            ++reading;
         m_connections.emplace(socket, std::move(connection));
         if (!m_sweep.isActive())
             m_sweep.start();
@@ -136,12 +139,15 @@ void frmWebServer::onNewConnection()
 
 bool frmWebServer::makeRoom()
 {
-    // The oldest connection still sending its head is the one a slow client holds longest.
+    // A waiting connection goes first: its address already has its share being read. Else the
+    // oldest connection still sending its head is the one a slow client holds longest.
     Connection* oldest = nullptr;
     for (auto& [socket, connection] : m_connections) {
         const HttpRequestParser& parser = connection->parser;
-        if (!connection->replying && !parser.isController() && !parser.headComplete() && !parser.finished() &&
-            (!oldest || connection->openedAt < oldest->openedAt))
+        if (connection->replying || parser.isController() || parser.headComplete() || parser.finished())
+            continue;
+        if (!oldest || (connection->waiting && !oldest->waiting) ||
+            (connection->waiting == oldest->waiting && connection->openedAt < oldest->openedAt))
             oldest = connection.get();
     }
     if (!oldest)
@@ -150,12 +156,32 @@ bool frmWebServer::makeRoom()
     return true;
 }
 
+void frmWebServer::promote(const QString& addressKey)
+{
+    Connection* oldest = nullptr;
+    for (auto& [socket, connection] : m_connections) {
+        if (connection->waiting && connection->addressKey == addressKey &&
+            (!oldest || connection->openedAt < oldest->openedAt))
+            oldest = connection.get();
+    }
+    if (!oldest)
+        return;
+    oldest->waiting = false;
+    ++m_perAddress[addressKey];
+    // What it sent while waiting raises no second readyRead; it is read from the loop, not from
+    // inside the close that made its turn.
+    QMetaObject::invokeMethod(
+        this, [this, socket = oldest->socket] { onReadyRead(socket); }, Qt::QueuedConnection);
+}
+
 void frmWebServer::onReadyRead(QTcpSocket* socket)
 {
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
     Connection& connection = *it->second;
+    if (connection.waiting)
+        return;  // read when its turn comes (promote)
     char buffer[READ_CHUNK];
     while (socket->bytesAvailable() > 0) {
         const qint64 got = socket->read(buffer, sizeof buffer);
@@ -262,8 +288,8 @@ void frmWebServer::onBytesWritten(QTcpSocket* socket)
 void frmWebServer::close(Connection& connection, bool abort)
 {
     QTcpSocket* socket = connection.socket;
-    if (--m_perAddress[connection.addressKey] <= 0)
-        m_perAddress.remove(connection.addressKey);
+    const QString addressKey = connection.addressKey;
+    const bool wasRead = !connection.waiting;
     socket->disconnect(this);
     if (abort) {
         // A reset, not a close after the queued data: the client learns at once that it is cut off.
@@ -274,6 +300,11 @@ void frmWebServer::close(Connection& connection, bool abort)
         socket->disconnectFromHost();
     socket->deleteLater();
     m_connections.erase(socket);  // destroys `connection`
+    if (wasRead) {
+        if (--m_perAddress[addressKey] <= 0)
+            m_perAddress.remove(addressKey);
+        promote(addressKey);
+    }
     if (m_connections.empty())
         m_sweep.stop();
 }

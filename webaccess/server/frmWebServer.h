@@ -2,12 +2,17 @@
 // frmWebServer: the web server on the web-access port, on the monitor's Qt loop. It accepts the
 // connections, feeds each one's bytes to its parser, hands complete requests to the request
 // handling and "@" lines to the controller commands, sends the replies and closes. It keeps the
-// port safe to leave open: at most 256 connections and 32 per address (a full house makes room
-// by closing the oldest one still sending its head), the head and the body each within 10 s, a
-// reply that cannot be written for 30 s aborted, a controller that does not read cut off.
+// port safe to leave open: at most 256 connections, of which 32 per address are read at a time
+// (the others of that address wait, unread, for one of them to close: a reverse proxy or a load
+// tester brings all its clients from one address); a full house makes room by closing the oldest
+// waiting connection, else the oldest one still sending its head; the head and the body each
+// within 10 s, a reply that cannot be written for 30 s aborted, a controller that does not read
+// cut off.
 //
 // Connection life (checked by sweep() every half second and by the socket's signals):
-//   accepted -> reading (parser) -> replying (write, then close) -> closed
+//   accepted -> [waiting: 32 of its address being read] -> reading (parser) -> replying (write,
+//   then close) -> closed
+//   waiting: read once one of its address closes (promote); no head 10 s after arrival -> closed
 //   reading: head not complete 10 s after the first byte was awaited -> closed, no reply
 //            body not complete 10 s after the head -> closed, no reply
 //            refused by the parser -> its status reply, closed
@@ -56,6 +61,7 @@ class frmWebServer final : public QObject {
     Q_OBJECT
 public:
     static constexpr int MAX_CONNECTIONS = 256;
+    /// Connections of one address read at a time; more of them wait their turn.
     static constexpr int MAX_PER_ADDRESS = 32;
     static constexpr qint64 HEAD_MS = 10'000;
     static constexpr qint64 BODY_MS = 10'000;
@@ -91,6 +97,8 @@ private:
     void sendAndClose(Connection& connection, const std::string& bytes);
     void close(Connection& connection, bool abort);
     bool makeRoom();
+    /// The oldest waiting connection of the address is read from now on.
+    void promote(const QString& addressKey);
     qint64 pendingOutput() const;
 
     WebServerParts m_parts;
@@ -98,7 +106,7 @@ private:
     ControllerCommands& m_controller;
     std::unique_ptr<QTcpServer> m_server;
     std::unordered_map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
-    QHash<QString, int> m_perAddress;
+    QHash<QString, int> m_perAddress;  ///< connections being read, per address
     QTimer m_sweep;
     QElapsedTimer m_clock;
 };
