@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace ostrel::webaccess {
 
@@ -20,46 +22,90 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 Markup Markup::text(std::string_view outside, MarkupLanguage language)
 {
     Markup out;
-    std::string& escaped = out.m_text;
-    escaped.reserve(outside.size() + 16);
-    bool wide = false;
-    for (char c : outside) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        case '$':
-            escaped += language == MarkupLanguage::Wml ? "$$" : "$";
-            break;
-        default:
-            // Control characters have no place in a page, and an XML parser refuses a deck with one.
-            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
-                break;
-            wide = wide || static_cast<unsigned char>(c) >= 0x80;
-            escaped += c;
-        }
-    }
-    if (wide)
-        escaped = core::asciiHtml(escaped);
+    out.appendText(outside, language);
     return out;
+}
+
+namespace {
+
+/// What appendText writes for a character of plain ASCII: nullptr for the character itself, ""
+/// for a dropped one. Control characters have no place in a page, and an XML parser refuses a
+/// deck with one.
+const char* asciiReplacement(char c, MarkupLanguage language)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    case '$':
+        return language == MarkupLanguage::Wml ? "$$" : nullptr;
+    case '\t':
+        return nullptr;
+    default:
+        return (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? "" : nullptr;
+    }
+}
+
+/// Characters that every page language takes as they are: ASCII but controls and "&<>\"'$".
+constexpr std::array<bool, 256> PLAIN = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[size_t(c)] = true;
+    for (unsigned char c : std::string_view("&<>\"'$"))
+        plain[c] = false;
+    plain['\t'] = true;
+    return plain;
+}();
+
+}  // namespace
+
+Markup& Markup::appendText(std::string_view outside, MarkupLanguage language)
+{
+    // Host names, times, countries: most texts need no escaping and are copied whole.
+    if (std::all_of(outside.begin(), outside.end(), [](char c) { return PLAIN[static_cast<unsigned char>(c)]; })) {
+        m_text.append(outside);
+        return *this;
+    }
+    const bool wide = std::any_of(outside.begin(), outside.end(), [](char c) { return c & 0x80; });
+    std::string escaped;
+    std::string& out = wide ? escaped : m_text;
+    out.reserve(out.size() + outside.size() + 16);
+    // Runs of characters that stand for themselves are copied whole.
+    size_t run = 0;
+    for (size_t at = 0; at < outside.size(); ++at) {
+        const char* replacement = asciiReplacement(outside[at], language);
+        if (!replacement)
+            continue;
+        out.append(outside.data() + run, at - run);
+        out.append(replacement);
+        run = at + 1;
+    }
+    out.append(outside.data() + run, outside.size() - run);
+    // Every character beyond ASCII as a numeric reference, whatever the page's encoding.
+    if (wide)
+        m_text += core::asciiHtml(escaped);
+    return *this;
+}
+
+Markup& Markup::appendNumber(int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_text.append(digits, size_t(end - digits));
+    return *this;
 }
 
 Markup Markup::number(int64_t value)
 {
     Markup out;
-    out.m_text = std::to_string(value);
+    out.appendNumber(value);
     return out;
 }
 
@@ -102,9 +148,11 @@ bool isAddress(std::string_view text)
 {
     if (text.empty() || text.size() > 45)
         return false;
-    const std::string copy(text);
+    char copy[46];
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
     unsigned char buffer[16];
-    return inet_pton(AF_INET, copy.c_str(), buffer) == 1 || inet_pton(AF_INET6, copy.c_str(), buffer) == 1;
+    return inet_pton(AF_INET, copy, buffer) == 1 || inet_pton(AF_INET6, copy, buffer) == 1;
 }
 
 std::optional<Markup> webTarget(std::string_view url, MarkupLanguage language)

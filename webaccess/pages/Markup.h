@@ -47,6 +47,13 @@ public:
     bool empty() const { return m_text.empty(); }
     size_t size() const { return m_text.size(); }
     void reserve(size_t bytes) { m_text.reserve(bytes); }
+    /// Empties the text and keeps its buffer, so a builder can reuse one Markup for every cell.
+    void clear() { m_text.clear(); }
+
+    /// Appends outside text escaped as text() escapes it, without a Markup of its own.
+    Markup& appendText(std::string_view outside, MarkupLanguage language = MarkupLanguage::Html);
+    /// Appends a number as number() writes it.
+    Markup& appendNumber(int64_t value);
 
     Markup& operator+=(const Markup& more)
     {

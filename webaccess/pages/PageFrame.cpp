@@ -120,31 +120,48 @@ Markup PageFrame::TableStyle() const
 
 Markup PageFrame::AddTableCell(const Markup& text, const Cell& cell) const
 {
-    Markup out("<td");
+    Markup out;
     out.reserve(160 + text.size());
-    if (cell.span > 0)
-        out += Markup(" colspan=\"") + Markup::number(cell.span) + "\" ";
+    appendTableCell(out, text, cell);
+    return out;
+}
+
+void PageFrame::appendTableCell(Markup& out, const Markup& text, const Cell& cell) const
+{
+    out += "<td";
+    if (cell.span > 0) {
+        out += " colspan=\"";
+        out.appendNumber(cell.span);
+        out += "\" ";
+    }
     if (cell.align == Align::Right)
         out += " align=\"right\"";
     else if (cell.align == Align::Center)
         out += " align=\"center\"";
     const Markup& background = cell.background.empty() ? m_colours.gridBack : cell.background;
-    out += Markup(" bgcolor=\"") + background + "\" ";
+    out += " bgcolor=\"";
+    out += background;
+    out += "\" ";
     if (cell.highlight && !text.empty() && text.str() != "-")
-        out += HoverAttributes(background);
+        appendHoverAttributes(out, background);
     out += ">";
-    if (!cell.fontColour.empty())
-        out += Markup(" <font color=\"") + cell.fontColour + "\">";
+    if (!cell.fontColour.empty()) {
+        out += " <font color=\"";
+        out += cell.fontColour;
+        out += "\">";
+    }
     if (cell.bold)
         out += "<b>";
     const bool blank = text.empty() || (cell.align == Align::Right && text.str() == "0");
-    out += blank ? Markup("&nbsp;") : text;
+    if (blank)
+        out += "&nbsp;";
+    else
+        out += text;
     if (cell.bold)
         out += "</b>";
     if (!cell.fontColour.empty())
         out += "</font>";
     out += "</td>";
-    return out;
 }
 
 Markup PageFrame::AddTableRow(const Markup& label, const Markup& value, bool highlight) const
@@ -192,8 +209,18 @@ Markup PageFrame::BlackText(const Markup& text)
 
 Markup PageFrame::HoverAttributes(const Markup& background) const
 {
-    return Markup(" onMouseover='this.bgColor=\"") + m_colours.buttonHighlight + "\"' " +
-        " onMouseout='this.bgColor=\"" + (background.empty() ? m_colours.buttonFace : background) + "\"' ";
+    Markup out;
+    appendHoverAttributes(out, background);
+    return out;
+}
+
+void PageFrame::appendHoverAttributes(Markup& out, const Markup& background) const
+{
+    out += " onMouseover='this.bgColor=\"";
+    out += m_colours.buttonHighlight;
+    out += "\"'  onMouseout='this.bgColor=\"";
+    out += background.empty() ? m_colours.buttonFace : background;
+    out += "\"' ";
 }
 
 Markup PageFrame::ProductLink() const
@@ -203,17 +230,37 @@ Markup PageFrame::ProductLink() const
 
 Markup PageFrame::MakeLink(const Markup& target, const Markup& caption, const LinkOptions& options)
 {
+    Markup out;
+    appendLink(out, target, caption, options);
+    return out;
+}
+
+void PageFrame::appendLink(Markup& out, const Markup& target, const Markup& caption, const LinkOptions& options)
+{
     if (target.empty())
-        return {};
-    const Markup shown = caption.empty() ? target : caption.str() == "0" ? Markup("&nbsp;") : caption;
-    Markup out = options.tooltip.empty() ? Markup("<a") : Markup("<a title=\"") + options.tooltip + "\"";
-    out += Markup(" href=\"") + target + "\"";
+        return;
+    if (options.tooltip.empty()) {
+        out += "<a";
+    } else {
+        out += "<a title=\"";
+        out += options.tooltip;
+        out += "\"";
+    }
+    out += " href=\"";
+    out += target;
+    out += "\"";
     if (options.newWindow)
         out += " target=\"_blank\"";
     if (options.noUnderline)
         out += " style=\"text-decoration: none\" ";
-    out += Markup(">") + shown + "</a>";
-    return out;
+    out += ">";
+    if (caption.empty())
+        out += target;
+    else if (caption.str() == "0")
+        out += "&nbsp;";
+    else
+        out += caption;
+    out += "</a>";
 }
 
 Markup PageFrame::MakeLink(const Markup& target, const Markup& caption) { return MakeLink(target, caption, {}); }
@@ -334,28 +381,53 @@ Markup PageFrame::selfLink(const WebClient& client, Literal command, std::string
 
 namespace {
 
-/// "javascript:openUIWindow('" & query & "')": the query holds percent-encoded values and an
-/// address checked by the caller, so nothing in it can end the script string.
-Markup popUp(Literal command, std::string_view value)
+/// "javascript:openUIWindow('" & command & domain ":" & address, closed by the caller with "')":
+/// the query holds a percent-encoded domain and an address checked by the caller, so nothing in
+/// it can end the script string.
+void openPopUp(Markup& out, Literal command, std::string_view encodedDomain, std::string_view address)
 {
-    return Markup("javascript:openUIWindow('") + command + Markup::text(value) + "')";
+    out += "javascript:openUIWindow('";
+    out += command;
+    out.appendText(encodedDomain);
+    out += ":";
+    out.appendText(address);
 }
 
 }  // namespace
 
 Markup PageFrame::visitDetailsScript(std::string_view domain, std::string_view address, int32_t visitNo)
 {
-    if (!isAddress(address))
-        return {};
-    return popUp(
-        "?VISITOR&domain=", percentEncode(domain) + ":" + std::string(address) + "!" + std::to_string(visitNo));
+    Markup out;
+    buildVisitDetailsScript(out, percentEncode(domain), address, visitNo);
+    return out;
 }
 
 Markup PageFrame::previousVisitsScript(std::string_view domain, std::string_view address)
 {
+    Markup out;
+    buildPreviousVisitsScript(out, percentEncode(domain), address);
+    return out;
+}
+
+void PageFrame::buildVisitDetailsScript(
+    Markup& out, std::string_view encodedDomain, std::string_view address, int32_t visitNo)
+{
+    out.clear();
     if (!isAddress(address))
-        return {};
-    return popUp("?PREVIOUS&domain=", percentEncode(domain) + ":" + std::string(address));
+        return;
+    openPopUp(out, "?VISITOR&domain=", encodedDomain, address);
+    out += "!";
+    out.appendNumber(visitNo);
+    out += "')";
+}
+
+void PageFrame::buildPreviousVisitsScript(Markup& out, std::string_view encodedDomain, std::string_view address)
+{
+    out.clear();
+    if (!isAddress(address))
+        return;
+    openPopUp(out, "?PREVIOUS&domain=", encodedDomain, address);
+    out += "')";
 }
 
 void PageFrame::report(std::string_view label, std::string_view message) const

@@ -66,11 +66,14 @@ public:
     // --- rows and cells ---
     /// A cell; right-aligned "0" and an empty text show "&nbsp;".
     Markup AddTableCell(const Markup& text, const Cell& cell = {}) const;
+    /// AddTableCell appended to `out`: a long table is written into one text.
+    void appendTableCell(Markup& out, const Markup& text, const Cell& cell = {}) const;
     Markup AddTableRow(const Markup& label, const Markup& value, bool highlight) const;
     Markup AddHeaderRow(const Markup& text, int16_t span, HeaderStyle style) const;
     static Markup WhiteText(const Markup& text);
     static Markup BlackText(const Markup& text);
     Markup HoverAttributes(const Markup& background) const;
+    void appendHoverAttributes(Markup& out, const Markup& background) const;
 
     // --- links, pictures, buttons ---
     Markup ProductLink() const;
@@ -82,6 +85,7 @@ public:
     /// An empty caption shows the target, "0" a blank; an empty target gives no link at all.
     static Markup MakeLink(const Markup& target, const Markup& caption, const LinkOptions& options);
     static Markup MakeLink(const Markup& target, const Markup& caption = {});
+    static void appendLink(Markup& out, const Markup& target, const Markup& caption, const LinkOptions& options);
     /// A referrer or other address from outside: a link only for http and https, plain text else.
     static Markup outsideLink(std::string_view url, const Markup& tooltip = {});
     /// A picture of "Images/", by file name; wrapped in a link opening in a new window when the
@@ -114,6 +118,10 @@ public:
     /// (the caller then shows the caption alone).
     static Markup visitDetailsScript(std::string_view domain, std::string_view address, int32_t visitNo);
     static Markup previousVisitsScript(std::string_view domain, std::string_view address);
+    /// The same into `out` (emptied first), with the domain already percent-encoded.
+    static void buildVisitDetailsScript(
+        Markup& out, std::string_view encodedDomain, std::string_view address, int32_t visitNo);
+    static void buildPreviousVisitsScript(Markup& out, std::string_view encodedDomain, std::string_view address);
 
     /// Reports a page's run-time error under its label, without a box.
     void report(std::string_view label, std::string_view message) const;

@@ -36,23 +36,32 @@ std::string_view displayName(const core::CurrentVisitor& visitor)
 }
 
 /// The address of a page of the site: "http://" before a domain beginning with "www", and one
-/// "/" between the domain and the page.
-Markup pageAddress(std::string_view domain, std::string_view page)
+/// "/" between the domain and the page. `address` is the caller's buffer.
+Markup pageAddress(std::string& address, std::string_view domain, std::string_view page)
 {
-    std::string address(domain);
-    if (values::startsWithNoCase(address, "www"))
-        address = "http://" + address;
+    address.clear();
+    if (values::startsWithNoCase(domain, "www"))
+        address += "http://";
+    address += domain;
     if (!address.ends_with('/'))
         address += '/';
     address += page;
     if (auto web = webTarget(address))
-        return *web;
+        return std::move(*web);
     return relativeTarget(address);
 }
 
-Markup hms(values::Date time) { return Markup::text(values::Format(time, "hh:mm:ss")); }
+/// Bytes of one row of the visitor table, to reserve the page's text at once.
+constexpr size_t ROW_BYTES = 1400;
 
 }  // namespace
+
+struct WebPages::RowBuffers {
+    std::string encodedDomain;  ///< the row's site domain, percent-encoded for the pop-up links
+    int32_t encodedSite = 0;
+    Markup cell, script, caption;
+    std::string address;
+};
 
 WebPages::WebPages(const PageContext& context) : m_context(context), m_frame(context) {}
 
@@ -70,7 +79,11 @@ Markup WebPages::sitesPage(const WebClient& client) const
     const core::GlobalSettings& settings = m_context.settings;
     const core::SiteTable& sites = m_context.sites;
     const WebColours& colours = m_frame.colours();
-    Markup page = m_frame.PageBanner(client) + "<center>\r\n";
+    // The head goes first, so the page is written into one text from the start.
+    Markup page = m_frame.HTMLHeader();
+    page.reserve(32 * 1024);
+    page += m_frame.PageBanner(client);
+    page += "<center>\r\n";
 
     std::string logo;
     if (settings.WebAccess && !client.AllSites) {
@@ -102,12 +115,12 @@ Markup WebPages::sitesPage(const WebClient& client) const
     page += Markup("<tr>\r\n") + m_frame.AddTableCell(Markup("No"), heading) +
         m_frame.AddTableCell(Markup("Site"), heading);
     for (Literal title : {Literal("Active Visitors"), Literal("Total Today")})
-        page += m_frame.AddTableCell(Markup(title), {.align = Align::Right, .background = colours.gridHeader});
-    page += m_frame.AddTableCell(Markup("Last Access"), {.align = Align::Center, .background = colours.gridHeader});
+        m_frame.appendTableCell(page, Markup(title), {.align = Align::Right, .background = colours.gridHeader});
+    m_frame.appendTableCell(page, Markup("Last Access"), {.align = Align::Center, .background = colours.gridHeader});
     for (Literal title : {Literal("Today's Alerts"), Literal("Exceptions"), Literal("Spiders")}) {
         if (settings.NoSpiders && title.text == "Spiders")
             continue;
-        page += m_frame.AddTableCell(Markup(title), {.align = Align::Right, .background = colours.gridHeader});
+        m_frame.appendTableCell(page, Markup(title), {.align = Align::Right, .background = colours.gridHeader});
     }
     page += "</tr>\r\n";
 
@@ -117,26 +130,27 @@ Markup WebPages::sitesPage(const WebClient& client) const
         if (!site.WebAccess || !m_frame.visible(client, n))
             continue;
         page += Markup("<tr>\r\n") + m_frame.AddTableCell(Markup::number(n), right);
-        page += m_frame.AddTableCell(PageFrame::MakeLink(PageFrame::selfLink(client, "?SITETABLE&site=", site.Domain),
-                                         Markup::text(site.Domain)),
+        m_frame.appendTableCell(page,
+            PageFrame::MakeLink(
+                PageFrame::selfLink(client, "?SITETABLE&site=", site.Domain), Markup::text(site.Domain)),
             {.highlight = true});
         if (site.Paused)
-            page += m_frame.AddTableCell(Markup("[Monitoring Paused]"), {.align = Align::Center});
+            m_frame.appendTableCell(page, Markup("[Monitoring Paused]"), {.align = Align::Center});
         else
-            page += m_frame.AddTableCell(Markup::number(site.CurrentVisitors), right);
-        page += m_frame.AddTableCell(Markup::number(site.DayVisitors), right);
-        page +=
-            m_frame.AddTableCell(Markup::text(values::GeneralDate(site.LastReadDateTime)), {.align = Align::Center});
-        page += m_frame.AddTableCell(
+            m_frame.appendTableCell(page, Markup::number(site.CurrentVisitors), right);
+        m_frame.appendTableCell(page, Markup::number(site.DayVisitors), right);
+        m_frame.appendTableCell(
+            page, Markup::text(values::GeneralDate(site.LastReadDateTime)), {.align = Align::Center});
+        m_frame.appendTableCell(page,
             PageFrame::MakeLink(PageFrame::selfLink(client, "?ALERTS&site=", site.Domain),
                 Markup::number(site.DayAlerts), {.tooltip = Markup("Click To View Today's Alerts")}),
             rightLink);
-        page += m_frame.AddTableCell(
+        m_frame.appendTableCell(page,
             PageFrame::MakeLink(PageFrame::selfLink(client, "?EXCEPT&site=", site.Domain),
                 Markup::number(site.DayExceptions), {.tooltip = Markup("Click To View Exceptions Raised Today")}),
             rightLink);
         if (!settings.NoSpiders)
-            page += m_frame.AddTableCell(
+            m_frame.appendTableCell(page,
                 PageFrame::MakeLink(PageFrame::selfLink(client, "?SPIDERS&site=", site.Domain),
                     Markup::number(site.DaySpiders), {.tooltip = Markup("Click To View Today's Spiders")}),
                 rightLink);
@@ -153,7 +167,7 @@ Markup WebPages::sitesPage(const WebClient& client) const
         m_frame.AddTableCell({}) + m_frame.AddTableCell(Markup::number(alerts), right) +
         m_frame.AddTableCell(Markup::number(exceptions), right);
     if (!settings.NoSpiders)
-        page += m_frame.AddTableCell(Markup::number(spiders), right);
+        m_frame.appendTableCell(page, Markup::number(spiders), right);
     page += "</tr>\r\n";
     page += m_frame.AddHeaderRow(
         Markup("Click a site to view active visitors. Click site Totals to view today's details. "), columns,
@@ -163,7 +177,8 @@ Markup WebPages::sitesPage(const WebClient& client) const
     if (settings.WebAccessControl)
         page += m_frame.LogOffBar(client);
     page += m_frame.PoweredByFooter();
-    return m_frame.HTMLHeader() + page + m_frame.HTMLFooter();
+    page += m_frame.HTMLFooter();
+    return page;
 }
 
 Markup WebPages::sitesDeck(const WebClient& client) const
@@ -219,11 +234,12 @@ std::string WebPages::VisitorsTable(const WebClient& client, std::string_view do
     Markup page = m_frame.HTMLHeader(m_frame.appTitle() + ": " + Markup::text(domain)) + m_frame.PageBanner(client);
     const std::string wanted = values::toUpper(values::trim(domain));
     const core::SiteTable& sites = m_context.sites;
+    page.reserve(page.size() + 16 * 1024 + ROW_BYTES * size_t(m_context.visitors.CurrentVisitorCount()));
     if (wanted == "ALL") {
-        page += siteTable(client, 0);
+        siteTable(page, client, 0);
     } else if (wanted.empty()) {
         for (int32_t n = 1; n <= sites.SiteCount(); ++n)
-            page += siteTable(client, n);
+            siteTable(page, client, n);
     } else {
         int32_t found = 0;
         for (int32_t n = 1; n <= sites.SiteCount() && found == 0; ++n) {
@@ -231,37 +247,45 @@ std::string WebPages::VisitorsTable(const WebClient& client, std::string_view do
             if (site.WebAccess && m_frame.visible(client, n) && values::toUpper(values::trim(site.Domain)) == wanted)
                 found = n;
         }
-        page += found != 0 ? siteTable(client, found) : m_frame.NotMonitoredPage(domain);
+        if (found != 0)
+            siteTable(page, client, found);
+        else
+            page += m_frame.NotMonitoredPage(domain);
     }
     page += PageFrame::OpenWindowScript();
     page += m_frame.HTMLFooter();
     return std::move(page).str();
 }
 
-std::string WebPages::SiteTable(const WebClient& client, int32_t logNo) const { return siteTable(client, logNo).str(); }
+std::string WebPages::SiteTable(const WebClient& client, int32_t logNo) const
+{
+    Markup out;
+    siteTable(out, client, logNo);
+    return std::move(out).str();
+}
 
-Markup WebPages::siteTable(const WebClient& client, int32_t logNo) const
+void WebPages::siteTable(Markup& out, const WebClient& client, int32_t logNo) const
 {
     const core::SiteTable& sites = m_context.sites;
     if (logNo < 0 || logNo > sites.SiteCount()) {
         m_frame.report("Interface.SiteTable", "Subscript out of range");
-        return {};
+        return;
     }
     if (logNo >= 1 && !m_frame.visible(client, logNo))
-        return {};
+        return;
     // Bars need a web client's slot; callers from D-Bus ask with 0 (no bars) or below (no button).
     const bool bars = client.IsWebClient;
-    Markup out;
     if (bars)
         out += Markup("<center>") + m_frame.BackToSitesBar(client) + "\r\n";
     const WebColours& colours = m_frame.colours();
     out += Markup("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"  bgcolor=\"") + colours.gridBack +
         "\" bordercolorlight=\"" + colours.grid + "\" bordercolordark=\"#FFFFFF\" " + m_frame.TableStyle() + "> \r\n";
 
+    RowBuffers buffers;
     const auto visitorRows = [&](int32_t site) {
         for (int32_t i = 1; i <= m_context.visitors.CurrentVisitorCount(); ++i) {
             if (m_context.visitors[i].SiteNumber == site)
-                out += AddVisitorRow(i);
+                AddVisitorRow(out, i, buffers);
         }
     };
     if (logNo >= 1) {
@@ -299,7 +323,6 @@ Markup WebPages::siteTable(const WebClient& client, int32_t logNo) const
     if (bars)
         out += m_frame.BackToSitesBar(client) + "\r\n";
     out += "\r\n";
-    return out;
 }
 
 Markup WebPages::AddVisitorsHeader(int32_t logNo) const
@@ -323,36 +346,61 @@ Markup WebPages::AddVisitorsHeader(int32_t logNo) const
     return out;
 }
 
-Markup WebPages::AddVisitorRow(int32_t visitorIndex) const
+void WebPages::AddVisitorRow(Markup& out, int32_t visitorIndex, RowBuffers& buffers) const
 {
     const core::CurrentVisitor& visitor = m_context.visitors[visitorIndex];
     const std::string& domain = m_context.sites.site(visitor.SiteNumber).Domain;
-    Markup out("<tr>\r\n");
-    out.reserve(2048);
-    const Markup number = Markup::number(visitor.VisitorNumber);
-    const Markup details = PageFrame::visitDetailsScript(domain, visitor.IPAddress, visitor.VisitNumber);
-    out += m_frame.AddTableCell(details.empty()
-            ? number
-            : PageFrame::MakeLink(details, number, {.tooltip = Markup("Click To View Visit Details")}),
-        {.highlight = true});
-    const Markup visit = Markup::number(visitor.VisitNumber);
-    const Markup previous = PageFrame::previousVisitsScript(domain, visitor.IPAddress);
-    out += m_frame.AddTableCell(previous.empty()
-            ? visit
-            : PageFrame::MakeLink(previous, visit, {.tooltip = Markup("Click To View Previous Visits")}),
-        {.highlight = true});
-    out += m_frame.AddTableCell(
-        Markup::text(displayName(visitor)), {.fontColour = visitor.Idle ? Markup("#FF0000") : Markup()});
-    out += m_frame.AddTableCell(
-        PageFrame::MakeLink(pageAddress(domain, visitor.CurrentPage), Markup::text(visitor.CurrentPage)),
-        {.background = visitor.LastStatus == 404 ? Markup("Red") : Markup(), .highlight = true});
-    out += m_frame.AddTableCell(hms(visitor.StartTime));
-    out += m_frame.AddTableCell(hms(visitor.LastHitTime));
-    out += m_frame.AddTableCell(visitor.IsSpider ? Markup("Spider") : Markup::text(visitor.Browser));
-    out += m_frame.AddTableCell(Markup::text(visitor.CountryName));
-    out += m_frame.AddTableCell(PageFrame::outsideLink(visitor.Referrer), {.highlight = true});
+    if (buffers.encodedSite != visitor.SiteNumber) {
+        buffers.encodedDomain = percentEncode(domain);
+        buffers.encodedSite = visitor.SiteNumber;
+    }
+    Markup& cell = buffers.cell;
+    Markup& caption = buffers.caption;
+    out += "<tr>\r\n";
+
+    // A number that opens a pop-up, or the number alone when the address cannot go into a script.
+    const auto popUpCell = [&](int64_t number, Literal tooltip) {
+        caption.clear();
+        caption.appendNumber(number);
+        cell.clear();
+        if (buffers.script.empty())
+            cell += caption;
+        else
+            PageFrame::appendLink(cell, buffers.script, caption, {.tooltip = Markup(tooltip)});
+        m_frame.appendTableCell(out, cell, {.highlight = true});
+    };
+    PageFrame::buildVisitDetailsScript(buffers.script, buffers.encodedDomain, visitor.IPAddress, visitor.VisitNumber);
+    popUpCell(visitor.VisitorNumber, "Click To View Visit Details");
+    PageFrame::buildPreviousVisitsScript(buffers.script, buffers.encodedDomain, visitor.IPAddress);
+    popUpCell(visitor.VisitNumber, "Click To View Previous Visits");
+
+    cell.clear();
+    cell.appendText(displayName(visitor));
+    m_frame.appendTableCell(out, cell, {.fontColour = visitor.Idle ? Markup("#FF0000") : Markup()});
+
+    caption.clear();
+    caption.appendText(visitor.CurrentPage);
+    cell.clear();
+    PageFrame::appendLink(cell, pageAddress(buffers.address, domain, visitor.CurrentPage), caption, {});
+    m_frame.appendTableCell(
+        out, cell, {.background = visitor.LastStatus == 404 ? Markup("Red") : Markup(), .highlight = true});
+
+    for (const values::Date time : {visitor.StartTime, visitor.LastHitTime}) {
+        cell.clear();
+        cell.appendText(time.toTimeText());
+        m_frame.appendTableCell(out, cell);
+    }
+    cell.clear();
+    if (visitor.IsSpider)
+        cell += "Spider";
+    else
+        cell.appendText(visitor.Browser);
+    m_frame.appendTableCell(out, cell);
+    cell.clear();
+    cell.appendText(visitor.CountryName);
+    m_frame.appendTableCell(out, cell);
+    m_frame.appendTableCell(out, PageFrame::outsideLink(visitor.Referrer), {.highlight = true});
     out += "</tr>";
-    return out;
 }
 
 }  // namespace ostrel::webaccess

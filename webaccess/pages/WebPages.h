@@ -75,9 +75,12 @@ public:
 private:
     Markup sitesPage(const WebClient& client) const;
     Markup sitesDeck(const WebClient& client) const;
-    Markup siteTable(const WebClient& client, int32_t logNo) const;
+    /// SiteTable appended to `out`: the table of all sites is a megabyte, written into one text.
+    void siteTable(Markup& out, const WebClient& client, int32_t logNo) const;
     Markup AddVisitorsHeader(int32_t logNo) const;
-    Markup AddVisitorRow(int32_t visitorIndex) const;
+    /// Texts a visitor row is built in, kept from row to row so that their buffers are reused.
+    struct RowBuffers;
+    void AddVisitorRow(Markup& out, int32_t visitorIndex, RowBuffers& buffers) const;
     Markup visitorDetails(const WebClient& client, std::string_view domainVisitor) const;
     Markup previousVisits(const WebClient& client, std::string_view domainVisitor) const;
     Markup alertsTypeList(const WebClient& client, std::string_view domain) const;
