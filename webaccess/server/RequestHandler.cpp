@@ -152,15 +152,16 @@ std::optional<std::string> RequestHandler::HandleRequest(const HttpRequest& requ
         const RequestCommand command = ParseRequestCommand(request.Query);
         if (settings.WebAccessLog)
             writeAccessLog(peer, request, login.userName);
-        const Page page = pageFor(login, command.Word, command.Value);
+        Page page = pageFor(login, command.Word, command.Value);
+        page.body += CRLF;
         // The list carries log text as it was logged: a browser must never read it as a page.
         if (page.plainText)
             return reply("HTTP/1.0 200 OK",
-                {"Content-Type: text/plain", "X-Content-Type-Options: nosniff", login.cookie}, page.body + CRLF);
+                {"Content-Type: text/plain", "X-Content-Type-Options: nosniff", login.cookie}, page.body);
         if (login.isWAP)
             return reply("HTTP/1.0 200 OK", {"Content-Type: text/vnd.wap.wml", "Cache-Control: no-cache", login.cookie},
-                std::string(WML_PROLOG) + CRLF + page.body + CRLF);
-        return reply("HTTP/1.0 200 OK", {"Content-Type: text/html", login.cookie}, page.body + CRLF);
+                std::string(WML_PROLOG) + CRLF + page.body);
+        return reply("HTTP/1.0 200 OK", {"Content-Type: text/html", login.cookie}, page.body);
     } catch (const std::exception& error) {
         // A page that cannot be built is answered and the connection closed, never left hanging.
         m_parts.errors.ReportError(
