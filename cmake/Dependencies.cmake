@@ -10,6 +10,12 @@ pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)  # sd_notify of the service
 find_package(CURL REQUIRED)
+# FreeTDS db-lib: the SQL Server check's log-in (freetds-dev)
+find_path(SYBDB_INCLUDE_DIR sybdb.h REQUIRED)
+find_library(SYBDB_LIBRARY sybdb REQUIRED)
+add_library(FreeTDS::sybdb UNKNOWN IMPORTED)
+set_target_properties(FreeTDS::sybdb PROPERTIES IMPORTED_LOCATION ${SYBDB_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${SYBDB_INCLUDE_DIR})
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network DBus Widgets PrintSupport Charts Svg)
 set(CMAKE_AUTOMOC OFF)  # turned on per Qt-linked target
 

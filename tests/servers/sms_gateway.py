@@ -5,6 +5,7 @@
 # arrive, to --dir/conn-<k>.bin (k counts connections from 1). Modes:
 #   ok      "OK" to an "IDRCU." line, "SENT" to a "SEND " line
 #   error   "OK" to "IDRCU.", "ERROR no credit" to "SEND "
+#   deny    "DENIED" to every line
 #   silent  accepts and reads, never answers (also serves as a silent SMTP server)
 #   close   closes the connection at the first line received
 # --port N listens on that port instead of a free one.
@@ -19,7 +20,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--mode", default="ok", choices=["ok", "error", "silent", "close"])
+    parser.add_argument("--mode", default="ok", choices=["ok", "error", "deny", "silent", "close"])
     args = parser.parse_args()
     connections = 0
 
@@ -43,7 +44,9 @@ def main():
                     return
                 if args.mode == "silent":
                     continue
-                if line.startswith(b"IDRCU."):
+                if args.mode == "deny":
+                    writer.write(b"DENIED" + SOH)
+                elif line.startswith(b"IDRCU."):
                     writer.write(b"OK" + SOH)
                 elif args.mode == "error":
                     writer.write(b"ERROR no credit" + SOH)
