@@ -236,6 +236,15 @@ void OptionsDialog::btnViewArchive()
         tell(m_parts.dialog, "Unable to open " + log.string(), PromptIcon::Critical);
 }
 
+void OptionsDialog::sqlTested(bool ok, const std::string& message)
+{
+    if (ok)
+        tell(m_parts.dialog, "Logged In & Out OK: " + message, PromptIcon::Information);
+    else
+        tell(m_parts.dialog, "Failed To Login: " + message + "\r\n\r\nAn exception has been raised.",
+            PromptIcon::Critical);
+}
+
 bool OptionsDialog::checksPass()
 {
     DialogParts& d = m_parts.dialog;

@@ -35,6 +35,9 @@ struct OptionsParts {
     std::function<void(bool)> switchSQLCheck;
     /// Opens a text file the system wrote in the desktop's viewer.
     std::function<values::Result<void>(const std::filesystem::path&)> openFile;
+    /// Logs in to and out of the SQL Server of the stored settings through the check (its
+    /// SQLLogin), which calls back on the UI thread with the outcome; may be empty.
+    std::function<void(std::function<void(bool ok, const std::string& message)>)> sqlLogin;
 };
 
 inline constexpr size_t SEARCH_ENGINE_ROWS = core::LookupLists::MAX_SEARCH_ENGINES;
@@ -115,6 +118,9 @@ public:
     std::string logoBeforeChooser();
     void logoChosen(const std::string& file);
     void smsFileChosen(const std::string& file);
+
+    /// The box "Test Login" ends with: the log-in reported, or the reason and the exception raised.
+    void sqlTested(bool ok, const std::string& message);
 
     /// btnViewArchive: opens the data folder's ARCHIVE.LOG.
     void btnViewArchive();

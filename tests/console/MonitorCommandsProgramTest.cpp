@@ -209,3 +209,18 @@ TEST(MonitorCommandsProgram, TheNetworkToolsOpenTheirWindows)
     ASSERT_TRUE(monitor.waitForFinished(20'000));
     EXPECT_EQ(monitor.exitCode(), 0);
 }
+
+// 2026-12-18, issue 42: Options asked for twice shows the one options window.
+TEST(MonitorCommandsProgram, OptionsOpensOneOptionsWindow)
+{
+    MonitorFolders folders;
+    writeSite(folders);
+    QProcess monitor;
+    folders.start(monitor, {"miOptions", "miOptions"}, {}, OSTREL_COMMAND_DRIVER);
+    QByteArray said;
+    ASSERT_TRUE(waitForClicks(monitor, &said));
+    EXPECT_EQ(said.count("window frmSettings\tOptions\n"), 1) << said.toStdString();
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(20'000));
+    EXPECT_EQ(monitor.exitCode(), 0);
+}

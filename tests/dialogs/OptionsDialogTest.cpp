@@ -154,6 +154,19 @@ TEST_F(OptionsDialogTest, Choosers)
     EXPECT_EQ(boxes(), std::vector<std::string>{"Unable to open " + (data / "ARCHIVE.LOG").string()});
 }
 
+TEST_F(OptionsDialogTest, TestLoginTellsTheOutcome)
+{
+    OptionsDialog model = dialog();
+    model.sqlTested(true, "sa");
+    model.sqlTested(false, "Login failed for user 'sa'.");
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, "Logged In & Out OK: sa");
+    EXPECT_EQ(prompter.shown[0].icon, platform::PromptIcon::Information);
+    EXPECT_EQ(
+        prompter.shown[1].text, "Failed To Login: Login failed for user 'sa'.\r\n\r\nAn exception has been raised.");
+    EXPECT_EQ(prompter.shown[1].icon, platform::PromptIcon::Critical);
+}
+
 // Each check refuses OK with its message, in order, and stores and writes nothing.
 TEST_F(OptionsDialogTest, OkChecksInOrder)
 {
