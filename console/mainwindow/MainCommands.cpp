@@ -445,6 +445,27 @@ values::Result<void> MainCommands::startCompanion(const char* program, const cha
     return {};
 }
 
+bool MainCommands::offerSiteImport()
+{
+    const std::optional<std::filesystem::path> file = findCompanion(m_parts.companionFolders, IMPORT_PROGRAM);
+    if (!file)
+        return false;
+    const std::string& title = m_parts.branding.AppTitle;
+    const std::string question = "Welcome To " + title + "!" + BREAK + BREAK +
+        "Do you want to run the otSiteImport Wizard to import your web site settings into " + title +
+        " automatically?" + BREAK + BREAK +
+        "Note: If you don't run Apache or nginx on this computer or if you use another type of web server, "
+        "choose No and you can setup your sites using the New Site Wizard";
+    if (ask(question, platform::PromptButtons::YesNo, platform::PromptIcon::Question) != platform::PromptAnswer::Yes)
+        return false;
+    if (values::Result<int> started = m_parts.launcher.start({file->string(), {}, {}, {}}); !started) {
+        m_parts.errors.ReportError("Form_Activate", false, startError(file->string(), started.error()));
+        return false;
+    }
+    m_host.unload();
+    return true;
+}
+
 values::Result<void> MainCommands::miOTDB() { return startCompanion(REBUILD_PROGRAM, "Database Wizard", true); }
 values::Result<void> MainCommands::miDBView() { return startCompanion(VIEWER_PROGRAM, "", false); }
 values::Result<void> MainCommands::miOTIIS() { return startCompanion(IMPORT_PROGRAM, "otSiteImport Wizard", true); }

@@ -145,6 +145,9 @@ public:
     values::Result<void> ViewLog(std::string_view visitorKey);
     /// Asks, then adds the visitor's address to the exclusion list of every site that lacks it.
     void AddToExcludeList(std::string_view visitorKey);
+    /// The first start without a site: when the import companion is at hand, offers it; on Yes
+    /// starts it and closes the window. False when the new-site wizard is to open instead.
+    bool offerSiteImport();
 
 private:
     using Run = values::Result<void> (MainCommands::*)();

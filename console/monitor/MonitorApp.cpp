@@ -487,11 +487,10 @@ void MonitorApp::openOptions()
 
 void MonitorApp::offerWizard()
 {
-    // The import companion is offered by its own command; a first start opens the wizard.
     if (m_state.Activated || !m_commands)
         return;
     m_state.Activated = true;
-    if (m_sites.SiteCount() == 0 && !m_state.ServiceMode)
+    if (m_sites.SiteCount() == 0 && !m_state.ServiceMode && !m_commands->offerSiteImport())
         m_commands->ActiveBar_ToolClick("miAdd");
 }
 

@@ -630,3 +630,45 @@ TEST(MainCommands, ViewLogOpensTheExtractOfTheVisitorsGridsVisitor)
     EXPECT_EQ(asked, (std::vector<std::string>{"1:192.0.2.10"})) << "the visitors grid's, whatever the view";
     EXPECT_EQ(c.fixture.opener.openedFiles, (std::vector<std::filesystem::path>{c.dir / "Data/Temp/tmplog0.txt"}));
 }
+
+// 2026-12-18, issue 41: a first start without a site offers the import companion before the wizard.
+TEST(MainCommands, AFirstStartOffersTheSiteImportWhenItIsAtHand)
+{
+    struct OfferCase {
+        const char* name;
+        bool companion;
+        PromptAnswer answer;
+        bool startFails;
+        bool offered;
+        std::vector<std::string> steps;
+    };
+    const std::vector<OfferCase> offers = {
+        {"no companion", false, PromptAnswer::Yes, false, false, {}},
+        {"answered No", true, PromptAnswer::No, false, false, {}},
+        {"answered Yes", true, PromptAnswer::Yes, false, true, {"start otSiteImport", "unload"}},
+        {"the start fails", true, PromptAnswer::Yes, true, false, {"start otSiteImport"}},
+    };
+    for (const OfferCase& offer : offers) {
+        SCOPED_TRACE(offer.name);
+        Commands c;
+        c.load();
+        if (offer.companion)
+            c.dir.write("bin/otSiteImport", "#!/bin/sh\n");
+        if (offer.startFails)
+            c.fixture.launcher.failWith = values::Error{values::ERR_PATH_ACCESS, "Permission denied"};
+        c.answer(offer.answer);
+        EXPECT_EQ(c.fixture.commands->offerSiteImport(), offer.offered);
+        EXPECT_EQ(c.fixture.steps, offer.steps);
+        ASSERT_EQ(c.prompts().size(), offer.companion ? 1u : 0u);
+        if (offer.companion) {
+            EXPECT_EQ(c.prompts()[0].text,
+                "Welcome To Ostrel!\r\n\r\nDo you want to run the otSiteImport Wizard to import your web site "
+                "settings into Ostrel automatically?\r\n\r\nNote: If you don't run Apache or nginx on this computer "
+                "or if you use another type of web server, choose No and you can setup your sites using the New "
+                "Site Wizard");
+            EXPECT_EQ(c.prompts()[0].buttons, PromptButtons::YesNo);
+            EXPECT_EQ(c.prompts()[0].icon, PromptIcon::Question);
+        }
+        EXPECT_EQ(c.programLog().find("Could not start") != std::string::npos, offer.startFails);
+    }
+}
