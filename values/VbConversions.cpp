@@ -136,7 +136,10 @@ constexpr std::array<const char*, 7> DAYS = {
 
 std::string twoDigits(int v)
 {
-    char buf[8];
+    // Every time in a page or a log line passes here: no printf for the usual two digits.
+    if (v >= 0 && v < 100)
+        return {char('0' + v / 10), char('0' + v % 10)};
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
