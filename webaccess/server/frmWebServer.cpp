@@ -263,7 +263,17 @@ void frmWebServer::sendAndClose(Connection& connection, const std::string& bytes
 {
     connection.replying = true;
     connection.writtenAt = m_clock.elapsed();
-    connection.socket->write(bytes.data(), qint64(bytes.size()));
+    // What the kernel takes at once goes straight to it: most replies then need no copy in the
+    // socket's buffer and no wait for the next loop to write it. Only the rest is queued, behind
+    // nothing, so the order of the bytes holds.
+    size_t sent = 0;
+    if (connection.socket->bytesToWrite() == 0) {
+        const ssize_t n =
+            ::send(int(connection.socket->socketDescriptor()), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? size_t(n) : 0;
+    }
+    if (sent < bytes.size())
+        connection.socket->write(bytes.data() + sent, qint64(bytes.size() - sent));
     // Closes once everything is written; a client that stops reading meets WRITE_STALL_MS.
     if (!connection.lingering)
         connection.socket->disconnectFromHost();
