@@ -21,4 +21,12 @@ inline ConnectionTestOutcome testOutcome(bool ok, const std::string& title, std:
     return {ok, platform::Prompt{title, std::move(text), platform::PromptButtons::Ok, icon, 0}};
 }
 
+/// The box of "Test Login" for the SQL Server check's outcome.
+inline ConnectionTestOutcome sqlTestOutcome(bool ok, const std::string& message, const std::string& title)
+{
+    return ok ? testOutcome(true, title, "Logged In & Out OK: " + message, platform::PromptIcon::Information)
+              : testOutcome(false, title, "Failed To Login: " + message + "\r\n\r\nAn exception has been raised.",
+                    platform::PromptIcon::Critical);
+}
+
 }  // namespace ostrel::dialogs

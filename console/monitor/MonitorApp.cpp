@@ -14,7 +14,10 @@
 #include "core/registry/RegSettings.h"
 #include "core/settings/SettingsIni.h"
 #include "core/settings/SitesFile.h"
+#include "dialogs/frmGroup.h"
+#include "dialogs/frmKnownVisitor.h"
 #include "dialogs/frmProperties.h"
+#include "dialogs/frmSQLServerCheck.h"
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmWizard.h"
 #include "engine/DailyReport.h"
@@ -465,6 +468,15 @@ void MonitorApp::buildDialogs()
             std::string page = topic;
             core::ShowHelp(m_opener, m_programFolder, m_state.ServiceMode, page);
         }});
+    m_sqlCheck = std::make_unique<dialogs::frmSQLServerCheck>(dialogs::SqlCheckParts{m_settings, m_clock, *m_errors,
+        [this] { return std::filesystem::path(m_settings.DDFPath); },
+        [this](int16_t number, const std::string& server) {
+            (void)m_database->AddException(0, number, m_clock.now(), values::Variant(server), "", 0);
+        },
+        [this](bool shown) {
+            if (m_window)
+                m_window->bands().setVisible("miSQLError", shown);
+        }});
 }
 
 void MonitorApp::openOptions()
@@ -474,7 +486,8 @@ void MonitorApp::openOptions()
         m_options = new dialogs::frmSettings(
             dialogs::OptionsParts{*m_dialogParts, *m_files, m_settings, m_exTypes, m_lists.SearchEngines,
                 m_systemTimeDifference, [this](const std::string& folder) { saveReg("Settings", "DDFPath", folder); },
-                {}, [this](const std::filesystem::path& file) { return m_opener.openLocalFile(file); }},
+                [this](bool on) { m_sqlCheck->setTimerEnabled(on); },
+                [this](const std::filesystem::path& file) { return m_opener.openLocalFile(file); }},
             dialogs::qtChoosers(), m_window.get());
         connect(m_options, &dialogs::frmSettings::saved, this,
             [this] { m_dialogParts->webAccessControl = m_settings.WebAccessControl; });
@@ -627,6 +640,7 @@ void MonitorApp::buildCommands()
             },
             [this] { return m_state.CurrentSite; }, m_branding.AppTitle, m_window.get()});
     m_visitorWindows->registerWith(*m_commands);
+    openVisitorDialogs();
     m_commands->setWindowOpener("frmEmailView", [this](const WindowValues& given) -> values::Result<void> {
         openEmailView(given.MailViewCode.value_or(m_state.CurrentView));
         return {};
@@ -710,6 +724,42 @@ void MonitorApp::openEmailView(int16_t code)
         std::move(*view), *m_prompter, m_window.get());
 }
 
+void MonitorApp::openVisitorDialogs()
+{
+    // One window each; asking again while it is open brings it to the front without a new load.
+    m_commands->setWindowOpener("frmKnownVisitor", [this](const WindowValues& given) -> values::Result<void> {
+        if (!m_knownVisitor)
+            m_knownVisitor = new dialogs::frmKnownVisitor(
+                dialogs::KnownVisitorParts{
+                    [this](std::string_view address) { return m_database->LookupDNS(address, 0); },
+                    [this](std::string_view address) { return m_database->GetFriendlyName(address); },
+                    [this](std::string_view address, std::string_view name) {
+                        m_database->ChangeFriendlyName(address, name);
+                    },
+                    m_visitors, [this](int32_t visitor) { m_live->UpdateGrid(visitor); }},
+                given.VisitorKey.value_or(""), m_window.get());
+        m_knownVisitor->show();
+        m_knownVisitor->raise();
+        m_knownVisitor->activateWindow();
+        return {};
+    });
+    m_commands->setWindowOpener("frmGroup", [this](const WindowValues& given) -> values::Result<void> {
+        if (!m_groups) {
+            platform::Prompter& boxes =
+                m_windowed && m_boxes ? static_cast<platform::Prompter&>(*m_boxes) : *m_prompter;
+            m_groups =
+                new dialogs::frmGroup(dialogs::DnsGroupsParts{m_settings, m_visitors, boxes, *m_errors, m_branding,
+                                          [this] { return core::WriteSettingsINI(*m_files, m_settings, m_exTypes); },
+                                          m_dialogParts->showHelp, m_state.ServiceMode},
+                    given.VisitorKey, m_window.get());
+        }
+        m_groups->show();
+        m_groups->raise();
+        m_groups->activateWindow();
+        return {};
+    });
+}
+
 void MonitorApp::StartTimers()
 {
     m_timer1.start();
@@ -717,12 +767,16 @@ void MonitorApp::StartTimers()
     m_email->SendTimer().start(engine::frmEmail::SEND_TIMER_MS);
     if (std::any_of(m_sites.Sites.begin(), m_sites.Sites.end(), [](const core::SiteRecord& s) { return s.Touch; }))
         m_touch->TouchTimer().start();
+    if (m_settings.SQLServer)
+        m_sqlCheck->setTimerEnabled(true);
 }
 
 void MonitorApp::switchTimers(bool on)
 {
     for (QTimer* timer : {&m_timer1, &m_timer2, &m_email->SendTimer(), &m_touch->TouchTimer()})
         on ? timer->start() : timer->stop();
+    if (m_settings.SQLServer)
+        m_sqlCheck->setTimerEnabled(on);
 }
 
 void MonitorApp::onSignal()
@@ -807,6 +861,7 @@ void MonitorApp::EndSession()
     m_email->SendTimer().stop();
     m_touch->TouchTimer().stop();
     m_touch->stop();
+    m_sqlCheck->setTimerEnabled(false);
     m_email->QueryUnload();
     m_email->Unload();
     core::SaveSetting(

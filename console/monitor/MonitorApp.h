@@ -69,6 +69,9 @@ class WebPageSource;
 class frmWebServer;
 }  // namespace ostrel::webaccess
 namespace ostrel::dialogs {
+class frmGroup;
+class frmKnownVisitor;
+class frmSQLServerCheck;
 class frmSettings;
 }  // namespace ostrel::dialogs
 namespace ostrel::uikit {
@@ -129,6 +132,7 @@ private:
     /// One line on standard output for a scan of a headless copy started by hand.
     void printScanSummary(int32_t site, int64_t lines);
     void StartTimers();
+    void openVisitorDialogs();
     void switchTimers(bool on);
     /// The shut-down, at once, or after the running scan has stopped at its next line.
     void requestEnd();
@@ -209,8 +213,11 @@ private:
     std::unique_ptr<frmLog> m_window;
     std::unique_ptr<MainCommands> m_commands;  ///< after the window, which it drives
     std::unique_ptr<frmTraySummary> m_traySummary;
-    QPointer<frmAbout> m_about;                ///< deletes itself when closed
-    QPointer<dialogs::frmSettings> m_options;  ///< deletes itself when closed
+    QPointer<frmAbout> m_about;                         ///< deletes itself when closed
+    QPointer<dialogs::frmSettings> m_options;           ///< deletes itself when closed
+    QPointer<dialogs::frmKnownVisitor> m_knownVisitor;  ///< deletes itself when closed
+    QPointer<dialogs::frmGroup> m_groups;               ///< deletes itself when closed
+    std::unique_ptr<dialogs::frmSQLServerCheck> m_sqlCheck;
     std::unique_ptr<NetworkTools> m_networkTools;
     std::unique_ptr<VisitorWindows> m_visitorWindows;
     std::unique_ptr<ScanSchedule> m_schedule;
