@@ -11,7 +11,7 @@ if(NOT result EQUAL 0)
 endif()
 set(root ${DESTINATION}/usr/local)
 foreach(file
-    bin/ostrel20 bin/OTArchive bin/OTView bin/otSiteImport bin/otSVCControl
+    bin/ostrel20 bin/OTArchive bin/OTView bin/otSiteImport bin/otSVCControl bin/otDBCreate
     share/ostrel/Countries.txt share/ostrel/IPCC.DBF
     share/doc/Ostrel/README.md
     lib/systemd/system/ostrel20.service lib/sysusers.d/ostrel.conf lib/tmpfiles.d/ostrel.conf)

@@ -153,13 +153,16 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, L
             hit.HitTime = *when;
 
     time = hit.HitDate.dateOnly().addSeconds(hit.HitTime.timeSeconds() + scan.TimeOffsetSeconds);
-    if (holdForRollOver(time)) {
+    if (!m_dayChange && holdForRollOver(time)) {
         scan.lineHeld = true;
         return false;
     }
     site.LastReadPos = decltype(site.LastReadPos)(scan.CurrentReadPos);
-    if (time.dateOnly() != m_context.state.Today.dateOnly())
-        return false;
+    if (time.dateOnly() != m_context.state.Today.dateOnly()) {
+        if (!m_dayChange)
+            return false;
+        m_dayChange(time.dateOnly());
+    }
     site.LastReadDateTime = time;
     // The day's re-read after a restart begins here, so the day's first line must be part of it.
     if (site.LastReadPosDay == 0)

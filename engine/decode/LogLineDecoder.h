@@ -84,6 +84,10 @@ public:
     void fieldsLine(int32_t, std::string_view, LogScanState&) override {}
     /// Decodes one line of site `site` (1-based) within that site's scan.
     void SplitLine(std::string_view line, int32_t site, LogScanState& scan) override;
+    /// Lines of every day, as a rebuild of old logs reads them: a line of a day other than
+    /// Today first calls `dayChange` with its day (which moves Today there), and no line is held
+    /// for a roll-over. Without it (the monitor) lines of other days are dropped.
+    void setEveryDay(std::function<void(values::Date day)> dayChange) { m_dayChange = std::move(dayChange); }
 
 private:
     bool readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time);
@@ -111,6 +115,7 @@ private:
     int32_t m_alertRule = 0;
     /// By site: the log minute at which open visits were last swept during a first scan.
     std::unordered_map<int32_t, int64_t> m_sweptMinute;
+    std::function<void(values::Date)> m_dayChange;
 };
 
 }  // namespace ostrel::engine

@@ -80,6 +80,12 @@ public:
     void ScanLogFile(int32_t site);
     /// Scans every folder of a site whose logs lie in several folders.
     void ScanCluster(int32_t site);
+    /// Reads one file of the site from its first byte to its end, its unterminated last line
+    /// included, with the site's format and saved "#Fields:" text, as a first scan would: the
+    /// rebuild's reading of old logs. No file choice, rotation or read position is kept. False
+    /// when the file cannot be opened or read (errno in `errorNumber`); a stop asked by the host
+    /// ends it early with true (stopped() tells).
+    bool ScanWholeFile(int32_t site, const std::string& path, int& errorNumber);
     /// Finishes a scan: pictures, the missing-header warning, counters, flags.
     void EndScan(int32_t site);
     /// The file to follow (full path, or the remote name of an FTP site), empty when there is

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// See RebuildEngine.h.
+#include "RebuildEngine.h"
+
+#include "core/ConsoleEvents.h"
+#include "core/visits/NotificationSender.h"
+#include "engine/ConsoleCaptions.h"
+#include "engine/LiveGrids.h"
+#include "engine/decode/LogLineDecoder.h"
+#include "engine/dns/ReverseDNS.h"
+#include "engine/dns/ReverseResolver.h"
+#include "engine/scan/LogFileScanner.h"
+#include "engine/scan/ThresholdExceptions.h"
+#include "engine/scan/VisitorGroups.h"
+#include "engine/visitors/AlertRows.h"
+#include "engine/visitors/VisitEnd.h"
+#include "engine/visitors/VisitorEvents.h"
+#include "platform/EventLog.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/Prompter.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UrlOpener.h"
+
+#include <cerrno>
+
+namespace ostrel::rebuild {
+
+/// Where the engine's live part would go: nowhere. A rebuild shows no grid, plays nothing and
+/// sends nothing; the engine does not call these in a first scan without live hits, and a call
+/// that still came would do nothing.
+class RebuildEngine::Inert final : public engine::ConsoleCaptions,
+                                   public core::ConsoleEvents,
+                                   public core::NotificationSender,
+                                   public platform::SoundPlayer,
+                                   public platform::EventLog,
+                                   public platform::ProcessLauncher,
+                                   public platform::UrlOpener {
+public:
+    explicit Inert(core::ProgramLog& log) : m_log(log) {}
+    void setCaption(std::string_view) override {}
+    void setTreeNodeText(std::string_view, std::string_view) override {}
+    void setPendingDnsText(std::string_view) override {}
+    void AddLogEvent(std::string_view text, platform::EventLevel) override { m_log.WriteProgramLog(text); }
+    void AddTrace(int, std::string_view) override {}
+    void SendEmail(std::string_view, int32_t, std::string_view) override {}
+    std::string SendSMSMessage(std::string_view, std::string_view) override { return "not sent by a rebuild"; }
+    void SendNETMessage(std::string_view, std::string_view) override {}
+    void play(std::string_view) override {}
+    void write(std::string_view, platform::EventLevel) override {}
+    values::Result<int> start(const platform::LaunchRequest&) override
+    {
+        return values::Error{values::ERR_BAD_CALL, "a rebuild runs no program"};
+    }
+    values::Result<void> openWebAddress(std::string_view) override { return {}; }
+    values::Result<void> openLocalFile(const std::filesystem::path&) override { return {}; }
+
+    platform::HeadlessPrompter prompter;
+
+private:
+    core::ProgramLog& m_log;
+};
+
+/// The scanner's host: counts the lines, lets the window run every 100 lines, and stops the file
+/// when the window cancelled or the tables refused a commit.
+class RebuildEngine::Host final : public engine::LogScanHost {
+public:
+    Host(RebuildEngine& engine) : m_engine(engine) {}
+    bool trayIconShown() const override { return true; }
+    void ShowStatus(std::string_view) override {}
+    void setSitePicture(int32_t, int) override {}
+    void ShowCurrentLogFile() override {}
+    void UpdateCounters(int32_t) override {}
+    void UpdatePausedCaptions(int32_t) override {}
+    void showScanProgress(int32_t site, int percent) override
+    {
+        if (m_engine.m_parts.progress)
+            m_engine.m_parts.progress(int64_t(m_engine.m_sites.site(site).LogFileSize) * percent / 100);
+    }
+    void FlushDatabase() override {}
+    bool lineStored() override
+    {
+        ++m_engine.m_lines;
+        return !m_stop;
+    }
+    bool processEvents() override
+    {
+        // Alerts, spiders and exceptions of a run would pile up in grids no one shows.
+        for (core::Grid* grid : {&m_engine.m_grids.logGrid, &m_engine.m_grids.spiderGrid, &m_engine.m_grids.exGrid})
+            if (grid->rowCount() > 1000)
+                grid->clearRows();
+        if (m_engine.m_parts.yield && !m_engine.m_parts.yield())
+            m_stop = true;
+        return !m_stop;
+    }
+    bool stopRequested() const override { return m_stop; }
+    bool m_stop = false;
+
+private:
+    RebuildEngine& m_engine;
+};
+
+values::Date RebuildEngine::noDay() { return values::Date::fromSeconds(2 * values::Date::SECONDS_PER_DAY); }
+
+RebuildEngine::RebuildEngine(RebuildEngineParts parts) : m_parts(std::move(parts))
+{
+    auto& p = m_parts;
+    m_inert = std::make_unique<Inert>(p.programLog);
+    m_errors = std::make_unique<core::ErrorReporter>(
+        p.programLog, m_inert->prompter, *m_inert, [] { return false; }, p.branding.AppTitle);
+    m_state.Today = noDay();
+    m_state.ShowTraceView = false;
+    m_database = std::make_unique<core::VisitDatabase>(
+        core::VisitDatabaseContext{p.settings, m_sites, m_state, p.programLog, p.registry, p.branding, m_visitors,
+            p.exTypes, m_counters, m_grids, *m_errors, p.clock, *m_inert, *m_inert, *m_inert, *m_inert});
+    m_countries = std::make_unique<core::CountryNames>(p.countries);
+    m_live = std::make_unique<engine::LiveGrids>(
+        m_grids, m_visitors, m_sites, p.exTypes, m_counters, m_state, *m_inert, *m_errors);
+    m_events = std::make_unique<engine::VisitorEvents>();
+    m_resolver = std::make_unique<engine::ReverseResolver>();
+    m_dns = std::make_unique<engine::ReverseDNS>(engine::ReverseDNSContext{p.settings, m_sites, m_visitors, *m_database,
+                                                     m_grids, *m_live, *m_inert, *m_events, p.programLog, *m_errors},
+        *m_resolver);
+    m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
+        p.settings, m_sites, m_visitors, m_grids, *m_live, *m_database, *m_events, p.clock, *m_errors});
+    m_alertRows = std::make_unique<engine::AlertRows>(engine::AlertRowsContext{p.settings, m_sites, m_visitors,
+        m_counters, m_grids, m_state, *m_inert, *m_inert, *m_inert, *m_inert, m_parts.programFolder, *m_errors});
+    m_groups = std::make_unique<engine::VisitorGroups>(p.settings, m_visitors, p.clock,
+        [this](std::string_view address) { return m_database->LookupDNS(address, 0); });
+    m_decoder = std::make_unique<engine::LogLineDecoder>(engine::LogLineDecoderContext{p.settings, m_sites, m_visitors,
+        m_counters, m_grids, m_state, *m_database, *m_countries, *m_live, *m_dns, *m_visitEnd, *m_alertRows, *m_events,
+        p.robots, *m_groups, *m_inert, p.clock, *m_errors, nullptr});
+    m_decoder->setEveryDay([this](values::Date day) { dayChange(day); });
+    m_host = std::make_unique<Host>(*this);
+    m_scanner = std::make_unique<engine::LogFileScanner>(
+        engine::LogFileScannerContext{m_sites, m_state, p.settings, p.programLog, *m_inert, m_inert->prompter, p.clock,
+            *m_host, *m_decoder, nullptr, p.branding.AppTitle, p.systemTimeOffsetSeconds});
+    m_thresholds = std::make_unique<engine::ThresholdExceptions>(
+        m_sites, p.exTypes, p.clock,
+        [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
+            std::string_view address, int32_t visitNo) {
+            return m_database->AddException(site, number, time, std::move(value), address, visitNo);
+        },
+        *m_errors);
+}
+
+RebuildEngine::~RebuildEngine()
+{
+    m_scanner.reset();
+    m_decoder.reset();
+    if (m_database)
+        m_database->CloseDatabase();
+}
+
+bool RebuildEngine::open() { return m_database->InitDatabase(); }
+
+void RebuildEngine::beginSite(const core::SiteRecord& site, const std::vector<core::AlertRule>& rules)
+{
+    m_sites.Sites.assign(1, site);
+    m_sites.AlertRules = rules;
+    m_sites.ClusterFolders.clear();
+    core::SiteRecord& record = m_sites.site(1);
+    // A first scan that reads whole files: visits split by the log's own times, nothing live.
+    record.ScanCount = 1;
+    record.LiveHits = false;
+    record.ResumePos = 0;
+    record.UncertainTo = 0;
+    record.Rereading = false;
+    record.DayVisitors = record.DayAlerts = record.DaySpiders = record.DayExceptions = record.DayDownloads = 0;
+    record.TotalVisitors = record.TotalExceptions = record.HitCount = 0;
+    record.CurrentVisitors = 0;
+    record.LastFields.clear();
+    record.HasFieldsLine = false;
+    m_thresholds->RefreshexceptionConstants();
+    m_state.Today = noDay();
+}
+
+bool RebuildEngine::readFile(const std::filesystem::path& file, int& errorNumber)
+{
+    return m_scanner->ScanWholeFile(1, file.string(), errorNumber);
+}
+
+bool RebuildEngine::stopped() const { return m_host->m_stop; }
+
+void RebuildEngine::endFile()
+{
+    writeDay();
+    m_thresholds->CheckExceptions(1);
+}
+
+void RebuildEngine::endSite()
+{
+    // What the idle sweep would do once the log ends: no visit of an old log stays open forever.
+    for (int32_t i = 1; i <= m_visitors.CurrentVisitorCount(); ++i)
+        if (m_visitors[i].SiteNumber == 1)
+            m_visitors[i].Ended = true;
+    m_visitEnd->RemoveInactive();
+    writeDay();
+    countSite();
+    m_database->savePendingVisits();
+    m_grids.logGrid.clearRows();
+    m_grids.spiderGrid.clearRows();
+    m_grids.exGrid.clearRows();
+}
+
+void RebuildEngine::countSite()
+{
+    const core::SiteRecord& record = m_sites.site(1);
+    m_visits += record.TotalVisitors;
+    m_pages += record.HitCount;
+    m_exceptions += record.TotalExceptions;
+}
+
+void RebuildEngine::dayChange(values::Date day)
+{
+    writeDay();
+    m_state.Today = day;
+    core::SiteRecord& record = m_sites.site(1);
+    record.DayVisitors = record.DayAlerts = record.DaySpiders = record.DayExceptions = record.DayDownloads = 0;
+    // A day met again in a later file adds to what its earlier files stored.
+    m_database->LoadDaySummary(record);
+}
+
+void RebuildEngine::writeDay()
+{
+    if (m_state.Today == noDay())
+        return;
+    m_database->UpdateDaySummaries();
+}
+
+int32_t RebuildEngine::flush()
+{
+    m_lastFlush = std::chrono::steady_clock::now();
+    const int32_t status = m_database->FlushDatabase();
+    if (status != 0 && m_refused == 0)
+        m_refused = status;
+    return status;
+}
+
+bool RebuildEngine::flushDue()
+{
+    // The store commits on its own at least every second; a failure shows at the next flush.
+    if (std::chrono::steady_clock::now() - m_lastFlush >= std::chrono::seconds(1))
+        (void)flush();
+    return m_refused == 0;
+}
+
+void RebuildEngine::close() { m_database->CloseDatabase(); }
+
+int RebuildEngine::pendingLookups() const { return m_resolver->pending(); }
+
+}  // namespace ostrel::rebuild
