@@ -21,6 +21,10 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UrlOpener.h"
 
+#include "core/visits/VisitTables.h"
+#include "tablestore/TableFiles.h"
+#include "values/FixedText.h"
+
 #include <cerrno>
 
 namespace ostrel::rebuild {
@@ -147,11 +151,37 @@ RebuildEngine::~RebuildEngine()
 {
     m_scanner.reset();
     m_decoder.reset();
-    if (m_database)
-        m_database->CloseDatabase();
+    close();
 }
 
-bool RebuildEngine::open() { return m_database->InitDatabase(); }
+bool RebuildEngine::open()
+{
+    if (!m_database->InitDatabase())
+        return false;
+    // The old Visitor table, read where it lies while the new one is built.
+    const std::string oldFile = tablestore::TableFiles::resolve((m_parts.oldTables / "Visitor.DBF").string());
+    if (!tablestore::TableFiles::exists(oldFile))
+        return true;
+    m_oldVisitors = std::make_unique<tablestore::TBDBF>();
+    m_oldVisitors->Init();
+    m_oldVisitors->setDDFPath(m_parts.oldTables.string());
+    m_oldVisitors->setTableName(std::filesystem::path(oldFile).filename().string());
+    m_oldVisitors->OpenReadOnly = true;
+    if (m_oldVisitors->OpenRecordSet() != 0) {
+        m_parts.programLog.WriteProgramLog(
+            "otDBCreate: the old visitor table " + oldFile + " cannot be read; host names are looked up again");
+        m_oldVisitors.reset();
+        return true;
+    }
+    m_database->setKnownVisitors([this](std::string_view address) -> core::VisitDatabase::KnownVisitor {
+        const std::string ip = core::VisitTables::ipKey(address);
+        if (m_oldVisitors->GetGreaterThanOrEqual(ip) != 0 || m_oldVisitors->FieldValue("IP").toString() != ip)
+            return std::nullopt;
+        return std::pair{std::string(values::trim(m_oldVisitors->FieldValue("DNS").toString())),
+            std::string(values::trim(m_oldVisitors->FieldValue("Name").toString()))};
+    });
+    return true;
+}
 
 void RebuildEngine::beginSite(const core::SiteRecord& site, const std::vector<core::AlertRule>& rules)
 {
@@ -244,7 +274,15 @@ bool RebuildEngine::flushDue()
     return m_refused == 0;
 }
 
-void RebuildEngine::close() { m_database->CloseDatabase(); }
+void RebuildEngine::close()
+{
+    m_database->CloseDatabase();
+    if (m_oldVisitors) {
+        (void)m_oldVisitors->CloseRecordSet();
+        (void)m_oldVisitors->Shutdown();
+        m_oldVisitors.reset();
+    }
+}
 
 int RebuildEngine::pendingLookups() const { return m_resolver->pending(); }
 

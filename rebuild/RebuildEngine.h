@@ -22,6 +22,7 @@
 #include "core/visits/VisitDatabase.h"
 #include "engine/scan/RobotsCache.h"
 #include "platform/Clock.h"
+#include "tablestore/TBDBF.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,6 +57,9 @@ struct RebuildEngineParts {
     const platform::Clock& clock;
     std::filesystem::path programFolder;
     int64_t systemTimeOffsetSeconds = 0;
+    /// The data folder of the old tables: host and friendly names its Visitor table knows are
+    /// taken from there, not looked up again.
+    std::filesystem::path oldTables;
     /// Every 100 lines: false stops the file being read (cancel, or the tables refuse writes).
     std::function<bool()> yield;
     /// A long file's progress, in bytes read.
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
     std::unique_ptr<engine::ThresholdExceptions> m_thresholds;
+    std::unique_ptr<tablestore::TBDBF> m_oldVisitors;
     std::chrono::steady_clock::time_point m_lastFlush = std::chrono::steady_clock::now();
     int32_t m_refused = 0;
     int64_t m_lines = 0;

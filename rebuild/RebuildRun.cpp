@@ -149,7 +149,7 @@ RebuildRun::Outcome RebuildRun::RunScan(bool reverseDns)
     settings.ReverseDNS = reverseDns;
     m_engine = std::make_unique<RebuildEngine>(RebuildEngineParts{settings, m_parts.exTypes, m_parts.countries,
         m_parts.robots, m_parts.programLog, m_parts.registry, m_parts.branding, m_parts.clock, m_parts.programFolder,
-        m_parts.systemTimeOffsetSeconds, [this] { return !cancelled() && m_engine->flushDue(); },
+        m_parts.systemTimeOffsetSeconds, dataFolder, [this] { return !cancelled() && m_engine->flushDue(); },
         [this](int64_t position) {
             if (m_view.fileProgress)
                 m_view.fileProgress(position);
@@ -167,7 +167,9 @@ RebuildRun::Outcome RebuildRun::RunScan(bool reverseDns)
         ok = waitForLookups();
     if (ok && !m_cancelled) {
         m_statistics.RefusedInserts = refusedInserts();
-        if (const int32_t status = m_engine->flush(); status != 0)
+        (void)m_engine->flush();
+        // Any refusal since the run began, also one a later flush no longer reports.
+        if (const int32_t status = m_engine->refusedStatus(); status != 0)
             ok = fail("CloseDatabase",
                 "The new tables refuse writes (status " + std::to_string(status) +
                     "; is the data folder's disk full?)");
@@ -211,22 +213,25 @@ bool RebuildRun::scanSite(int32_t siteNumber)
     // leave it again however the site's reading ends.
     const fs::path temp = fs::path(m_parts.settings.DDFPath) / TEMP_FOLDER;
     std::error_code code;
-    fs::create_directories(temp, code);
+    fs::remove_all(temp, code);
     std::vector<fs::path> extracted;
     struct Cleanup {
+        const fs::path& folder;
         std::vector<fs::path>& files;
         ~Cleanup()
         {
             std::error_code ignored;
             for (const fs::path& file : files)
                 fs::remove(file, ignored);
+            fs::remove(folder, ignored);
         }
-    } cleanup{extracted};
+    } cleanup{temp, extracted};
 
     std::vector<LogFile> files;
     for (const fs::path& folder : siteFolders(site)) {
         std::vector<LogFile> folderFiles = listLogFiles(folder, site.Mask);
         if (const fs::path archive = findArchive(folder); !archive.empty()) {
+            fs::create_directories(temp, code);
             if (m_view.statusText)
                 m_view.statusText("Moving Files Out Of The Archive:");
             const ExtractResult result = extractArchive(archive, temp, [this](const std::string& name, int) {

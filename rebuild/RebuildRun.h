@@ -92,7 +92,9 @@ class RebuildRun {
 public:
     enum class Outcome { Finished, Cancelled, Failed };
 
-    static constexpr const char* TEMP_FOLDER = "Temp";
+    /// Where a site's archived logs are extracted, inside the data folder's Temp/: a folder of
+    /// the rebuild's own, so what a killed run left there is known to be its own and removed.
+    static constexpr const char* TEMP_FOLDER = "Temp/otDBCreate";
     /// How long the run waits for reverse look-ups still pending at its end.
     static constexpr std::chrono::seconds DNS_WAIT{30};
 

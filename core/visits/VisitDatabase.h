@@ -33,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -168,6 +169,10 @@ public:
     /// The stored host name of the address, "" when none is known or it was never resolved; with
     /// a visitor index above 0 that visitor's FriendlyName is set too. One address is cached.
     std::string LookupDNS(std::string_view address, int32_t visitor);
+    /// The host name and friendly name another table keeps for an address (the rebuild's old
+    /// Visitor table), asked by LookupDNS when this one has no record of it; nullopt for none.
+    using KnownVisitor = std::optional<std::pair<std::string, std::string>>;
+    void setKnownVisitors(std::function<KnownVisitor(std::string_view address)> known) { m_known = std::move(known); }
     /// Stores the host name in every Visitor record of the address.
     void UpdateDNS(std::string_view address, std::string_view hostName);
 
@@ -306,6 +311,8 @@ private:
         std::string friendlyName;
     };
     DnsCacheEntry m_dnsCache;
+    std::function<KnownVisitor(std::string_view address)> m_known;
+    std::string knownHostName(std::string_view address, CurrentVisitor* visitor);
     /// The last address search on Visitor, kept until the next UpdateVisitor: a new visitor's
     /// host-name look-up searches its address just before UpdateVisitor searches its key, and a
     /// record only UpdateVisitor inserts cannot have appeared in between.

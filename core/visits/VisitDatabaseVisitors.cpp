@@ -72,7 +72,8 @@ void VisitDatabase::UpdateVisitor(int32_t index, bool skipReferrer)
                     {"Spider", yesNo(v.IsSpider)},
                     {"SpiderT", v.SpiderName},
                     {"Site", site->Name},
-                    {"Name", ""},
+                    // A rebuild carries the friendly name its old table knew (LookupDNS).
+                    {"Name", m_known ? v.FriendlyName : std::string()},
                     {"Country", v.CountryCode},
                     {"HackCount", 0},
                 });
@@ -263,9 +264,9 @@ std::string VisitDatabase::LookupDNS(std::string_view address, int32_t index)
     // The address was just searched for in vain (the DNS group test, then the host name of the
     // same new visitor), and only UpdateVisitor adds records.
     if (m_addressProbe && !m_addressProbe->found && m_addressProbe->address == address)
-        return {};
+        return knownHostName(address, visitor);
     if (!findAddress(address))
-        return {};
+        return knownHostName(address, visitor);
 
     std::string hostName = trimmedField(TBVIS, "DNS");
     const std::string friendlyName = trimmedField(TBVIS, "Name");
@@ -276,6 +277,21 @@ std::string VisitDatabase::LookupDNS(std::string_view address, int32_t index)
         m_dnsCache = {std::string(address), hostName, friendlyName};
     if (visitor)
         visitor->FriendlyName = friendlyName;
+    return hostName;
+}
+
+std::string VisitDatabase::knownHostName(std::string_view address, CurrentVisitor* visitor)
+{
+    const KnownVisitor known = m_known ? m_known(address) : std::nullopt;
+    if (!known)
+        return {};
+    const auto& [hostName, friendlyName] = *known;
+    if (visitor)
+        visitor->FriendlyName = friendlyName;
+    // A host name equal to the address was never resolved: the caller resolves it.
+    if (hostName.empty() || hostName == address)
+        return {};
+    m_dnsCache = {std::string(address), hostName, friendlyName};
     return hostName;
 }
 

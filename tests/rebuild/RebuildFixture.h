@@ -123,6 +123,12 @@ struct RebuildSetup {
         return sites.Sites.back();
     }
 
+    rebuild::RebuildParts parts()
+    {
+        return {settings, sites, exTypes, countries, robots, programLog, errors, registry, branding, clock, prompter,
+            dir.path(), 0};
+    }
+
     rebuild::RebuildRun::Outcome run()
     {
         rebuild::RebuildRun rebuild(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, programLog,
@@ -136,9 +142,16 @@ struct RebuildSetup {
 
 /// The monitor's first scan of the files, one after the other, as site "Replay" with the
 /// thresholds the exception types give; its tables once the day's visits ended.
-inline Dump monitorFirstScan(const TempDir& folder, int16_t type, const std::vector<std::filesystem::path>& files,
-    const std::vector<core::ExType>& exTypes, values::Date day = values::Date::fromParts(2024, 3, 9).value())
+/// A log file and the day the monitor reads it on.
+struct ScanDay {
+    std::filesystem::path file;
+    values::Date day = values::Date::fromParts(2024, 3, 9).value();
+};
+
+inline Dump monitorFirstScan(
+    const TempDir& folder, int16_t type, const std::vector<ScanDay>& files, const std::vector<core::ExType>& exTypes)
 {
+    const values::Date day = files.front().day;
     tools::ReplaySite replaySite;
     replaySite.Type = type;
     tools::ReplayMonitor replay(folder.path(), day, replaySite);
@@ -154,8 +167,14 @@ inline Dump monitorFirstScan(const TempDir& folder, int16_t type, const std::vec
     replay.site().ExReturnsLimit = int16_t(value(133, 100));
     replay.site().Ex404Limit = int16_t(value(161, 10));
     replay.site().ExPageMinutesLimit = int16_t(value(134, 5));
-    for (const auto& file : files)
-        EXPECT_TRUE(replay.scanFile(file));
+    for (const ScanDay& file : files) {
+        // The day rolls over between two days' files, as the scan schedule does it at 00:01.
+        if (file.day != replay.state().Today) {
+            replay.state().Today = file.day;
+            replay.clock().set(file.day.addSeconds(23 * 3600 + 59 * 60));
+        }
+        EXPECT_TRUE(replay.scanFile(file.file));
+    }
     replay.finish();
     Dump dump;
     for (const auto* table : comparedTables())

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// otDBCreate's wizard over a made-up site with three days of logs: the welcome page, the progress
+// page mid-run, the statistics box and the page at the end. Writes rebuild-1.png,
+// rebuild-progress.png, rebuild-statistics.png and rebuild-2.png into the folder given.
+#include "ScreenSupport.h"
+
+#include "rebuild/RebuildWizard.h"
+#include "rebuild/frmLog.h"
+
+#include "core/ErrorsLog.h"
+#include "core/registry/RegistryStore.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace ostrel;
+
+namespace {
+
+/// Answers the question with Yes and shows the statistics box long enough for its picture.
+class ShotPrompter final : public platform::Prompter {
+public:
+    explicit ShotPrompter(std::filesystem::path file) : m_file(std::move(file)) {}
+    platform::PromptAnswer show(const platform::Prompt& prompt) override
+    {
+        if (prompt.icon == platform::PromptIcon::Information) {
+            QMessageBox box(QMessageBox::Information, QString::fromStdString(prompt.title),
+                QString::fromStdString(prompt.text), QMessageBox::Ok);
+            box.show();
+            test::saveScreen(box, m_file);
+        }
+        return prompt.buttons == platform::PromptButtons::YesNoCancel ? platform::PromptAnswer::Yes
+                                                                      : platform::PromptAnswer::Ok;
+    }
+    void beep() override {}
+
+private:
+    std::filesystem::path m_file;
+};
+
+/// A day of NCSA lines: visitors coming and going every few seconds.
+void writeDay(const std::filesystem::path& file, int day, int lines)
+{
+    std::ofstream out(file);
+    const char* pages[] = {"/", "/products.htm", "/about.htm", "/shop/cart.asp", "/download/tool.zip", "/contact.htm"};
+    for (int i = 0; i < lines; ++i) {
+        const int second = i * 86000 / lines;
+        char line[256];
+        std::snprintf(line, sizeof line,
+            "10.%d.%d.%d - - [%02d/Mar/2024:%02d:%02d:%02d +0000] \"GET %s HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n",
+            day, (i / 7) % 250, (i / 7) % 200 + 1, day, second / 3600, second / 60 % 60, second % 60, pages[i % 6]);
+        out << line;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const std::filesystem::path out = std::filesystem::absolute(argc > 1 ? argv[1] : "build/rebuild-screens");
+    std::filesystem::create_directories(out);
+    const std::filesystem::path home = out / "home";
+    std::filesystem::remove_all(home);
+    const std::filesystem::path data = home / "Data";
+    std::filesystem::create_directories(home / "logs");
+    std::filesystem::create_directories(data);
+    for (int day = 7; day <= 9; ++day)
+        writeDay(home / "logs" / ("access-0" + std::to_string(day) + ".log"), day, 150000);
+
+    platform::SystemClock clock;
+    core::GlobalSettings settings;
+    settings.DDFPath = data.string() + "/";
+    settings.PageExtensions = core::defaultPageExtensions();
+    core::SiteTable sites;
+    core::SiteRecord site;
+    site.Name = "www.shop.example";
+    site.Type = 2;
+    site.Folder = (home / "logs").string() + "/";
+    site.Mask = "*.log";
+    site.HomePage = "default.htm";
+    site.Unix = true;
+    sites.Sites.push_back(site);
+    std::vector<core::ExType> exTypes;
+    core::AddDefaultExTypes(exTypes);
+    std::vector<core::CountryEntry> countries;
+    engine::RobotsCache robots;
+    core::ProgramLog log(data, clock);
+    ShotPrompter prompter(out / "rebuild-statistics.png");
+    core::ErrorsLog errors(data, clock, prompter, "", "Ostrel");
+    errors.setShowBox(false);
+    core::RegistryStore store(home / "machine", home / "user");
+    core::cRegistry registry(store);
+    core::Branding branding;
+
+    rebuild::frmLog* window = nullptr;
+    bool progressShot = false;
+    rebuild::RebuildWizard wizard(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, log, errors,
+                                      registry, branding, clock, prompter, home, 0},
+        [&] {
+            if (!window)
+                return;
+            window->refresh();
+            const auto& state = wizard.state();
+            if (!progressShot && state.selectedFile == 1 && state.progressValue * 3 > state.progressMaximum) {
+                progressShot = true;
+                window->showState();
+                test::saveScreen(*window, out / "rebuild-progress.png");
+            }
+        });
+    rebuild::frmLog view(wizard);
+    window = &view;
+    view.show();
+    test::saveScreen(view, out / "rebuild-1.png");
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Start >")
+            button->click();
+    view.showState();
+    view.show();
+    test::saveScreen(view, out / "rebuild-2.png");
+    std::filesystem::remove_all(home);
+    return wizard.outcome() == rebuild::RebuildRun::Outcome::Finished ? 0 : 1;
+}
