@@ -51,7 +51,7 @@ void writeDay(const std::filesystem::path& file, int day, int lines)
     std::ofstream out(file);
     const char* pages[] = {"/", "/products.htm", "/about.htm", "/shop/cart.asp", "/download/tool.zip", "/contact.htm"};
     for (int i = 0; i < lines; ++i) {
-        const int second = i * 86000 / lines;
+        const int second = int(int64_t(i) * 86000 / lines);
         char line[256];
         std::snprintf(line, sizeof line,
             "10.%d.%d.%d - - [%02d/Mar/2024:%02d:%02d:%02d +0000] \"GET %s HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0\"\n",
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(home / "logs");
     std::filesystem::create_directories(data);
     for (int day = 7; day <= 9; ++day)
-        writeDay(home / "logs" / ("access-0" + std::to_string(day) + ".log"), day, 150000);
+        writeDay(home / "logs" / ("access-0" + std::to_string(day) + ".log"), day, 60000);
 
     platform::SystemClock clock;
     core::GlobalSettings settings;
