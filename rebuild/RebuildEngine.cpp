@@ -81,7 +81,7 @@ public:
             m_engine.m_parts.progress(int64_t(m_engine.m_sites.site(site).LogFileSize) * percent / 100);
     }
     void FlushDatabase() override {}
-    bool lineStored() override
+    bool lineStored(bool) override
     {
         ++m_engine.m_lines;
         return !m_stop;
