@@ -214,6 +214,7 @@ void VisitDatabase::CloseDatabase()
 
 void VisitDatabase::holdCommits(bool hold)
 {
+    m_commitsHeld = hold;
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY, &TBDL})
         (void)control->holdCommits(hold);
 }
