@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebColours.h"
 
+#include "values/FixedText.h"
+
 namespace ostrel::dialogs {
 
 using S = core::GlobalSettings;
@@ -18,28 +20,13 @@ const std::array<WebColourRow, WEB_COLOUR_ROWS> WEB_COLOUR_ROWS_TABLE = {{
     {"&Page back color:", &S::WebColBackColor, "#FFFFFF"},
 }};
 
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<int32_t> HexToColour(std::string_view text)
 {
     if (text.size() != 7)
         return std::nullopt;
     int32_t rgb = 0;
     for (size_t k = 1; k < 7; ++k) {
-        const int digit = hexDigit(text[k]);
+        const int digit = values::hexDigitValue(text[k]);
         if (digit < 0)
             return std::nullopt;
         rgb = rgb * 16 + digit;

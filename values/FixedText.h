@@ -40,6 +40,18 @@ std::string replaceControlChars(std::string_view text, char replacement = ' ');
 /// Text for an HTML or XML page: "&", "<", ">", '"' and "'" written as character references.
 std::string escapeHtml(std::string_view text);
 
+/// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 /// All occurrences of `from` replaced by `to`; an empty `from` leaves the text unchanged.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -34,17 +34,6 @@ std::string escape(std::string_view text, char closing)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> unescape(std::string_view text)
 {
     std::string out;
@@ -54,8 +43,8 @@ std::optional<std::string> unescape(std::string_view text)
             out += text[i];
             continue;
         }
-        const int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-        const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        const int hi = i + 1 < text.size() ? values::hexDigitValue(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? values::hexDigitValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += char(hi * 16 + lo);
@@ -81,7 +70,7 @@ std::optional<std::string> fromHex(std::string_view text)
         return std::nullopt;
     std::string out;
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+        const int hi = values::hexDigitValue(text[i]), lo = values::hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += char(hi * 16 + lo);

@@ -13,12 +13,6 @@
 
 namespace ostrel::webaccess {
 
-namespace {
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-}  // namespace
-
 Markup Markup::text(std::string_view outside, MarkupLanguage language)
 {
     Markup out;
@@ -112,7 +106,7 @@ Markup Markup::number(int64_t value)
 Markup Markup::colour(std::string_view setting, Literal fallback)
 {
     const bool plain = setting.size() == 7 && setting[0] == '#' &&
-        std::all_of(setting.begin() + 1, setting.end(), [](char c) { return isHexDigit(c); });
+        std::all_of(setting.begin() + 1, setting.end(), [](char c) { return values::hexDigitValue(c) >= 0; });
     Markup out;
     out.m_text = plain ? std::string(setting) : std::string(fallback.text);
     return out;

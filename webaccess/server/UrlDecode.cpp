@@ -3,20 +3,10 @@
 #include "UrlDecode.h"
 
 #include "core/grid/GridToHTML.h"
+#include "values/FixedText.h"
 
 namespace ostrel::webaccess {
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string decode(std::string_view text, bool plusIsBlank)
 {
@@ -25,8 +15,8 @@ std::string decode(std::string_view text, bool plusIsBlank)
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%' && i + 2 < text.size()) {
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
+            int high = values::hexDigitValue(text[i + 1]);
+            int low = values::hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
