@@ -45,6 +45,18 @@ QDate toQDate(values::Date day)
     return QDate::fromString(QString::fromStdString(text), "yyyyMMdd");
 }
 
+/// A top-N window's site box: every site, the model's one selected, or the name it was given.
+template <typename Model>
+void fillSiteBox(QComboBox& box, const Model& model)
+{
+    box.clear();
+    for (const std::string& name : model.siteNames)
+        box.addItem(qs(name));
+    box.setCurrentIndex(model.selectedSite);
+    if (model.selectedSite < 0)
+        box.setEditText(qs(model.shownSite()));
+}
+
 }  // namespace
 
 // --- one address's records ---
@@ -203,14 +215,7 @@ void frmReferers::Load(int32_t currentSite)
 void frmReferers::refresh()
 {
     setWindowTitle(qs(m_model.caption));
-    const QString typed = m_site->currentText();
-    m_site->clear();
-    for (const std::string& name : m_model.siteNames)
-        m_site->addItem(qs(name));
-    m_site->setCurrentIndex(m_model.selectedSite);
-    if (m_model.selectedSite < 0)
-        m_site->setEditText(qs(m_model.shownSite()));
-    (void)typed;
+    fillSiteBox(*m_site, m_model);
 }
 
 void frmReferers::onTool(const std::string& tool)
@@ -262,12 +267,7 @@ void frmTopDownloads::Load(int32_t currentSite)
 void frmTopDownloads::refresh()
 {
     setWindowTitle(qs(m_model.caption));
-    m_site->clear();
-    for (const std::string& name : m_model.siteNames)
-        m_site->addItem(qs(name));
-    m_site->setCurrentIndex(m_model.selectedSite);
-    if (m_model.selectedSite < 0)
-        m_site->setEditText(qs(m_model.shownSite()));
+    fillSiteBox(*m_site, m_model);
     m_date->setDate(toQDate(m_model.pickerDate));
     const bool days = !m_model.allDates();
     bands().setChecked("miAllDates", m_model.allDates());
