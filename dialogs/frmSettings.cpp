@@ -3,6 +3,8 @@
 #include "frmSettings.h"
 
 #include "DialogWidgets.h"
+#include "EmailTest.h"
+#include "SmsGatewayTest.h"
 #include "frmSettingsExtype.h"
 
 #include <QCheckBox>
@@ -11,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -152,6 +156,7 @@ frmSettings::frmSettings(OptionsParts parts, DialogChoosers choosers, QWidget* p
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
     fromModel();
+    wireTests();
     showPage("miGeneral");
     resize(760, 500);
 }
@@ -343,6 +348,42 @@ void frmSettings::editException()
     const int16_t number = int16_t(cellText(m_exGrid, row, 0).toInt());
     if (frmSettingsExtype::open(m_model.parts().dialog, m_model.parts().exTypes, m_choosers, this, number))
         fillExGrid();
+}
+
+void frmSettings::wireTests()
+{
+    DialogParts& d = m_model.parts().dialog;
+    m_emailTest = new EmailTest(m_model.parts().files.log(), d.branding.AppTitle, this);
+    m_smsTest = new SmsGatewayTest(d.branding.AppTitle, d.state.VersionText, this);
+    connect(m_emailTest, &EmailTest::traced, this, [this](const QString& line) { m_lstSMTPTrace->addItem(line); });
+    connect(testButton("btnEmailTest"), &QPushButton::clicked, this, [this] {
+        toModel();
+        const OptionsControls& c = m_model.controls();
+        m_lstSMTPTrace->clear();
+        showPage("pageTestEmail");
+        m_emailTest->run({c.txtSMTPServer, c.txtSMTPUser, c.txtSMTPPassword, c.txtFromAddress, c.txtSendTo},
+            [this](const ConnectionTestOutcome& outcome) { showOutcome(outcome); });
+    });
+    connect(testButton("btnSMSTest"), &QPushButton::clicked, this, [this] {
+        toModel();
+        m_smsTest->run(m_model.controls().txtSMSServerName, m_model.controls().txtSMSServerPort,
+            [this](const ConnectionTestOutcome& outcome) { showOutcome(outcome); });
+    });
+    connect(testButton("btnSQLTest"), &QPushButton::clicked, this, [this] {
+        if (!m_model.parts().sqlLogin)
+            return;
+        // The log-in ends on a worker; the window may be gone by then.
+        m_model.parts().sqlLogin([window = QPointer<frmSettings>(this)](bool ok, const std::string& message) {
+            if (window)
+                window->m_model.sqlTested(ok, message);
+        });
+    });
+}
+
+void frmSettings::showOutcome(const ConnectionTestOutcome& outcome)
+{
+    if (outcome.box)
+        m_model.parts().dialog.prompter.show(*outcome.box);
 }
 
 void frmSettings::onOK()

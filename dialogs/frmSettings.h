@@ -2,10 +2,11 @@
 // frmSettings: the options window over OptionsDialog: a side menu of three groups, the pages it
 // switches, a help strip with the page's description, and OK, Cancel and Help. Modeless and owned
 // by the main window; it deletes itself when closed. The exception type and web colours editors
-// it opens are modal over it. The three connection-test buttons have their places here and are
-// given their actions by whoever owns the tests (`testButton`).
+// it opens are modal over it. Its connection tests: a test mail traced on the "Test Email" page, a
+// log-on to the SMS gateway, and a log-in to the SQL Server through the monitor's check.
 #pragma once
 
+#include "ConnectionTest.h"
 #include "DialogChoosers.h"
 #include "OptionsDialog.h"
 
@@ -25,6 +26,11 @@ class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
+
+namespace ostrel::dialogs {
+class EmailTest;
+class SmsGatewayTest;
+}  // namespace ostrel::dialogs
 
 namespace ostrel::dialogs {
 
@@ -66,6 +72,8 @@ private:
     void fillExGrid();
     void editException();
     void onOK();
+    void wireTests();
+    void showOutcome(const ConnectionTestOutcome& outcome);
 
     OptionsDialog m_model;
     DialogChoosers m_choosers;
@@ -80,7 +88,9 @@ private:
     QTableWidget *m_exGrid = nullptr, *m_refGrid = nullptr, *m_extGrid = nullptr;
     QListWidget* m_lstSMTPTrace = nullptr;
     QLineEdit* m_dirCap = nullptr;
-    bool m_filling = false;  ///< fromModel is setting the boxes: their clicks are not the user's
+    EmailTest* m_emailTest = nullptr;     ///< owned by the window
+    SmsGatewayTest* m_smsTest = nullptr;  ///< its connection ends with the window
+    bool m_filling = false;               ///< fromModel is setting the boxes: their clicks are not the user's
 };
 
 }  // namespace ostrel::dialogs

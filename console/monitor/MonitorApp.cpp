@@ -487,7 +487,8 @@ void MonitorApp::openOptions()
             dialogs::OptionsParts{*m_dialogParts, *m_files, m_settings, m_exTypes, m_lists.SearchEngines,
                 m_systemTimeDifference, [this](const std::string& folder) { saveReg("Settings", "DDFPath", folder); },
                 [this](bool on) { m_sqlCheck->setTimerEnabled(on); },
-                [this](const std::filesystem::path& file) { return m_opener.openLocalFile(file); }},
+                [this](const std::filesystem::path& file) { return m_opener.openLocalFile(file); },
+                [this](dialogs::frmSQLServerCheck::Done done) { m_sqlCheck->SQLLogin(std::move(done)); }},
             dialogs::qtChoosers(), m_window.get());
         connect(m_options, &dialogs::frmSettings::saved, this,
             [this] { m_dialogParts->webAccessControl = m_settings.WebAccessControl; });

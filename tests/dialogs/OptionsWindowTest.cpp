@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -128,6 +129,27 @@ TEST_F(OptionsWindowTest, TheExceptionEditorOpensFromTheGridAndItsOkRefillsIt)
     EXPECT_EQ(exTypes[2].Description, "Renamed");
     EXPECT_EQ(grid->item(2, 5)->text(), "Renamed");
     EXPECT_EQ(grid->currentRow(), 2);
+    delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// The SMS gateway's test from the page's boxes, saved or not: a port nobody listens on fails.
+TEST_F(OptionsWindowTest, TestConnectionTellsAGatewayThatIsNotThere)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    frmSettings* window = open();
+    child<QLineEdit>(window, "txtSMSServerName")->setText("127.0.0.1");
+    child<QLineEdit>(window, "txtSMSServerPort")->setText(QString::number(port));
+    child<QPushButton>(window, "btnSMSTest")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.shown.size(), size_t(1), 10000);
+    EXPECT_EQ(prompter.shown[0].text.rfind("Connection to Textolan failed: ", 0), 0u) << prompter.shown[0].text;
+    EXPECT_EQ(settings.SMSServerPort, 3339);
     delete window;
 }
 
