@@ -176,6 +176,13 @@ bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, in
 {
     const values::Date day = time.dateOnly();
     const std::string timeText = VisitTables::timeText(time);
+    // Compared as the fields hold them: a longer text was cut to the field's width when stored.
+    const auto held = [](std::string_view text, size_t width) {
+        return values::trimRight(values::cutBytes(text, width));
+    };
+    site = held(site, VisitTables::SITE_WIDTH);
+    address = held(address, VisitTables::IP_WIDTH);
+    value = held(value, VisitTables::EXCEPTION_VALUE_WIDTH);
     bool found = false;
     if (!TBEXP.SetCurrentIndex(VisitTables::EXCEPTIONS_DAY_TAG))
         return false;
@@ -189,7 +196,7 @@ bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, in
             TBEXP.FieldValue("Number").toLong().valueOr(-1) == number &&
             values::trimRight(TBEXP.FieldValue("IP").toString()) == address &&
             values::trimRight(TBEXP.FieldValue("VisitNo").toString()) == visitNo &&
-            values::trimRight(TBEXP.FieldValue("Value").toString()) == values::trimRight(value);
+            values::trimRight(TBEXP.FieldValue("Value").toString()) == value;
     }
     (void)TBEXP.SetCurrentIndex(VisitTables::KEY0);
     return found;

@@ -59,6 +59,7 @@ inline constexpr size_t VISIT_NO_WIDTH = 9;
 inline constexpr size_t PAGE_NO_WIDTH = 9;
 inline constexpr size_t SITE_WIDTH = 20;
 inline constexpr size_t REFERRER_WIDTH = 50;
+inline constexpr size_t EXCEPTION_VALUE_WIDTH = 20;
 /// The country range table's key: four octets of three digits each.
 inline constexpr size_t IPCC_KEY_WIDTH = 12;
 

@@ -532,3 +532,43 @@ TEST_F(ExceptionRecords, OnlyScriptsAndBinariesRunAndRelativeNamesAreTheProgramF
         EXPECT_EQ(journal.lines.back().substr(0, c.last.size()), c.last) << c.run;
     }
 }
+
+// 2026-12-18, issue 33: an exception whose value, site name or address is longer than its field
+// was not found again in the table when its line was read again after a crash (the stored field
+// is cut to its width), so it was stored and acted on a second time.
+TEST_F(ExceptionRecords, ALineReadAgainAfterACrashFindsItsExceptionWhateverTheFieldsWidths)
+{
+    struct Case {
+        const char* name;
+        std::string site;
+        std::string value;
+        std::string address;
+    };
+    const std::vector<Case> cases{
+        {"a value longer than its field", "Shop", "/downloads/tools/setup-2026-12.exe", "10.0.0.1"},
+        {"a value cut inside a character", "Shop", "/downloads/\xC3\xA9t\xC3\xA9/\xC3\xA9t\xC3\xA9.exe", "10.0.0.2"},
+        {"a site name longer than its field", "www.a-long-shop-name.example", "/x/setup.exe", "10.0.0.3"},
+        {"an address longer than its field", "Shop", "/x/setup.exe",
+            "fe80:0000:0000:0000:0202:b3ff:fe1e:8329%enp0s31f6-long-zone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::SiteRecord savedSite = sites.site(1);
+        sites.site(1).Name = c.site;
+        const auto raiseIt = [&] {
+            return db->AddException(1, 150, at(11, 0, 0), values::Variant(c.value), c.address, 3);
+        };
+        const size_t before = storedExceptions().size();
+        ASSERT_TRUE(raiseIt());
+        commitAll(*db);
+        journal.lines.clear();
+
+        // The day read again after a crash, inside the lines a checkpoint was storing.
+        sites.site(1).UncertainTo = 9000;
+        sites.site(1).LastReadPos = 8000;
+        EXPECT_TRUE(raiseIt());
+        EXPECT_EQ(storedExceptions().size(), before + 1);
+        EXPECT_EQ(journal.kinds(), std::vector<std::string>{});
+        sites.site(1) = savedSite;
+    }
+}
