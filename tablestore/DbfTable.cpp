@@ -319,6 +319,16 @@ int DbfTable::writeResult(int rc, int failCode, EngineFailure& failure)
     if (rc == SQLITE_CONSTRAINT_UNIQUE)
         return R4_UNIQUE;
     failure = failureFor(rc, failCode);
+    if (m_inWrite && sqlite3_get_autocommit(m_db.handle())) {
+        // SQLite gave the whole transaction up (a full disk while it spilled its cache): every
+        // write since the last commit is gone, and the next commit must say so, not succeed on
+        // the writes made after.
+        failure.detail += "; the writes since the last commit are lost";
+        m_lost = failure;
+        endWrite();
+        m_cursor->reset();
+        m_failing = true;
+    }
     return failure.code;
 }
 
@@ -463,6 +473,13 @@ EngineFailure DbfTable::commit() { return m_bulk ? EngineFailure{} : commitNow()
 
 EngineFailure DbfTable::commitNow()
 {
+    if (m_lost.code) {
+        // What was written since the loss belongs to the lost batch: the caller reads it again.
+        if (m_inWrite)
+            rollback();
+        m_failing = true;
+        return std::exchange(m_lost, EngineFailure{});
+    }
     if (!m_inWrite)
         return {};
     int rc;

@@ -227,6 +227,7 @@ private:
     int64_t m_writeCount = -1;  // record count while our write transaction holds the file
     EngineFailure m_deferred;
     bool m_failing = false;  // the last commit failed
+    EngineFailure m_lost;    // SQLite rolled the batch back on a failed write; the next commit fails
     bool m_fieldRead = false;
 };
 

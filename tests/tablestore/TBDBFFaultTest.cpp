@@ -210,6 +210,48 @@ TEST_F(FaultTest, ABatchLostOnAFullDiskFailsTheNextWriteOrCommit)
     }
 }
 
+// 2026-12-18, issue 33: on a full disk SQLite gave a held batch up whole when it spilled its
+// cache, the table went on writing outside any transaction, and what it wrote then was kept
+// although the commit said the batch was lost: lines read again stored those records twice.
+TEST_F(FaultTest, ABatchSQLiteGivesUpOnAFullDiskIsLostWholeAndItsCommitSaysSo)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "commits held" : "commits on their own");
+        table.CacheKiB = 64;  // the batch outgrows the cache and spills before its commit
+        create("Pages", pagesFields(), pagesKeys());
+        table.ContainsRecordNoField = true;
+        ASSERT_EQ(insertPage("10.0.0.1"), 0);
+        ASSERT_EQ(table.Commit(), 0);
+        ASSERT_EQ(table.holdCommits(held), 0);
+        int refused = 0;
+        {
+            FileSizeLimit full(journalSize(dir));
+            for (int i = 0; i < 20000 && refused == 0; ++i)
+                if (insertPage("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250)) != 0)
+                    refused = i;
+        }
+        ASSERT_GT(refused, 0) << "the disk never filled";
+        if (held) {
+            EXPECT_EQ(insertPage("10.0.0.8"), 0) << "a write after the loss goes into the next batch";
+            EXPECT_LT(table.Commit(), 0) << "the batch was lost";
+        } else {
+            EXPECT_LT(insertPage("10.0.0.8"), 0) << "the write after the loss commits, and says it was lost";
+        }
+        ASSERT_EQ(insertPage("10.0.0.9"), 0);
+        ASSERT_EQ(table.Commit(), 0);
+        table.CloseRecordSet();
+
+        ASSERT_EQ(table.OpenRecordSet(), 0);
+        EXPECT_EQ(table.TotalRecords(), 2);
+        EXPECT_EQ(table.GetEqual(pad("10.0.0.9", 15)), 0);
+        EXPECT_EQ(text("RecordNo"), "000000002");
+        for (const char* lost : {"10.1.0.0", "10.0.0.8"})
+            EXPECT_GT(table.GetEqual(pad(lost, 15)), 0) << lost;
+        table.CloseRecordSet();
+        ASSERT_TRUE(table.KillDatabase("Pages"));
+    }
+}
+
 TEST_F(FaultTest, ACommitOrCloseThatFailsSaysSoAndKeepsNothingOfTheBatch)
 {
     struct Case {
