@@ -483,11 +483,13 @@ EngineFailure DbfTable::commitNow()
     if (!m_inWrite)
         return {};
     int rc;
+    const auto started = Clock::now();
     {
         StatementScope scope(*m_commit);
         rc = m_commit->step();
     }
     if (rc == SQLITE_DONE) {
+        m_commitTook = Clock::now() - started;
         g_commits.fetch_add(1, std::memory_order_release);
         endWrite();
         m_failing = false;
@@ -513,13 +515,22 @@ bool DbfTable::commitDue(Clock::time_point now)
 {
     if (!m_inWrite || m_bulk || m_held)
         return false;
-    if (m_failing || now - m_writeStart >= COMMIT_INTERVAL || m_batchWrites >= BATCH_WRITES)
+    if (m_failing || now >= commitTime() || m_batchWrites >= BATCH_WRITES)
         return true;
     // A look at the lock file now and then, not at every write.
     if (now - m_waiterChecked < WAITER_CHECK)
         return false;
     m_waiterChecked = now;
     return m_lock.othersWait();
+}
+
+DbfTable::Clock::time_point DbfTable::commitTime() const
+{
+    // Room for the commit: twice the last one's time, as the machine may be getting busier.
+    const auto room = std::chrono::duration_cast<Clock::duration>(PROMISE - COMMIT_INTERVAL);
+    const auto late = std::max(Clock::duration::zero(), 2 * m_commitTook - room);
+    const auto interval = std::chrono::duration_cast<Clock::duration>(COMMIT_INTERVAL);
+    return m_writeStart + std::max(interval / 8, interval - late);
 }
 
 EngineFailure DbfTable::afterWrite()
@@ -541,7 +552,7 @@ DbfTable::Clock::time_point DbfTable::commitIfDue(Clock::time_point now)
     // A bulk load, and writes held for their holder, are committed by that owner alone: a wake
     // time already past would keep the flusher spinning until then.
     if (m_inWrite && !m_bulk && !m_held)
-        next = std::min({next, m_writeStart + COMMIT_INTERVAL, m_waiterChecked + WAITER_CHECK});
+        next = std::min({next, commitTime(), m_waiterChecked + WAITER_CHECK});
     return next;
 }
 

@@ -40,8 +40,12 @@ class DbfTable {
 public:
     using Clock = std::chrono::steady_clock;
     /// Writes this old are committed without waiting for Commit: the promise is a second, and
-    /// the rest is room for a flusher that wakes late on a busy machine and for the commit.
-    static constexpr std::chrono::milliseconds COMMIT_INTERVAL{800};
+    /// the rest is room for a flusher that wakes late on a busy machine and for the commit, which
+    /// takes hundreds of milliseconds there.
+    static constexpr std::chrono::milliseconds COMMIT_INTERVAL{500};
+    /// No write older than this is lost by a crash: when the last commit took longer than the
+    /// room COMMIT_INTERVAL leaves (a busy machine, a large batch), the next one comes earlier.
+    static constexpr std::chrono::milliseconds PROMISE{1000};
     /// Writes after which a transaction is committed whatever its age: the commit of a batch
     /// written flat out must itself take only a moment, or it would break the second. Records
     /// added in random key order touch most pages of a large tag's index within a few thousand
@@ -181,6 +185,8 @@ private:
     /// the write's own.
     EngineFailure afterWrite();
     bool commitDue(Clock::time_point now);
+    /// When the open write transaction is old enough to be committed.
+    Clock::time_point commitTime() const;
     void endWrite();
     EngineFailure commitNow();
     /// Makes the following reads share one snapshot (outside a write transaction).
@@ -222,6 +228,7 @@ private:
     bool m_held = false;            // commits wait for commit()
     std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;
+    Clock::duration m_commitTook{};  // by the last commit that succeeded
     Clock::time_point m_waiterChecked;
     int m_batchWrites = 0;      // writes in the open transaction
     int64_t m_writeCount = -1;  // record count while our write transaction holds the file
