@@ -362,9 +362,25 @@ bool ScanCheckpoint::endScan()
 bool ScanCheckpoint::close()
 {
     const bool stored = checkpoint();
-    if (stored)
+    // A day stopped before its re-read reached the stored lines has counts that are not whole:
+    // the next start reads it again, as after a crash.
+    const bool rereading =
+        std::any_of(m_sites.Sites.begin(), m_sites.Sites.end(), [](const SiteRecord& s) { return s.ResumePos > 0; });
+    if (rereading) {
+        restore();
+        m_log.WriteProgramLog("Stopped while a day was read again: the next start reads it again");
+    }
+    if (stored && !rereading)
         (void)write(m_saved, "stopped");
-    return stored;
+    return stored && !rereading;
+}
+
+void ScanCheckpoint::dropActions()
+{
+    if (const size_t dropped = m_database.dropActions(); dropped > 0)
+        m_log.WriteProgramLog(std::to_string(dropped) +
+            " exception actions are not carried out now: their lines were not stored and raise them "
+            "again when they are read again");
 }
 
 bool ScanCheckpoint::checkpoint()
@@ -372,6 +388,7 @@ bool ScanCheckpoint::checkpoint()
     m_last = std::chrono::steady_clock::now();
     if (m_refusing) {
         // What is in memory went past the stored lines: only a new start reads on from them.
+        dropActions();
         restore();
         return false;
     }
@@ -394,6 +411,7 @@ bool ScanCheckpoint::checkpoint()
             // Records committed now would pass the saved positions with nothing to say so after
             // a crash: reading stops at the last stored line, as when the tables refuse writes.
             m_refusing = true;
+            dropActions();
             restore();
             return false;
         }
@@ -403,6 +421,7 @@ bool ScanCheckpoint::checkpoint()
         m_log.WriteProgramLog("The tables refuse writes: every site stops reading at its last line whose records "
                               "are stored, and reads on from there at the next start of the program");
         m_refusing = true;
+        dropActions();
         restore();
         return false;
     }
@@ -410,6 +429,7 @@ bool ScanCheckpoint::checkpoint()
         m_saved = std::move(reached);
         (void)write(m_saved, "running");
     }
+    m_database.releaseActions();
     return true;
 }
 

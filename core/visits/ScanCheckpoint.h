@@ -83,7 +83,8 @@ public:
     /// A scan ends: a checkpoint, then the tables commit on their own again. False as lineHandled.
     bool endScan();
     /// At shut-down, before the sites file is written: a last checkpoint. True when everything is
-    /// stored (READPOS.DAT then says so); false leaves the site table at the saved positions.
+    /// stored (READPOS.DAT then says so); false leaves the site table at the saved positions, also
+    /// when a day being read again was not read to its stored lines (the next start reads it again).
     bool close();
     /// The tables refused a checkpoint's writes in this run.
     bool refusing() const { return m_refusing; }
@@ -94,6 +95,8 @@ private:
     std::vector<ReadPosition> live() const;
     bool checkpoint();
     void restore();
+    /// The held actions of lines that are read again, with a log line.
+    void dropActions();
     static std::string body(const std::vector<ReadPosition>& entries, const char* state,
         const std::vector<VisitDatabase::HackRaise>& raises = {});
     bool write(const std::vector<ReadPosition>& entries, const char* state,

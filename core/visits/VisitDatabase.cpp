@@ -217,7 +217,17 @@ void VisitDatabase::holdCommits(bool hold)
     m_commitsHeld = hold;
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY, &TBDL})
         (void)control->holdCommits(hold);
+    m_holdingActions = hold;
 }
+
+void VisitDatabase::releaseActions()
+{
+    // An action may raise what holds another one: each runs from a list of its own.
+    for (auto actions = std::exchange(m_heldActions, {}); auto& action : actions)
+        action();
+}
+
+size_t VisitDatabase::dropActions() { return std::exchange(m_heldActions, {}).size(); }
 
 void VisitDatabase::closeAllTables()
 {
@@ -265,6 +275,9 @@ void VisitDatabase::UpdateDaySummaries()
     const std::string dated = values::Format(today, "yyyymmdd");
     // Every entry of the site table, deleted sites too: their counts of the day still stand.
     for (const SiteRecord& site : m_context.sites.Sites) {
+        // Counts of a day still being read again would write the stored ones over with less.
+        if (site.ResumePos > 0)
+            continue;
         LastTableResult = TBDAY.GetEqual(VisitTables::siteKey(site.Name) + dated);
         if (LastTableResult < 0)
             continue;

@@ -107,7 +107,14 @@ public:
     /// database is not open.
     void CloseDatabase();
     /// While held, the tables commit only at FlushDatabase (and close): the scan's checkpoints.
+    /// The actions of the exceptions raised meanwhile wait too (releaseActions, dropActions).
     void holdCommits(bool hold);
+    /// The lines of the held actions are stored: they are carried out now, in order. A crash
+    /// before loses them instead of carrying them out again after the lines are read again.
+    void releaseActions();
+    /// Their lines were not stored and will be read again: the held actions are dropped (the
+    /// lines read again raise them). Returns how many.
+    size_t dropActions();
     /// A visitor's hack count as a raise left it, not yet committed.
     struct HackRaise {
         std::string site;
@@ -301,6 +308,8 @@ private:
     int32_t m_firstFailure = 0;              // the status of the first such failure
     std::vector<HackRaise> m_hackRaises;     ///< since the last flush
     std::vector<HackRaise> m_raisesInDoubt;  ///< of the flush a crash cut short
+    bool m_holdingActions = false;
+    std::vector<std::function<void()>> m_heldActions;  ///< until the checkpoint stores their lines
 
     std::vector<PendingVisit> m_pendingVisits;               ///< in the order the visits began
     std::unordered_map<std::string, size_t> m_pendingIndex;  ///< visit key -> place in m_pendingVisits

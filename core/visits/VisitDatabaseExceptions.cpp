@@ -102,28 +102,36 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
     }
 
     if (stored && (!record || record->LiveHits)) {
-        const std::string shortText = "[" + prefix + "] " + text;
-        if (type.Email && mailAllowed) {
-            guarded(m_context.errors, [&] {
-                const std::string mailText = eventText + " @ " + values::GeneralDate(time);
-                m_context.notifications.SendEmail(mailText, site, type.EmailAddress);
-            });
-        }
-        if (type.EventLog)
-            guarded(m_context.errors, [&] { WriteEventLog(eventText, type.EventLevel); });
-        if (type.SMS && mailAllowed)
-            guarded(m_context.errors, [&] { (void)m_context.notifications.SendSMSMessage(type.SMSNumber, shortText); });
-        if (type.NetMsg)
-            guarded(m_context.errors, [&] { m_context.notifications.SendNETMessage(type.NetDNS, shortText); });
-        if (type.RunProgram) {
-            guarded(m_context.errors, [&] {
-                runThis(type.Run,
-                    {{std::string(EXCEPTION_VARIABLES[0]), std::string(addressText)},
-                        {std::string(EXCEPTION_VARIABLES[1]), numberText},
-                        {std::string(EXCEPTION_VARIABLES[2]), valueText},
-                        {std::string(EXCEPTION_VARIABLES[3]), prefix}});
-            });
-        }
+        // A scan's actions wait until its checkpoint has stored their line (releaseActions).
+        auto act = [this, type, site, time, mailAllowed, eventText, prefix, numberText, valueText,
+                       shortText = "[" + prefix + "] " + text, addressText = std::string(addressText)] {
+            if (type.Email && mailAllowed) {
+                guarded(m_context.errors, [&] {
+                    const std::string mailText = eventText + " @ " + values::GeneralDate(time);
+                    m_context.notifications.SendEmail(mailText, site, type.EmailAddress);
+                });
+            }
+            if (type.EventLog)
+                guarded(m_context.errors, [&] { WriteEventLog(eventText, type.EventLevel); });
+            if (type.SMS && mailAllowed)
+                guarded(
+                    m_context.errors, [&] { (void)m_context.notifications.SendSMSMessage(type.SMSNumber, shortText); });
+            if (type.NetMsg)
+                guarded(m_context.errors, [&] { m_context.notifications.SendNETMessage(type.NetDNS, shortText); });
+            if (type.RunProgram) {
+                guarded(m_context.errors, [&] {
+                    runThis(type.Run,
+                        {{std::string(EXCEPTION_VARIABLES[0]), std::string(addressText)},
+                            {std::string(EXCEPTION_VARIABLES[1]), numberText},
+                            {std::string(EXCEPTION_VARIABLES[2]), valueText},
+                            {std::string(EXCEPTION_VARIABLES[3]), prefix}});
+                });
+            }
+        };
+        if (m_holdingActions)
+            m_heldActions.push_back(std::move(act));
+        else
+            act();
     }
 
     m_context.counters.countException();

@@ -146,8 +146,9 @@ void LogFileScanner::startDayReread(int32_t site, core::SiteRecord& record)
     if (record.ScanCount != 1)
         return;
     const bool today = record.LastReadDateTime.dateOnly() == m_context.state.Today.dateOnly();
-    if (today && record.LastReadPosDay > 0 &&
-        (record.RecoverDay || int64_t(record.LogFileSize) - int64_t(record.LastReadPosDay) < REREAD_LIMIT)) {
+    const bool reread = today && record.LastReadPosDay > 0 &&
+        (record.RecoverDay || int64_t(record.LogFileSize) - int64_t(record.LastReadPosDay) < REREAD_LIMIT);
+    if (reread) {
         record.ResumePos = record.LastReadPos;
         record.LastReadPos = record.LastReadPosDay;
         record.Rereading = true;
@@ -158,7 +159,8 @@ void LogFileScanner::startDayReread(int32_t site, core::SiteRecord& record)
         // run's stored counts are carried on, or its close would write the day over with less.
         m_context.host.LoadDaySummary(site);
     }
-    if (!record.Cluster)
+    // A day read again after a crash says so when it reaches the stored lines (handLine).
+    if (!record.Cluster && !(reread && record.RecoverDay))
         record.RecoverDay = false;
     record.LastReadPosDay = 0;
     m_context.console.AddTrace(site, "Started First Scan Of The Day");
@@ -359,8 +361,14 @@ bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
     // decoder made of it. (The record is looked up after the sink, which may add sites.)
     auto& record = m_context.sites.site(site);
     record.LastReadPos = decltype(record.LastReadPos)(scan.CurrentReadPos);
-    if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos)
+    if (record.ResumePos > 0 && record.LastReadPos >= record.ResumePos) {
         record.ResumePos = 0;
+        if (record.RecoverDay && !record.Cluster) {
+            record.RecoverDay = false;
+            m_context.programLog.WriteProgramLog("Site " + record.Name +
+                ": the day is read again up to the last line stored before the crash; new lines from there");
+        }
+    }
     if (record.UncertainTo > 0 && record.LastReadPos > record.UncertainTo)
         record.UncertainTo = 0;
     return m_context.host.lineStored(scan.BytesAhead > CATCH_UP_BYTES);
@@ -463,8 +471,12 @@ void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanS
     if (!m_context.host.scanStored())
         waitForTables(record);
     record.Scanning = false;
-    record.Rereading = false;
-    record.ResumePos = 0;
+    // A stop before the day read again reached the stored lines keeps the mark: the positions
+    // saved stay there, and what follows the lines read so far is not new.
+    if (!(m_stopped && record.ResumePos > record.LastReadPos)) {
+        record.Rereading = false;
+        record.ResumePos = 0;
+    }
     if (record.ScanCount > 1 && record.CurrentVisitors > record.PeakVisitors)
         record.PeakVisitors = record.CurrentVisitors;
     m_context.host.UpdateCounters(0);

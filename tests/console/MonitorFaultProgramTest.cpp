@@ -5,8 +5,12 @@
 // The engine's headers first: Qt's keyword macros (slots) would break them.
 #include "TableDump.h"
 
+#include "../engine/SmtpPeer.h"
 #include "MonitorDay.h"
 #include "MonitorFolders.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -43,12 +47,23 @@ int64_t checkpointPos(const MonitorFolders& folders)
     return -1;
 }
 
+/// Exceptions each scan raises again with the clock's time while a count lasts (active visitors,
+/// no visitors): how many there are depends on the scans a run made, not on the lines.
+bool raisedByTheClock(const std::string& record)
+{
+    for (const char* number : {" Number=110 ", " Number=120 ", " Number=122 ", " Number=123 "})
+        if (record.find(number) != std::string::npos)
+            return true;
+    return false;
+}
+
 /// Every table the monitor writes, as sorted text records.
 std::map<std::string, std::vector<std::string>> allTables(const std::filesystem::path& data)
 {
     std::map<std::string, std::vector<std::string>> out;
     for (const core::VisitTableDef* table : tables::created()) {
         auto records = tools::readTableRecords(data, *table);
+        std::erase_if(records, raisedByTheClock);
         std::sort(records.begin(), records.end());
         out[std::string(table->TableName)] = std::move(records);
     }
@@ -66,15 +81,22 @@ void expectSameTables(
     }
 }
 
+constexpr const char* DAY_READ_AGAIN = "the day is read again up to the last line stored before the crash";
+
 /// Runs the monitor until it has read the whole log (size bytes) and stored it, then lets two idle
-/// sweeps pass and stops it normally. Returns how long the reading took.
-std::chrono::milliseconds scanToTheEnd(const MonitorFolders& folders, size_t size)
+/// sweeps pass and stops it normally. Returns how long the reading took. After a crash the day is
+/// read again first: the positions saved may already stand at the end.
+std::chrono::milliseconds scanToTheEnd(const MonitorFolders& folders, size_t size, bool afterACrash = false)
 {
     QProcess monitor;
+    const size_t recovered = folders.logCount(DAY_READ_AGAIN);
     const auto started = std::chrono::steady_clock::now();
     folders.start(monitor);
     EXPECT_TRUE(waitFor([&] { return checkpointPos(folders) == int64_t(size) + 1; }, 300s, 20ms))
         << checkpointPos(folders);
+    if (afterACrash) {
+        EXPECT_TRUE(waitFor([&] { return folders.logCount(DAY_READ_AGAIN) > recovered; }, 300s, 20ms));
+    }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     // The second timer ends idle visits every five seconds: both runs see it happen.
     std::this_thread::sleep_for(11s);
@@ -101,17 +123,11 @@ void prepare(const MonitorFolders& folders, const std::string& day)
     folders.root.write("logs/access.log", day);
 }
 
-/// A line read again after a kill can still store its exceptions twice now and then (seen on a
-/// busy machine, a few runs in ten); until that is found, the kill test runs when asked for.
-bool knownFaultsAsked() { return std::getenv("OSTREL_RUN_KNOWN_FAULTS") != nullptr; }
-
 // 2026-12-18, issue 33: read positions reached the disk only at a clean stop, so each restart
 // after a kill counted again everything read since (exceptions stored up to twelve times, hack
 // counts inflated, day counts out of step with the tables).
 TEST(MonitorFaultProgram, TenKillsDuringABusyDayLeaveTheTablesOfAnUninterruptedScan)
 {
-    if (!knownFaultsAsked())
-        GTEST_SKIP() << "exceptions of a line read again are sometimes stored twice; OSTREL_RUN_KNOWN_FAULTS=1 runs it";
     const std::string& day = busyDay().text;
     ASSERT_GT(day.size(), 10'000'000u) << "a day within the re-read limit is read again whole and hides the fault";
 
@@ -136,7 +152,7 @@ TEST(MonitorFaultProgram, TenKillsDuringABusyDayLeaveTheTablesOfAnUninterruptedS
         std::cout << "[          ] kill " << kill << " after " << after.count() << " ms, stored up to "
                   << checkpointPos(killed) << " of " << day.size() << "\n";
     }
-    scanToTheEnd(killed, day.size());
+    scanToTheEnd(killed, day.size(), true);
     expectSameTables(killed.data, expected);
 }
 
@@ -154,6 +170,58 @@ TEST(MonitorFaultProgram, ARestartOnADayPastTheRereadLimitKeepsTheDaySummary)
 
     scanToTheEnd(folders, day.size());  // nothing new to read
     EXPECT_EQ(tools::readTableRecords(folders.data, tables::DaySum), stored);
+}
+
+// 2026-12-18, issue 33: an exception's mail went out while the scan went on, before the commit
+// that stored its line; a kill made the next start read the line again and mail it again. The
+// mails of a scan now wait for the checkpoint that stores their lines: a kill may lose the mails
+// of its last half second, never send one twice.
+TEST(MonitorFaultProgram, KillsWhileLinesArriveMailNoExceptionTwice)
+{
+    SmtpPeer smtp;
+    ASSERT_NE(smtp.port(), 0) << smtp.error();
+    // Within the live re-read limit, so a start after a kill acts on the lines new to it.
+    const std::string day = generatedDay(20'000, 29, true);
+    const size_t firstPart = day.find('\n', day.size() / 20) + 1;
+    MonitorFolders folders;
+    std::filesystem::create_directories(folders.root / "logs");
+    writeSites(folders, 1);
+    folders.root.write("home/SETTINGS.INI",
+        "[Ostrel Settings]\r\nReverseDNS=False\r\nEmailServer=" + smtp.server() +
+            "\r\nEmailFrom=monitor@example.com\r\n");
+    folders.root.write("home/EXTYPES.INI",
+        "[Exception Types]\r\n[160]\r\nNumber=160\r\nDescription=The requested path [path] contains ../\r\n"
+        "Raise=True\r\nEmail=True\r\nEmailAddress=admin@example.com\r\n");
+    folders.root.write("logs/access.log", day.substr(0, firstPart));
+    {
+        QProcess monitor;
+        folders.start(monitor);
+        ASSERT_TRUE(waitFor([&] { return checkpointPos(folders) == int64_t(firstPart) + 1; }, 120s, 20ms));
+        // The rest arrives at once: one long scan that mails as it goes.
+        std::ofstream(folders.root / "logs/access.log", std::ios::app) << day.substr(firstPart);
+        ASSERT_TRUE(waitFor([&] { return checkpointPos(folders) > int64_t(firstPart) + 1; }, 60s, 5ms));
+        monitor.waitForFinished(300);  // the scan mails on past its first checkpoint
+        monitor.kill();
+        ASSERT_TRUE(monitor.waitForFinished(10'000));
+    }
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(100, 1500);
+    for (int kill = 1; kill <= 4 && checkpointPos(folders) < int64_t(day.size()) + 1; ++kill) {
+        QProcess monitor;
+        folders.start(monitor);
+        monitor.waitForFinished(moment(random));
+        monitor.kill();
+        ASSERT_TRUE(monitor.waitForFinished(10'000));
+    }
+    scanToTheEnd(folders, day.size(), true);
+
+    std::map<std::string, int> mailed;
+    for (const ReceivedMail& mail : smtp.received())
+        for (const QJsonValue part : mail.parsed["parts"].toArray())
+            ++mailed[part.toObject()["content"].toString().trimmed().toStdString()];
+    ASSERT_FALSE(mailed.empty()) << TempDir::read(folders.log);
+    for (const auto& [text, times] : mailed)
+        EXPECT_EQ(times, 1) << text;
 }
 
 /// A tmpfs of `size` mounted on `folder` while it lives (root only).

@@ -145,6 +145,53 @@ TEST_F(ScanCheckpointTest, PositionsBeingCommittedThatCannotBeSavedStopTheReadin
     EXPECT_EQ(sites.site(1).LastReadPos, 500);
 }
 
+// 2026-12-18, issue 33: an exception's mail went out before the commit that stored its line, so a
+// kill made the next start read the line again and mail it a second time.
+TEST_F(ScanCheckpointTest, AnExceptionsActionsWaitForTheCheckpointThatStoresItsLine)
+{
+    core::ExType type;
+    type.Number = 150;
+    type.Description = "The EXE file [filename] was requested";
+    type.Raise = true;
+    type.Email = true;
+    type.EmailAddress = "admin@example.com";
+    type.NetMsg = true;
+    type.NetDNS = "ops";
+    seams.exTypes.push_back(type);
+    sites.site(1).LiveHits = true;
+    const auto kinds = [&] {
+        std::vector<std::string> out;
+        for (const auto& call : seams.notifications.calls)
+            out.push_back(call.kind);
+        return out;
+    };
+    start();
+
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 300;
+    ASSERT_TRUE(db->AddException(1, 150, at(10, 0, 0), values::Variant("/a.exe"), "10.0.0.1", 1));
+    EXPECT_EQ(kinds(), std::vector<std::string>{}) << "its line is not stored yet";
+    ASSERT_TRUE(checkpoint->endScan());
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"email", "net"}));
+
+    // Out of a scan the tables commit on their own: at once.
+    ASSERT_TRUE(db->AddException(1, 150, at(10, 0, 1), values::Variant("/b.exe"), "10.0.0.1", 1));
+    EXPECT_EQ(kinds().size(), 4u);
+
+    // A checkpoint that cannot save its positions: the lines are read again later and raise
+    // their actions then.
+    seams.notifications.calls.clear();
+    std::filesystem::remove(data / "READPOS.CMT");
+    std::filesystem::create_directory(data / "READPOS.CMT");
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 600;
+    ASSERT_TRUE(db->AddException(1, 150, at(10, 0, 2), values::Variant("/c.exe"), "10.0.0.1", 1));
+    EXPECT_FALSE(checkpoint->endScan());
+    EXPECT_EQ(kinds(), std::vector<std::string>{});
+    EXPECT_NE(
+        TempDir::read(programLog.filePath()).find("1 exception actions are not carried out now"), std::string::npos);
+}
+
 }  // namespace
 
 // 2026-12-18, issue 46: a scan far behind its log commits in larger batches; once caught up, a
