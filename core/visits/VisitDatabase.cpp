@@ -214,7 +214,6 @@ void VisitDatabase::CloseDatabase()
 
 void VisitDatabase::holdCommits(bool hold)
 {
-    m_commitsHeld = hold;
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &TBDAY, &TBDL})
         (void)control->holdCommits(hold);
     m_holdingActions = hold;

@@ -279,8 +279,7 @@ private:
     void setVisitStart(const PendingVisit& visit);
     /// Sets the fields a visit's end completes.
     void setVisitEnd(const CurrentVisitor& visitor);
-    /// savePendingVisits, once the oldest pending visit began a second ago; never while commits
-    /// are held, as the next FlushDatabase writes them before it commits.
+    /// savePendingVisits, once the oldest pending visit began a second ago.
     void savePendingIfDue();
     /// The number of a visit that began no later than the address's last counted one: the number
     /// of its Visits record (same address, site and start; above `sameStartBefore`, the number
@@ -304,7 +303,6 @@ private:
     int16_t m_databaseVersion = 0;
     bool m_writesFailing = false;            // failures reported; the spell is not over yet
     bool m_failedSinceFlush = false;         // a write or commit failed since the last flush
-    bool m_commitsHeld = false;              // a scan's checkpoints alone commit (holdCommits)
     int32_t m_firstFailure = 0;              // the status of the first such failure
     std::vector<HackRaise> m_hackRaises;     ///< since the last flush
     std::vector<HackRaise> m_raisesInDoubt;  ///< of the flush a crash cut short

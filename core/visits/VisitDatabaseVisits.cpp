@@ -143,10 +143,6 @@ void VisitDatabase::savePendingIfDue()
 {
     // Another program sees a visit within about a second of its start.
     constexpr auto PENDING_KEPT = std::chrono::seconds(1);
-    // While a scan holds the commits, no one sees a record before its checkpoint's flush, which
-    // writes the pending visits first: those that ended by then are written once, complete.
-    if (m_commitsHeld)
-        return;
     if (!m_pendingVisits.empty() && std::chrono::steady_clock::now() - m_pendingSince >= PENDING_KEPT) {
         savePendingVisits();
         // At once, not up to a second later with the table store's own commit.
