@@ -4,13 +4,11 @@
 //   options_dialog_screen OUTPUT_FOLDER
 #include "dialogs/frmSettings.h"
 
+#include "DialogScreenParts.h"
 #include "ScreenSupport.h"
 
-#include "core/fakes/RecordingConsole.h"
 #include "core/settings/ExType.h"
 #include "core/settings/SettingsFiles.h"
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -46,16 +44,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(home / "Data");
     std::filesystem::create_directories(home / "machine");
 
-    platform::FakeClock clock(*values::Date::fromParts(2026, 12, 18, 4, 0, 0));
-    core::ProgramLog log(home / "Data", clock);
-    platform::RecordingPrompter prompter;
-    core::RecordingConsole console;
-    core::MainWindowState state;
-    core::ErrorReporter errors(
-        log, prompter, console, [] { return false; }, "Ostrel");
-    core::SiteTable sites;
+    test::DialogScreenParts screen(home / "Data", *values::Date::fromParts(2026, 12, 18, 4, 0, 0));
     platform::PasswordProtection passwords(home / "machine");
-    core::SettingsFiles files(home, "Ostrel", passwords, log);
+    core::SettingsFiles files(home, "Ostrel", passwords, screen.log);
     core::GlobalSettings settings = core::defaultGlobalSettings("Ostrel", 3600, (home / "Data/").string());
     settings.EmailServer = "mail.shop.example";
     settings.EmailFrom = "monitor@shop.example";
@@ -70,9 +61,7 @@ int main(int argc, char** argv)
     std::vector<core::ExType> exTypes;
     core::AddDefaultExTypes(exTypes);
     std::vector<core::SearchEngine> engines = core::builtInSearchEngines();
-    dialogs::DialogParts parts{sites, state, prompter, errors, clock, core::Branding{}, home,
-        [] { return values::Result<void>(); }, [](std::string_view) { return std::string(); }, [] {}, [] {}, [] {},
-        false};
+    dialogs::DialogParts parts = screen.dialogParts(home);
 
     auto* window =
         new dialogs::frmSettings(dialogs::OptionsParts{parts, files, settings, exTypes, engines, 3600, {}, {}, {}},

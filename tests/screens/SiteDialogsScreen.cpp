@@ -8,11 +8,8 @@
 #include "dialogs/frmPropertiesPickFolders.h"
 #include "dialogs/frmWizard.h"
 
+#include "DialogScreenParts.h"
 #include "ScreenSupport.h"
-
-#include "core/fakes/RecordingConsole.h"
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,14 +53,8 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(home / "logs/b");
     std::filesystem::create_directories(home / "Data");
 
-    platform::FakeClock clock(*values::Date::fromParts(2026, 12, 18, 4, 0, 0));
-    core::ProgramLog log(home / "Data", clock);
-    platform::RecordingPrompter prompter;
-    core::RecordingConsole console;
-    core::MainWindowState state;
-    core::ErrorReporter errors(
-        log, prompter, console, [] { return false; }, "Ostrel");
-    core::SiteTable sites;
+    test::DialogScreenParts screen(home / "Data", *values::Date::fromParts(2026, 12, 18, 4, 0, 0));
+    core::SiteTable& sites = screen.sites;
     core::SiteRecord site;
     site.Name = "Shop";
     site.Domain = "www.shop.example";
@@ -89,10 +80,9 @@ int main(int argc, char** argv)
     sites.AlertRules[1].AlertColor = 0x99ccff;
     sites.AlertRules[1].DNSMasks = {"*.example.net"};
     const std::vector<core::SearchEngine> engines = core::builtInSearchEngines();
-    dialogs::DialogParts parts{sites, state, prompter, errors, clock, core::Branding{}, home,
-        [] { return values::Result<void>(); },
-        [](std::string_view address) { return address == "192.0.2.1" ? std::string("gw.shop.example") : ""; }, [] {},
-        [] {}, [] {}, true};
+    dialogs::DialogParts parts = screen.dialogParts(
+        home, [](std::string_view address) { return address == "192.0.2.1" ? std::string("gw.shop.example") : ""; },
+        true);
     const dialogs::DialogChoosers choosers;
 
     // A local site's pages, then an FTP site's location and test.

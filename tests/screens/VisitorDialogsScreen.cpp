@@ -4,10 +4,7 @@
 #include "dialogs/frmGroup.h"
 #include "dialogs/frmKnownVisitor.h"
 
-#include "core/fakes/RecordingConsole.h"
-#include "platform/fakes/FakeClock.h"
-#include "platform/fakes/RecordingPrompter.h"
-
+#include "DialogScreenParts.h"
 #include "ScreenSupport.h"
 
 #include <QApplication>
@@ -23,12 +20,7 @@ int main(int argc, char** argv)
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "ostrel-visitor-dialog-screens";
     std::filesystem::create_directories(home);
 
-    platform::FakeClock clock(*values::Date::fromParts(2026, 12, 18, 9, 30, 0));
-    core::ProgramLog log(home, clock);
-    platform::RecordingPrompter prompter;
-    core::RecordingConsole console;
-    core::ErrorReporter errors(
-        log, prompter, console, [] { return false; }, "Ostrel");
+    test::DialogScreenParts screen(home, *values::Date::fromParts(2026, 12, 18, 9, 30, 0));
     core::CurrentVisitors visitors;
     core::CurrentVisitor visitor;
     visitor.SiteNumber = 3;
@@ -47,8 +39,8 @@ int main(int argc, char** argv)
     core::GlobalSettings settings;
     settings.DNSMasks[0] = "*.proxy.provider.example";
     settings.DNSMasks[1] = "cache-??.provider.*";
-    auto* groups = new dialogs::frmGroup(dialogs::DnsGroupsParts{settings, visitors, prompter, errors, core::Branding{},
-                                             [] { return values::Result<void>(); }, nullptr},
+    auto* groups = new dialogs::frmGroup(dialogs::DnsGroupsParts{settings, visitors, screen.prompter, screen.errors,
+                                             core::Branding{}, [] { return values::Result<void>(); }, nullptr},
         std::string("3:203.0.113.45"), nullptr);
     groups->show();
     test::saveScreen(*groups, out / "dns-groups.png");
