@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Brings up a demo monitor: installs what is missing, builds ostrel20, its archiver OTArchive, the
-# viewer OTView and the supplied country data, makes a program folder with one site whose access
-# log a small writer keeps appending to, and runs the monitor in the foreground (headless when
-# there is no display, one line per scan). Ctrl-C ends it through its normal shut-down; then
-# build/bin/OTView, with the same folders, shows the demo's site and its day.
+# Brings up a demo monitor: installs what is missing, builds ostrel20, its companion programs (the
+# archiver OTArchive, the viewer OTView, the rebuild otDBCreate, the site import otSiteImport, the
+# service controller otSVCControl) and the supplied country data, makes a program folder with one
+# site whose access log a small writer keeps appending to, and runs the monitor in the foreground
+# (headless when there is no display, one line per scan). Ctrl-C ends it through its normal
+# shut-down; then build/bin/OTView, with the same folders, shows the demo's site and its day.
 #   ./run-demo.sh            demo folder build/demo (OSTREL_DEMO names another)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,7 +13,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps
 jobs=${OSTREL_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target ostrel20 OTArchive OTView supplied_data
+cmake --build build -j "$jobs" --target ostrel20 OTArchive OTView otDBCreate otSiteImport otSVCControl \
+      supplied_data
 
 demo=$(realpath -m "${OSTREL_DEMO:-build/demo}")
 mkdir -p "$demo/home" "$demo/machine" "$demo/xdg" "$demo/logs"
