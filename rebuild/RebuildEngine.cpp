@@ -154,10 +154,21 @@ RebuildEngine::~RebuildEngine()
     close();
 }
 
+std::array<tablestore::TBDBF*, 7> RebuildEngine::newTables()
+{
+    core::VisitDatabase& db = *m_database;
+    return {&db.TBVIS, &db.TBREF, &db.TBVISITS, &db.TBEXP, &db.TBPG, &db.TBDL, &db.TBDAY};
+}
+
 bool RebuildEngine::open()
 {
     if (!m_database->InitDatabase())
         return false;
+    // Nobody reads the new tables before they are put in place, and a run cut short throws them
+    // away: they need no journal on disk and no sync until the run has finished.
+    for (tablestore::TBDBF* table : newTables())
+        if (table->beginPrivate() != 0)
+            return false;
     // The old Visitor table, read where it lies while the new one is built.
     const std::string oldFile = tablestore::TableFiles::resolve((m_parts.oldTables / "Visitor.DBF").string());
     if (!tablestore::TableFiles::exists(oldFile))
@@ -268,10 +279,20 @@ int32_t RebuildEngine::flush()
 
 bool RebuildEngine::flushDue()
 {
-    // The store commits on its own at least every second; a failure shows at the next flush.
-    if (std::chrono::steady_clock::now() - m_lastFlush >= std::chrono::seconds(1))
+    if (std::chrono::steady_clock::now() - m_lastFlush >= COMMIT_INTERVAL)
         (void)flush();
     return m_refused == 0;
+}
+
+int32_t RebuildEngine::finish()
+{
+    int32_t status = flush();
+    for (tablestore::TBDBF* table : newTables())
+        if (const int32_t ended = table->endPrivate(); ended != 0 && status == 0)
+            status = ended;
+    if (status != 0 && m_refused == 0)
+        m_refused = status;
+    return status;
 }
 
 void RebuildEngine::close()

@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "tablestore/TBDBF.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +69,10 @@ struct RebuildEngineParts {
 
 class RebuildEngine {
 public:
+    /// The new tables are read by no one before the run has finished, so they are committed
+    /// seldom (each commit writes the pages changed since the last), as a catch-up's scan is.
+    static constexpr std::chrono::seconds COMMIT_INTERVAL{5};
+
     explicit RebuildEngine(RebuildEngineParts parts);
     ~RebuildEngine();
 
@@ -83,10 +88,13 @@ public:
     void endSite();
     /// Commits what was written; the table store's status (0 when everything is stored).
     int32_t flush();
-    /// Commits about once a second while a file is read; false once a commit failed (the
+    /// Commits every COMMIT_INTERVAL while a file is read; false once a commit failed (the
     /// tables refuse writes: refusedStatus() holds the status).
     bool flushDue();
     int32_t refusedStatus() const { return m_refused; }
+    /// Commits the last rows and makes the new tables fit for the monitor; the first failure's
+    /// status (also in refusedStatus()), 0 when everything is stored.
+    int32_t finish();
     /// Writes the last rows and closes the tables.
     void close();
 
@@ -108,6 +116,8 @@ private:
     void dayChange(values::Date day);
     void writeDay();
     void countSite();
+    /// The seven tables the run fills.
+    std::array<tablestore::TBDBF*, 7> newTables();
 
     RebuildEngineParts m_parts;
     core::SiteTable m_sites;

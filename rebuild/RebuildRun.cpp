@@ -167,7 +167,7 @@ RebuildRun::Outcome RebuildRun::RunScan(bool reverseDns)
         ok = waitForLookups();
     if (ok && !m_cancelled) {
         m_statistics.RefusedInserts = refusedInserts();
-        (void)m_engine->flush();
+        (void)m_engine->finish();
         // Any refusal since the run began, also one a later flush no longer reports.
         if (const int32_t status = m_engine->refusedStatus(); status != 0)
             ok = fail("CloseDatabase",

@@ -513,7 +513,7 @@ void DbfTable::endWrite()
 
 bool DbfTable::commitDue(Clock::time_point now)
 {
-    if (!m_inWrite || m_bulk || m_held)
+    if (!m_inWrite || m_bulk || m_held || m_private)
         return false;
     if (m_failing || now >= commitTime() || m_batchWrites >= BATCH_WRITES)
         return true;
@@ -551,7 +551,7 @@ DbfTable::Clock::time_point DbfTable::commitIfDue(Clock::time_point now)
     auto next = m_reading ? m_readStart + SNAPSHOT_AGE : Clock::time_point::max();
     // A bulk load, and writes held for their holder, are committed by that owner alone: a wake
     // time already past would keep the flusher spinning until then.
-    if (m_inWrite && !m_bulk && !m_held)
+    if (m_inWrite && !m_bulk && !m_held && !m_private)
         next = std::min({next, commitTime(), m_waiterChecked + WAITER_CHECK});
     return next;
 }
@@ -623,6 +623,57 @@ EngineFailure DbfTable::endBulk()
     if (!failure.code)
         (void)sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return failure;
+}
+
+EngineFailure DbfTable::beginPrivate()
+{
+    if (m_readOnly)
+        return {E4_PERMISSION, m_path + ": the table is open read-only"};
+    if (m_private)
+        return {};
+    if (auto f = commit(); f.code)
+        return f;
+    endRead();
+    // Leaving WAL needs the file to ourselves; the exclusive lock then stays until endPrivate. No
+    // journal at all: a refused key is found before anything is written, so it needs no undo, and
+    // a failure that would need one makes the file unfit anyway.
+    if (auto f =
+            m_db.exec("PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", E4_OPEN);
+        f.code)
+        return {f.code, m_path + ": " + f.detail};
+    if (auto f = expectJournalMode("off"); f.code)
+        return f;
+    m_private = true;
+    return {};
+}
+
+EngineFailure DbfTable::endPrivate()
+{
+    if (!m_private)
+        return {};
+    if (auto f = commitNow(); f.code)
+        return f;
+    endRead();
+    if (auto f =
+            m_db.exec("PRAGMA locking_mode = NORMAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", E4_WRITE);
+        f.code)
+        return {f.code, m_path + ": " + f.detail};
+    if (auto f = expectJournalMode("wal"); f.code)
+        return f;
+    m_private = false;
+    return {};
+}
+
+EngineFailure DbfTable::expectJournalMode(std::string_view mode)
+{
+    EngineFailure failure;
+    auto stmt = m_db.prepare("PRAGMA journal_mode", failure);
+    if (!stmt)
+        return {failure.code, m_path + ": " + failure.detail};
+    StatementScope scope(*stmt);
+    if (stmt->step() != SQLITE_ROW || stmt->columnText(0) != mode)
+        return {E4_WRITE, m_path + ": the journal mode cannot be set to " + std::string(mode)};
+    return {};
 }
 
 EngineFailure DbfTable::takeDeferredFailure() { return std::exchange(m_deferred, EngineFailure{}); }

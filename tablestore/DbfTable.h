@@ -108,6 +108,18 @@ public:
     /// back, the table stands as before it, and the failure is returned.
     EngineFailure endBulk();
     bool inBulk() const { return m_bulk; }
+    /// Private mode, for a new table that no other program opens before this one has closed it
+    /// (a rebuild's table, put in place only when the whole run has finished): the file is held
+    /// exclusively, without a journal and without waiting for the disk, and only commit()
+    /// commits. A crash, a failed write or commit, or a failing disk may then leave the file
+    /// unusable: its owner throws it away, and syncs the file itself before it relies on it.
+    /// A unique tag still refuses a repeated key, with nothing written. E4_PERMISSION for a
+    /// read-only table.
+    EngineFailure beginPrivate();
+    /// Commits and puts the file back in the journal mode every table has, so the next program
+    /// that opens it reads and writes it as any other. A failure leaves the file unfit for use.
+    EngineFailure endPrivate();
+    bool inPrivate() const { return m_private; }
     /// While held, only commit() and close() commit (TBDBF::holdCommits).
     void holdCommits(bool hold) { m_held = hold; }
     /// Commits when the write transaction is COMMIT_INTERVAL old or another writer waits, and
@@ -196,6 +208,8 @@ private:
     /// Builds the index of a tag dropped for bulk mode.
     EngineFailure restoreIndex(size_t tag);
     void applyCacheAndCheckpoints(bool bulk);
+    /// E4_WRITE unless the file's journal mode is `mode` now (SQLite keeps the old one quietly).
+    EngineFailure expectJournalMode(std::string_view mode);
     EngineFailure renumberLive();
 
     std::mutex m_mutex;
@@ -226,6 +240,7 @@ private:
     uint64_t m_readCommits = 0;  // the program's commit count when the snapshot was taken
     bool m_bulk = false;
     bool m_held = false;            // commits wait for commit()
+    bool m_private = false;         // beginPrivate: commits wait for commit(), no journal, no sync
     std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
     Clock::time_point m_writeStart;
     Clock::duration m_commitTook{};  // by the last commit that succeeded

@@ -155,6 +155,17 @@ public:
     /// committed writes end (a log's read position) commits nothing between two of its marks.
     /// 0, or E4_PARAMETER when the table is not open.
     int32_t holdCommits(bool hold);
+    /// Private mode, for a new table no other program opens before this one has closed it (a
+    /// rebuild's table, put in place only when the run has finished): held exclusively, without
+    /// a journal, no commit waiting for the disk, and committed by Commit alone. A crash, a failed
+    /// write or a failing disk may leave the file unusable, so the caller throws it away then, and
+    /// syncs the file itself before relying on it. Unique tags refuse repeated keys as always.
+    /// 0 or the engine's failure (logged).
+    int32_t beginPrivate();
+    /// Commits and puts the table back in the journal mode of every table, for the programs that
+    /// open it next; call it before closing a table that is to be kept. 0 or the failure (logged),
+    /// after which the table is unfit for use.
+    int32_t endPrivate();
 
     // Tables. Every element of both lists is used, and each is written back normalised.
     int16_t Create(std::vector<std::string>& FieldsList, std::vector<std::string>& KeyList, bool Overrite = false);

@@ -416,4 +416,28 @@ int32_t TBDBF::endBulk()
     return f.code ? engineFailed(f) : 0;
 }
 
+int32_t TBDBF::beginPrivate()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
+    const EngineFailure f = t->beginPrivate();
+    return f.code ? engineFailed(f) : 0;
+}
+
+int32_t TBDBF::endPrivate()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
+    const EngineFailure f = t->endPrivate();
+    return f.code ? engineFailed(f) : 0;
+}
+
 }  // namespace ostrel::tablestore

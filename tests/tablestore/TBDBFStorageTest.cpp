@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <time.h>
@@ -73,6 +74,76 @@ TEST_F(TableTest, BulkModeLoadsAWholeTableSearchableByEveryTag)
     EXPECT_EQ(reader.FieldValue("IP").toString(), pad("10.1.2", 15));
     EXPECT_EQ(fs::file_size(dir / "Pages.DBF-wal"), 0u) << "the load is copied back into the table file";
     reader.CloseRecordSet();
+}
+
+namespace {
+
+/// The journal mode a table file's header names for its next opener: 2 for WAL.
+int headerJournalMode(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return in ? int(header[18]) * 10 + int(header[19]) : -1;
+}
+
+}  // namespace
+
+TEST_F(TableTest, PrivateModeFillsATableThatOpensAsEveryTableAfterwards)
+{
+    std::vector<std::string> keys = pagesKeys();
+    keys.push_back("key1|Site + PageNo");
+    create("Pages", pagesFields(), keys);
+    addPage("10.0.0.1", "site", 1, 1);
+    ASSERT_EQ(table.Commit(), 0);
+
+    ASSERT_EQ(table.beginPrivate(), 0);
+    for (int n = 1; n <= 3000; ++n) {
+        addPage("10.1." + std::to_string(n), "site", 1, n);
+        if (n % 1000 == 0) {
+            ASSERT_EQ(table.Commit(), 0);
+        }
+    }
+    // Without a journal a repeated key is still refused, and changes nothing.
+    table.Clear();
+    table.setFieldValue("IP", "10.1.7");
+    table.setFieldValue("Site", "site");
+    table.setFieldValue("VisitNo", "00001");
+    table.setFieldValue("PageNo", "0007");
+    table.setFieldValue("Page", "/refused");
+    EXPECT_EQ(table.Insert(), 20);
+    ASSERT_EQ(table.GetEqual(pad("10.1.8", 15)), 0);
+    table.setFieldValue("IP", "10.1.9");
+    table.setFieldValue("PageNo", "0009");
+    table.setFieldValue("Page", "/refused");
+    EXPECT_EQ(table.Update(), 20);
+    addPage("10.2.1", "site", 2, 1);
+    ASSERT_EQ(table.endPrivate(), 0);
+    EXPECT_FALSE(fs::exists(dir / "Pages.DBF-journal"));
+    EXPECT_EQ(headerJournalMode(dir / "Pages.DBF"), 22) << "WAL again for the next program";
+    table.CloseRecordSet();
+
+    TBDBF reader;
+    bind(reader, "Pages");
+    ASSERT_EQ(reader.OpenRecordSet(), 0);
+    EXPECT_EQ(reader.TotalRecords(), 3002);
+    ASSERT_EQ(reader.GetEqual(pad("10.1.8", 15) + pad("site", 20) + "000010008"), 0);
+    EXPECT_EQ(reader.FieldValue("Page").toString(), pad("/p8", 40));
+    ASSERT_EQ(reader.GetEqual(pad("10.1.7", 15)), 0);
+    EXPECT_EQ(reader.FieldValue("Page").toString(), pad("/p7", 40));
+    ASSERT_TRUE(reader.SetCurrentIndex("key1"));
+    EXPECT_EQ(reader.GetEqual(pad("site", 20) + "2999"), 0);
+    // It writes as every table does: through the WAL.
+    reader.Clear();
+    reader.setFieldValue("IP", "10.3.1");
+    reader.setFieldValue("Site", "site");
+    reader.setFieldValue("VisitNo", "00001");
+    reader.setFieldValue("PageNo", "0001");
+    ASSERT_EQ(reader.Insert(), 0);
+    ASSERT_EQ(reader.Commit(), 0);
+    EXPECT_TRUE(fs::exists(dir / "Pages.DBF-wal"));
+    reader.CloseRecordSet();
+    EXPECT_EQ(errorLines(), 0u) << errorLog();
 }
 
 // 17 Dec 2026, issue 15: an update writes only the fields it changed, so it no longer puts back
