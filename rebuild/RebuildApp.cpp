@@ -71,11 +71,11 @@ int RebuildApp::run()
     platform::PasswordProtection passwords(m_paths.machineStore);
     core::SettingsFiles files(folders.programFolder, folders.branding.AppTitle, passwords, programLog);
 
-    core::GlobalSettings settings;
-    settings.DDFPath = folders.dataFolder.string();
+    // The monitor's own defaults, its DNS group masks among them, under what SETTINGS.INI says.
+    core::GlobalSettings settings = core::defaultGlobalSettings(
+        folders.branding.AppTitle, int32_t(localOffsetSeconds()), folders.dataFolder.string());
     if (!settings.DDFPath.ends_with('/'))
         settings.DDFPath += '/';
-    settings.PageExtensions = core::defaultPageExtensions();
     std::vector<core::ExType> exTypes;
     core::LookupLists lists;
     core::ReadSettingsINI(files, settings, exTypes, lists);

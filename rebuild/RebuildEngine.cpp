@@ -26,6 +26,7 @@
 #include "values/FixedText.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace ostrel::rebuild {
 
@@ -84,6 +85,12 @@ public:
     bool lineStored(bool) override
     {
         ++m_engine.m_lines;
+        if (m_engine.m_parts.settings.ReverseDNS && m_engine.pendingLookups() > DNS_PAUSE &&
+            m_engine.m_parts.dnsPause) {
+            m_engine.m_parts.dnsPause();
+            if (m_engine.m_parts.yield && !m_engine.m_parts.yield())
+                m_stop = true;
+        }
         return !m_stop;
     }
     bool processEvents() override
@@ -113,8 +120,13 @@ RebuildEngine::RebuildEngine(RebuildEngineParts parts) : m_parts(std::move(parts
         p.programLog, m_inert->prompter, *m_inert, [] { return false; }, p.branding.AppTitle);
     m_state.Today = noDay();
     m_state.ShowTraceView = false;
+    // A rebuild writes nothing to the registry: the version the layer notes for new tables goes to
+    // a store in the new tables' folder, which goes when they are put in place.
+    const std::filesystem::path notes = std::filesystem::path(p.settings.DDFPath) / "registry";
+    m_noteStore = std::make_unique<core::RegistryStore>(notes, notes);
+    m_notes = std::make_unique<core::cRegistry>(*m_noteStore);
     m_database = std::make_unique<core::VisitDatabase>(
-        core::VisitDatabaseContext{p.settings, m_sites, m_state, p.programLog, p.registry, p.branding, m_visitors,
+        core::VisitDatabaseContext{p.settings, m_sites, m_state, p.programLog, *m_notes, p.branding, m_visitors,
             p.exTypes, m_counters, m_grids, *m_errors, p.clock, *m_inert, *m_inert, *m_inert, *m_inert});
     m_countries = std::make_unique<core::CountryNames>(p.countries);
     m_live = std::make_unique<engine::LiveGrids>(
@@ -124,6 +136,12 @@ RebuildEngine::RebuildEngine(RebuildEngineParts parts) : m_parts(std::move(parts
     m_dns = std::make_unique<engine::ReverseDNS>(engine::ReverseDNSContext{p.settings, m_sites, m_visitors, *m_database,
                                                      m_grids, *m_live, *m_inert, *m_events, p.programLog, *m_errors},
         *m_resolver);
+    m_dns->lookUpInFirstScans(MAX_LOOKUPS);
+    // Another resolver than the system's, as the monitor takes it, for a run against a test's own DNS server.
+    if (const char* servers = std::getenv("OSTREL_DNS_SERVERS"); servers && *servers) {
+        if (!m_resolver->setServers(servers))
+            p.programLog.WriteProgramLog(std::string("OSTREL_DNS_SERVERS not used: ") + servers);
+    }
     m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
         p.settings, m_sites, m_visitors, m_grids, *m_live, *m_database, *m_events, p.clock, *m_errors});
     m_alertRows = std::make_unique<engine::AlertRows>(engine::AlertRowsContext{p.settings, m_sites, m_visitors,

@@ -12,6 +12,7 @@
 #include "core/grid/MainGrids.h"
 #include "core/grid/MainWindowState.h"
 #include "core/registry/Branding.h"
+#include "core/registry/RegistryStore.h"
 #include "core/registry/cRegistry.h"
 #include "core/settings/CountryNames.h"
 #include "core/settings/ExType.h"
@@ -53,7 +54,6 @@ struct RebuildEngineParts {
     const std::vector<core::CountryEntry>& countries;
     engine::RobotsCache& robots;
     core::ProgramLog& programLog;
-    core::cRegistry& registry;
     const core::Branding& branding;
     const platform::Clock& clock;
     std::filesystem::path programFolder;
@@ -65,6 +65,9 @@ struct RebuildEngineParts {
     std::function<bool()> yield;
     /// A long file's progress, in bytes read.
     std::function<void(int64_t position)> progress;
+    /// More than DNS_PAUSE look-ups pending: waits for them (the look-ups of later visitors
+    /// would otherwise not start).
+    std::function<void()> dnsPause;
 };
 
 class RebuildEngine {
@@ -72,6 +75,9 @@ public:
     /// The new tables are read by no one before the run has finished, so they are committed
     /// seldom (each commit writes the pages changed since the last), as a catch-up's scan is.
     static constexpr std::chrono::seconds COMMIT_INTERVAL{5};
+    /// Look-ups pending at most, and the count above which the reading waits for them.
+    static constexpr int MAX_LOOKUPS = 100;
+    static constexpr int DNS_PAUSE = 95;
 
     explicit RebuildEngine(RebuildEngineParts parts);
     ~RebuildEngine();
@@ -92,6 +98,9 @@ public:
     /// tables refuse writes: refusedStatus() holds the status).
     bool flushDue();
     int32_t refusedStatus() const { return m_refused; }
+    /// Whether the site's columns are known: a fixed format, or a "#Fields:" line of this file or
+    /// an earlier one of the site.
+    bool fieldsKnown() const { return !m_sites.Sites.empty() && m_sites.Sites.front().HasFieldsLine; }
     /// Commits the last rows and makes the new tables fit for the monitor; the first failure's
     /// status (also in refusedStatus()), 0 when everything is stored.
     int32_t finish();
@@ -126,6 +135,8 @@ private:
     core::ProgramCounters m_counters;
     core::MainGrids m_grids;
     std::unique_ptr<Inert> m_inert;
+    std::unique_ptr<core::RegistryStore> m_noteStore;
+    std::unique_ptr<core::cRegistry> m_notes;
     std::unique_ptr<core::ErrorReporter> m_errors;
     std::unique_ptr<core::VisitDatabase> m_database;
     std::unique_ptr<core::CountryNames> m_countries;

@@ -8,6 +8,7 @@
 
 #include "core/WildcardMatch.h"
 #include "core/visits/VisitTables.h"
+#include "engine/scan/LogFileScanner.h"
 #include "values/FixedText.h"
 #include "values/VbConversions.h"
 
@@ -148,12 +149,13 @@ RebuildRun::Outcome RebuildRun::RunScan(bool reverseDns)
     settings.DDFPath = folder.folder().string() + "/";
     settings.ReverseDNS = reverseDns;
     m_engine = std::make_unique<RebuildEngine>(RebuildEngineParts{settings, m_parts.exTypes, m_parts.countries,
-        m_parts.robots, m_parts.programLog, m_parts.registry, m_parts.branding, m_parts.clock, m_parts.programFolder,
+        m_parts.robots, m_parts.programLog, m_parts.branding, m_parts.clock, m_parts.programFolder,
         m_parts.systemTimeOffsetSeconds, dataFolder, [this] { return !cancelled() && m_engine->flushDue(); },
         [this](int64_t position) {
             if (m_view.fileProgress)
                 m_view.fileProgress(position);
-        }});
+        },
+        [this] { (void)waitForLookups(); }});
     if (m_view.stepText)
         m_view.stepText("Initializing....");
     bool ok = m_engine->open();
@@ -234,7 +236,11 @@ bool RebuildRun::scanSite(int32_t siteNumber)
             fs::create_directories(temp, code);
             if (m_view.statusText)
                 m_view.statusText("Moving Files Out Of The Archive:");
-            const ExtractResult result = extractArchive(archive, temp, [this](const std::string& name, int) {
+            if (m_view.archiveProgress)
+                m_view.archiveProgress(0);
+            const ExtractResult result = extractArchive(archive, temp, [this](const std::string& name, int percent) {
+                if (m_view.archiveProgress)
+                    m_view.archiveProgress(percent);
                 if (m_view.statusText && !name.empty())
                     m_view.statusText("Moving Files Out Of The Archive: " + name);
                 return !cancelled();
@@ -278,7 +284,8 @@ bool RebuildRun::scanSite(int32_t siteNumber)
         if (cancelled())
             return true;
         int errorNumber = 0;
-        if (!m_engine->readFile(file.path, errorNumber))
+        const bool read = m_engine->readFile(file.path, errorNumber);
+        if (!read)
             (void)m_parts.errorsLog.ReportError("ReadLogFile",
                 {values::ERR_PATH_ACCESS, file.path.string() + " cannot be read: " + std::strerror(errorNumber)});
         if (m_engine->refusedStatus() != 0)
@@ -287,6 +294,12 @@ bool RebuildRun::scanSite(int32_t siteNumber)
                     "; is the data folder's disk full?)");
         if (m_cancelled)
             return true;
+        // A file that could not be read says so in errors.log alone.
+        if (read && !m_engine->fieldsKnown())
+            m_parts.prompter.show({m_parts.branding.AppTitle,
+                engine::noFieldsLineText(site.Name, m_parts.branding.AppTitle) +
+                    std::string(engine::NO_FIELDS_LINE_QUESTION),
+                platform::PromptButtons::Ok, platform::PromptIcon::Exclamation});
         m_engine->endFile();
     }
     m_engine->endSite();

@@ -74,6 +74,8 @@ struct RebuildView {
     std::function<void(int pending)> pendingDns;
     /// Lets window events run; false when the user cancelled the run.
     std::function<bool()> yield;
+    /// An archive's extraction, in percent (0 when it begins, 100 when it has ended).
+    std::function<void(int percent)> archiveProgress;
 };
 
 struct RebuildStatistics {

@@ -147,6 +147,7 @@ bool RebuildWizard::start()
             [this](size_t row, int64_t size) {
                 m_state.selectedFile = int(row);
                 // The bar counts bytes of a small file and ten-thousands of a large one.
+                m_state.progressMinimum = 1;
                 if (size > 10000)
                     m_state.progressMaximum = size / 10000;
                 else if (size > 0)
@@ -161,6 +162,13 @@ bool RebuildWizard::start()
             },
             [this](int pending) { m_state.pendingDns = pending; },
             [this] { return yield(); },
+            [this](int percent) {
+                // The bar runs from 0 to 100 while an archive is extracted.
+                m_state.progressMinimum = 0;
+                m_state.progressMaximum = 100;
+                m_state.progressValue = percent;
+                show();
+            },
         });
     const RebuildRun::Outcome outcome = run.RunScan(m_state.reverseDns);
     m_running = false;

@@ -29,6 +29,7 @@ public:
         int pendingDns = 0;
         std::vector<LogFile> files;
         int selectedFile = -1;  ///< row of the file being read, -1 for none
+        int64_t progressMinimum = 1;
         int64_t progressMaximum = 100;
         int64_t progressValue = 0;
         std::string note;       ///< page 1's framed note

@@ -155,8 +155,8 @@ void frmLog::showState()
         m_grid->selectRow(state.selectedFile);
         m_grid->scrollToItem(m_grid->item(state.selectedFile, 0));
     }
-    m_progress->setRange(1, int(std::clamp<int64_t>(state.progressMaximum, 1, INT32_MAX)));
-    if (state.progressValue >= 1 && state.progressValue <= state.progressMaximum)
+    m_progress->setRange(int(state.progressMinimum), int(std::clamp<int64_t>(state.progressMaximum, 1, INT32_MAX)));
+    if (state.progressValue >= state.progressMinimum && state.progressValue <= state.progressMaximum)
         m_progress->setValue(int(state.progressValue));
     const bool finished = state.finished;
     m_grid->setVisible(!finished);

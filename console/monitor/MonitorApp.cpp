@@ -70,16 +70,6 @@ void writeSignalNumber(int number)
     errno = saved;
 }
 
-/// Host-name patterns grouped by default: proxy and crawler farms whose visitors change address
-/// from hit to hit.
-constexpr const char* BUILT_IN_DNS_MASKS[] = {
-    "*.proxy.aol.com",
-    "*.yahoo.net",
-    "crawl-*.googlebot.com",
-    "msnbot-*.search.msn.com",
-    "crawl?.exabot.com",
-};
-
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
@@ -233,8 +223,8 @@ void MonitorApp::SetStartupProperties()
 
     m_settings.EmailSubject = "Message From " + m_branding.AppTitle;
     m_settings.GMTBais = m_systemTimeDifference;
-    for (size_t i = 0; i < std::size(BUILT_IN_DNS_MASKS); ++i)
-        m_settings.DNSMasks[i] = BUILT_IN_DNS_MASKS[i];
+    for (size_t i = 0; i < core::BUILT_IN_DNS_MASKS.size(); ++i)
+        m_settings.DNSMasks[i] = core::BUILT_IN_DNS_MASKS[i];
     m_lists.SearchEngines = core::builtInSearchEngines();
 
     m_passwords = std::make_unique<platform::PasswordProtection>(m_paths.machineStore);

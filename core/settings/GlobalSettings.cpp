@@ -17,13 +17,8 @@ GlobalSettings defaultGlobalSettings(std::string_view appTitle, int32_t utcOffse
     s.DDFPath = std::move(ddfPath);
     s.EmailSubject = "Message From " + std::string(appTitle);
     s.GMTBais = utcOffsetSeconds;
-    // Host names of four well-known search-engine spiders and of one large provider's proxies,
-    // so their visitors fall into groups instead of filling the grid one address at a time.
-    s.DNSMasks[0] = "*.googlebot.com";
-    s.DNSMasks[1] = "*.search.msn.com";
-    s.DNSMasks[2] = "*.crawl.yahoo.net";
-    s.DNSMasks[3] = "*.ask.com";
-    s.DNSMasks[4] = "*.proxy.aol.com";
+    for (size_t i = 0; i < BUILT_IN_DNS_MASKS.size(); ++i)
+        s.DNSMasks[i] = BUILT_IN_DNS_MASKS[i];
     s.PageExtensions = defaultPageExtensions();
     return s;
 }

@@ -87,6 +87,16 @@ struct GlobalSettings {
     bool operator==(const GlobalSettings&) const = default;
 };
 
+/// The DNS group masks of slots 1 to 5 before SETTINGS.INI is read: proxy and crawler farms
+/// whose visitors change address from hit to hit.
+inline constexpr std::array<std::string_view, 5> BUILT_IN_DNS_MASKS{
+    "*.proxy.aol.com",
+    "*.yahoo.net",
+    "crawl-*.googlebot.com",
+    "msnbot-*.search.msn.com",
+    "crawl?.exabot.com",
+};
+
 /// The 18 page extensions used when SETTINGS.INI lists none, in their order.
 const std::vector<std::string>& defaultPageExtensions();
 

@@ -55,7 +55,7 @@ std::string ReverseDNS::ResolveDNS(int32_t index)
     const bool pastFirstScan = visitor.SiteNumber >= 1 && visitor.SiteNumber <= sites.SiteCount() &&
         sites.site(visitor.SiteNumber).ScanCount > 1;
     // A site's first scan replays the day: no look-ups then, or a restart floods the resolver.
-    if (m_context.settings.ReverseDNS && pastFirstScan && m_resolver.pending() < MAX_PENDING) {
+    if (m_context.settings.ReverseDNS && (pastFirstScan || m_firstScans) && m_resolver.pending() < m_maxPending) {
         if (const int64_t id = m_resolver.start(address); id != 0) {
             visitor.DNSRequestId = id;
             showPending();

@@ -50,6 +50,14 @@ public:
 
     ReverseDNS(ReverseDNSContext context, ReverseResolver& resolver);
 
+    /// For a rebuild, which reads every log in a site's first scan: names are looked up then too,
+    /// at most `maxPending` at once (its reader waits for them before that).
+    void lookUpInFirstScans(int maxPending)
+    {
+        m_firstScans = true;
+        m_maxPending = maxPending;
+    }
+
     /// The host name for new visitor `visitor` (1-based): the cached name, or the trimmed address
     /// while a look-up runs (or none may start). Never fails.
     std::string ResolveDNS(int32_t visitor);
@@ -70,6 +78,8 @@ private:
 
     ReverseDNSContext m_context;
     ReverseResolver& m_resolver;
+    bool m_firstScans = false;
+    int m_maxPending = MAX_PENDING;
 };
 
 }  // namespace ostrel::engine

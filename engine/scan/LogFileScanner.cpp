@@ -438,6 +438,13 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
     return true;
 }
 
+std::string noFieldsLineText(std::string_view siteName, std::string_view appTitle)
+{
+    return "The log file for site " + std::string(siteName) +
+        " was scanned but no #Field definition lines were found so " + std::string(appTitle) +
+        " cannot interpret the log file.";
+}
+
 void LogFileScanner::EndScan(int32_t site)
 {
     auto& record = m_context.sites.site(site);
@@ -446,15 +453,12 @@ void LogFileScanner::EndScan(int32_t site)
     if (m_context.settings.ChangeIconDuringScan)
         m_context.host.setSitePicture(site, ownPicture(record));
     if (scan.FirstScanRunning && !record.HasFieldsLine) {
-        const std::string text = "The log file for site " + record.Name +
-            " was scanned but no #Field definition lines were found so " + m_context.appTitle +
-            " cannot interpret the log file.";
+        const std::string text = noFieldsLineText(record.Name, m_context.appTitle);
         if (m_context.state.ServiceMode) {
             m_context.console.AddLogEvent(text + " ", platform::EventLevel::Error);
         } else {
-            m_context.prompter.show(
-                {m_context.appTitle, text + " \r\n\r\nAre you sure this is a W3C Extended log file?",
-                    platform::PromptButtons::Ok, platform::PromptIcon::Exclamation});
+            m_context.prompter.show({m_context.appTitle, text + std::string(NO_FIELDS_LINE_QUESTION),
+                platform::PromptButtons::Ok, platform::PromptIcon::Exclamation});
             m_context.programLog.WriteProgramLog(text);
         }
         auto& after = m_context.sites.site(site);  // the box ran the event loop

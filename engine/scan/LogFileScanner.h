@@ -57,6 +57,11 @@ struct LogFileScannerContext {
  * The log file scanner of the monitor. Built by the wiring class; runs on the main thread, one
  * scan at a time (Busy keeps the timers away while it lets the event loop run).
  */
+/// The message of a scan that met no "#Fields:" line in a log whose columns only such a line names.
+std::string noFieldsLineText(std::string_view siteName, std::string_view appTitle);
+/// The question the message box adds to it.
+inline constexpr std::string_view NO_FIELDS_LINE_QUESTION = " \r\n\r\nAre you sure this is a W3C Extended log file?";
+
 class LogFileScanner {
 public:
     /// A day larger than this is not re-read after a restart.

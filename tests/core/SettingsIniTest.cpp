@@ -223,7 +223,7 @@ TEST_F(SettingsIniTest, KeysAndValuesAsTheReaderTakesThem)
         {"DNS masks", "DNSMask7=first\r\nDNSMask7=second\r\nDNSMask51=ignored\r\nDNSMask0=ignored\r\n",
             [](const GlobalSettings& s) {
                 EXPECT_EQ(s.DNSMasks[6], "second");
-                EXPECT_EQ(s.DNSMasks[0], "*.googlebot.com");
+                EXPECT_EQ(s.DNSMasks[0], "*.proxy.aol.com");
             }},
         {"a DNS mask without a number", "DNSMaskX=bad\r\nDNSMask9=kept\r\n",
             [](const GlobalSettings& s) { EXPECT_EQ(s.DNSMasks[8], "kept"); }, true},

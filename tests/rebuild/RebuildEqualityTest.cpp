@@ -83,6 +83,57 @@ TEST(RebuildEquality, OlderDaysInTheArchiveAreReadFirstAndRemovedAgain)
     EXPECT_TRUE(std::filesystem::is_empty(setup.data / "Temp"));
     EXPECT_EQ(archive::entryNames(logs / "ARCHIVE.ZIP"), std::vector<std::string>{"ex240308.log"});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logs), {}), 2);
+    // 2026-12-18, issue 47: the bar stood still while the archive was extracted.
+    ASSERT_GE(setup.archivePercents.size(), 2u);
+    EXPECT_EQ(setup.archivePercents.front(), 0);
+    EXPECT_EQ(setup.archivePercents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(setup.archivePercents.begin(), setup.archivePercents.end()));
+}
+
+// 2026-12-18, issue 47: the run wrote the tables' version into the registry when it had none.
+TEST(RebuildRun, WritesNothingToTheRegistry)
+{
+    RebuildSetup setup;
+    setup.dir.write("logs/day.log",
+        "10.0.0.1 - - [09/Mar/2024:10:00:00 +0000] \"GET /a.htm HTTP/1.1\" 200 5 \"-\" \"Mozilla/4.0\"\n");
+    setup.addSite(2, (setup.dir / "logs").string() + "/");
+    ASSERT_EQ(setup.run(), rebuild::RebuildRun::Outcome::Finished);
+    EXPECT_EQ(setup.statistics.VisitsAdded, 1);
+    for (const auto root : {core::RegistryStore::Root::Machine, core::RegistryStore::Root::User})
+        EXPECT_FALSE(std::filesystem::exists(setup.store.fileOf(root)));
+    EXPECT_FALSE(std::filesystem::exists(setup.data / "Rebuild"));
+}
+
+// 2026-12-18, issue 47: a W3C or ISA log without a "#Fields:" line was passed over without a word.
+TEST(RebuildRun, ALogWithoutTheFieldsLineItsFormatNeedsIsNamedInABox)
+{
+    const std::string box =
+        "The log file for site Replay was scanned but no #Field definition lines were found so "
+        "Ostrel cannot interpret the log file. \r\n\r\nAre you sure this is a W3C Extended log file?";
+    struct Case {
+        int16_t type;
+        std::string line;
+        size_t boxes;
+    };
+    for (const Case& c : {Case{0, "2024-03-09 10:00:00 10.0.0.1 GET /a.htm - 200", 1},
+             Case{5, "10.0.0.1\t-\t2024-03-09\t10:00:00\tGET\t/a.htm\t200", 1},
+             Case{2, "10.0.0.1 - - [09/Mar/2024:10:00:00 +0000] \"GET /a.htm HTTP/1.1\" 200 5 \"-\" \"Mozilla/4.0\"",
+                 0}}) {
+        SCOPED_TRACE(c.type);
+        RebuildSetup setup;
+        // The second file names its columns: only the first is reported.
+        setup.dir.write("logs/a.log", c.line + "\n");
+        setup.dir.write("logs/b.log",
+            "#Fields: date time c-ip cs-method cs-uri-stem cs-uri-query sc-status\n"
+            "2024-03-09 10:00:01 10.0.0.2 GET /a.htm - 200\n");
+        setup.addSite(c.type, (setup.dir / "logs").string() + "/");
+        ASSERT_EQ(setup.run(), rebuild::RebuildRun::Outcome::Finished);
+        ASSERT_EQ(setup.prompter.shown.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(setup.prompter.shown[0].text, box);
+            EXPECT_EQ(setup.prompter.shown[0].icon, platform::PromptIcon::Exclamation);
+        }
+    }
 }
 
 }  // namespace

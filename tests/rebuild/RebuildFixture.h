@@ -96,6 +96,9 @@ struct RebuildSetup {
     core::Branding branding;
     /// Called at every turn of the run's loop; false cancels it.
     std::function<bool()> yield;
+    bool reverseDns = false;
+    /// The extraction's percentages as the run reports them.
+    std::vector<int> archivePercents;
     rebuild::RebuildStatistics statistics;
 
     RebuildSetup()
@@ -133,8 +136,9 @@ struct RebuildSetup {
     {
         rebuild::RebuildRun rebuild(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, programLog,
                                         errors, registry, branding, clock, prompter, dir.path(), 0},
-            rebuild::RebuildView{.yield = [this] { return !yield || yield(); }});
-        const auto outcome = rebuild.RunScan(false);
+            rebuild::RebuildView{.yield = [this] { return !yield || yield(); },
+                .archiveProgress = [this](int percent) { archivePercents.push_back(percent); }});
+        const auto outcome = rebuild.RunScan(reverseDns);
         statistics = rebuild.statistics();
         return outcome;
     }
