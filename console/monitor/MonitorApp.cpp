@@ -346,6 +346,7 @@ void MonitorApp::loadConsole()
             [this] { m_database->UpdateDaySummaries(); },
             [this] {
                 m_counters.startDay();
+                m_scanning->newDay();
                 m_grids.logGrid.clearRows();
                 m_grids.spiderGrid.clearRows();
                 m_grids.exGrid.clearRows();
@@ -358,6 +359,7 @@ void MonitorApp::loadConsole()
             [this] { engine::SendDailyReports(*m_reports); },
             [this](int32_t site) { m_live->UpdatePausedCaptions(site); },
             [this] { m_live->UpdateCounters(0); },
+            [this] { return m_scanning->readOnWhenRoom(); },
         });
     m_reports = std::make_unique<engine::DailyReportParts>(engine::DailyReportParts{m_state, m_grids, *m_live, m_sites,
         m_settings, *m_email, *m_errors, *m_log, m_programFolder, m_branding.AppTitle});

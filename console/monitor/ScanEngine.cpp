@@ -2,6 +2,8 @@
 // See ScanEngine.h.
 #include "ScanEngine.h"
 
+#include <algorithm>
+
 namespace ostrel::console {
 
 ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
@@ -30,6 +32,7 @@ ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
     m_ftp = std::make_unique<engine::frmFTP>(engine::frmFTPContext{
         p.sites, p.state, p.programLog, p.console, p.errors, p.clock, *m_scanner, p.showScanStatus});
     m_scanner->setFtpSource(m_ftp.get());
+    m_robotsBeforeToday = p.robots.RobotsCacheCount();
 }
 
 ScanEngine::~ScanEngine() = default;
@@ -46,6 +49,57 @@ void ScanEngine::scanSite(int32_t site)
     m_host->scanEnded(site);
     if (m_parts.scanRead)
         m_parts.scanRead(site, m_counter->lines - before);
+}
+
+bool ScanEngine::readOnWhenRoom()
+{
+    auto& p = m_parts;
+    if (p.state.Busy || !p.checkpoint.refusing() || !p.checkpoint.roomAgain())
+        return false;
+    p.visitors.clear();
+    for (core::Grid* grid :
+        {&p.grids.VsGrid, &p.grids.pageGrid, &p.grids.logGrid, &p.grids.spiderGrid, &p.grids.exGrid})
+        grid->clearRows();
+    p.counters.forgetDay();
+    const auto forgetDay = [](int32_t& total, int32_t& today) {
+        total = std::max(0, total - today);
+        today = 0;
+    };
+    for (core::SiteRecord& site : p.sites.Sites) {
+        forgetDay(site.TotalVisitors, site.DayVisitors);
+        forgetDay(site.TotalAlerts, site.DayAlerts);
+        forgetDay(site.TotalSpiders, site.DaySpiders);
+        forgetDay(site.TotalExceptions, site.DayExceptions);
+        site.DayDownloads = 0;
+        site.CurrentVisitors = 0;
+        site.VisitorsAtScanStart = 0;
+        site.PeakVisitors = 0;
+        site.IdleSwept = false;
+        site.FTPPartialLine.clear();
+        site.RetryCount = 0;
+        // The next scan is a first one, which reads the day again (startDayReread); the schedule
+        // makes it due and has it look for the newest file (prepareSites).
+        site.ScanCount = 0;
+        site.LiveHits = false;
+        site.Rereading = false;
+        site.ResumePos = 0;
+    }
+    for (core::ClusterRecord& folder : p.sites.ClusterFolders) {
+        folder.ScanCount = 0;
+        folder.LiveHits = false;
+        folder.ResumePos = 0;
+    }
+    for (core::AlertRule& rule : p.sites.AlertRules)
+        rule.HitCount = 0;
+    p.robots.keepFirst(m_robotsBeforeToday);
+    p.database.forgetUnstored();
+    m_scanner->forgetScanStates();
+    m_decoder->forgetSweeps();
+    p.checkpoint.readOn();
+    for (int32_t site = 1; site <= p.sites.SiteCount(); ++site)
+        p.liveGrids.UpdatePausedCaptions(site);
+    p.liveGrids.UpdateCounters(0);
+    return true;
 }
 
 }  // namespace ostrel::console

@@ -89,8 +89,13 @@ public:
     /// One scheduled scan of the site: every folder of a site with several, else its one file.
     /// Skipped once the program is ending.
     void scanSite(int32_t site);
-    /// The idle sweep of the second timer.
-    void idleSweep() { m_visitEnd->ScanToRemove(); }
+    /// The idle sweep of the second timer; none while the tables refuse writes, as the open
+    /// visits then hold lines that are read again.
+    void idleSweep()
+    {
+        if (!m_parts.checkpoint.refusing())
+            m_visitEnd->ScanToRemove();
+    }
 
     ConsoleScanHost& host() { return *m_host; }
     engine::LogFileScanner& scanner() { return *m_scanner; }
@@ -98,6 +103,14 @@ public:
     engine::LogLineDecoder& decoder() { return *m_decoder; }
     engine::ReverseResolver& resolver() { return *m_resolver; }
     engine::VisitEnd& visitEnd() { return *m_visitEnd; }
+
+    /// While the tables refuse writes, between scans: when the data folder has room again,
+    /// everything the scans built from lines past the stored ones is forgotten, as a start after
+    /// a crash has none of it, and the next scan of each site is a first one, which reads its day
+    /// again up to its last stored line. True when it did so.
+    bool readOnWhenRoom();
+    /// The day changed: the robots known now came from earlier days.
+    void newDay() { m_robotsBeforeToday = m_parts.robots.RobotsCacheCount(); }
 
 private:
     /// Counts the lines on their way from the scanner to the decoder.
@@ -131,6 +144,8 @@ private:
     std::unique_ptr<ConsoleScanHost> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
     std::unique_ptr<engine::frmFTP> m_ftp;  ///< FTP sites' files; hands its lines to the scanner
+    /// Robots known before the day's lines: the day read again raises the others again.
+    int32_t m_robotsBeforeToday = 0;
 };
 
 }  // namespace ostrel::console

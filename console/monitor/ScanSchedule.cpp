@@ -48,6 +48,8 @@ void ScanSchedule::Timer1_Timer()
     if (now.dateOnly() != m_state.Today && now.timeOfDay() >= ROLLOVER_TIME)
         rollOver(now);
     archiveStart(now);
+    if (m_steps.readOnWhenRoom && m_steps.readOnWhenRoom())
+        prepareSites();
 
     for (int32_t k = 1; k <= m_sites.SiteCount(); ++k) {
         // Held by number, not by reference: a scan lets the event loop run, and a site added

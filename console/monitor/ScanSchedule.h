@@ -28,6 +28,9 @@ struct ScanScheduleSteps {
     std::function<void()> dailyReports;              ///< the ending day's reports, before its counters go
     std::function<void(int32_t site)> sleepChanged;  ///< a sleep window paused or resumed the site
     std::function<void()> updateCounters;            ///< UpdateCounters(0), once the sites are done
+    /// While the tables refuse writes: true when there is room again and the scans' state was
+    /// forgotten, so every site reads its day again, its first scan falling due as at a start.
+    std::function<bool()> readOnWhenRoom;
 };
 
 /**

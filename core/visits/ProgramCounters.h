@@ -5,7 +5,9 @@
 
 #include "values/Saturating.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace ostrel::core {
 
@@ -35,6 +37,17 @@ struct ProgramCounters {
         AllAlertsToday = 0;
         AllSpidersToday = 0;
         AllExceptionsToday = 0;
+    }
+
+    /// The day is counted again from its first line: its counts leave the totals too.
+    void forgetDay()
+    {
+        for (auto [total, today] :
+            {std::pair{&AllVisitorsTotal, &AllVisitorsToday}, std::pair{&AllAlertsTotal, &AllAlertsToday},
+                std::pair{&AllSpidersTotal, &AllSpidersToday}, std::pair{&AllExceptionsTotal, &AllExceptionsToday}}) {
+            *total = std::max(0, *total - *today);
+            *today = 0;
+        }
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace ostrel::core {
 
@@ -387,7 +388,7 @@ bool ScanCheckpoint::checkpoint()
 {
     m_last = std::chrono::steady_clock::now();
     if (m_refusing) {
-        // What is in memory went past the stored lines: only a new start reads on from them.
+        // What is in memory went past the stored lines: reading goes on only from them (readOn).
         dropActions();
         restore();
         return false;
@@ -410,27 +411,73 @@ bool ScanCheckpoint::checkpoint()
         if (!write(storing, "committing", raises)) {
             // Records committed now would pass the saved positions with nothing to say so after
             // a crash: reading stops at the last stored line, as when the tables refuse writes.
-            m_refusing = true;
-            dropActions();
-            restore();
+            // The tables still hold those lines' records uncommitted, and commit them with the
+            // next checkpoint that can save its positions: the lines are read again as ones a
+            // commit may have stored.
+            for (ReadPosition& entry : m_saved)
+                for (const ReadPosition& now : storing)
+                    if (sameLog(entry, now))
+                        entry.uncertainTo = now.uncertainTo;
+            refuse(raises);
             return false;
         }
         m_saved = std::move(storing);
     }
+    // Copied before the flush, which forgets them, for the lines read again after a refusal.
+    std::vector<VisitDatabase::HackRaise> committing = moved ? raises : std::vector<VisitDatabase::HackRaise>{};
     if (m_database.FlushDatabase() != 0) {
-        m_log.WriteProgramLog("The tables refuse writes: every site stops reading at its last line whose records "
-                              "are stored, and reads on from there at the next start of the program");
-        m_refusing = true;
-        dropActions();
-        restore();
+        if (!m_refusalSpell)
+            m_log.WriteProgramLog("The tables refuse writes: every site stops reading at its last line whose "
+                                  "records are stored, and reads on from there when they take writes again");
+        refuse(std::move(committing));
         return false;
     }
     if (moved) {
         m_saved = std::move(reached);
         (void)write(m_saved, "running");
+        m_refusalSpell = false;
+        m_readOnLogged = false;
     }
     m_database.releaseActions();
     return true;
+}
+
+void ScanCheckpoint::refuse(std::vector<VisitDatabase::HackRaise> raises)
+{
+    m_refusing = true;
+    m_refusalSpell = true;
+    m_refusedRaises = std::move(raises);
+    dropActions();
+    restore();
+}
+
+bool ScanCheckpoint::roomAgain() const
+{
+    if (!m_refusing)
+        return true;
+    // An unnamed file: a crash in the middle leaves nothing behind.
+    const int fd = ::open(m_settledSlot.path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR;  // no such files here: the next commit tells
+    const int rc = ::fallocate(fd, 0, 0, PROBE_BYTES);
+    const bool room = rc == 0 || errno == EOPNOTSUPP;
+    ::close(fd);
+    return room;
+}
+
+void ScanCheckpoint::readOn()
+{
+    if (!m_refusing)
+        return;
+    m_refusing = false;
+    m_database.setRaisesInDoubt(std::exchange(m_refusedRaises, {}));
+    for (SiteRecord& site : m_sites.Sites)
+        site.RecoverDay = true;
+    m_last = std::chrono::steady_clock::now();
+    if (!m_readOnLogged)
+        m_log.WriteProgramLog("The data folder takes writes again: every site reads its day again up to its last "
+                              "line whose records are stored, and reads on from there");
+    m_readOnLogged = true;
 }
 
 void ScanCheckpoint::restore()

@@ -77,8 +77,8 @@ public:
     /// After each line handed to the decoder: a checkpoint when one is due (after INTERVAL, or
     /// CATCH_UP_INTERVAL while `catchingUp`). False when the tables
     /// refuse writes: the positions are back at the last checkpoint and the scan must stop; from
-    /// then on every checkpoint fails, for the lines in memory went past the stored ones and only
-    /// a new start (which reads the day again) counts them once.
+    /// then on every checkpoint fails, for the lines in memory went past the stored ones, until
+    /// readOn starts the reading again from the stored lines.
     bool lineHandled(bool catchingUp = false);
     /// A scan ends: a checkpoint, then the tables commit on their own again. False as lineHandled.
     bool endScan();
@@ -86,14 +86,27 @@ public:
     /// stored (READPOS.DAT then says so); false leaves the site table at the saved positions, also
     /// when a day being read again was not read to its stored lines (the next start reads it again).
     bool close();
-    /// The tables refused a checkpoint's writes in this run.
+    /// The tables refused a checkpoint's writes, and reading has not gone on since.
     bool refusing() const { return m_refusing; }
+    /// While refusing: whether the data folder takes writes again (room for PROBE_BYTES).
+    bool roomAgain() const;
+    /// While refusing, once everything the scans hold in memory past the stored lines is
+    /// forgotten: every site reads its day again up to its last stored line and reads on from
+    /// there, as the start after a crash does (RecoverDay; the lines the refused commit may
+    /// have stored in part are compared, UncertainTo, and so are its hack counts).
+    void readOn();
+    /// Room the data folder must have before reading goes on after a refusal: a catch-up batch
+    /// needs more, and a commit refused again only costs a read of the day again.
+    static constexpr off_t PROBE_BYTES = 1024 * 1024;
     /// The saved position of the site's log (its current folder's for a cluster), or nullptr.
     const ReadPosition* saved(const SiteRecord& site) const;
 
 private:
     std::vector<ReadPosition> live() const;
     bool checkpoint();
+    /// The tables refused the commit of these raises (or the positions file the commit): the
+    /// scans stop at the last stored lines.
+    void refuse(std::vector<VisitDatabase::HackRaise> raises);
     void restore();
     /// The held actions of lines that are read again, with a log line.
     void dropActions();
@@ -132,6 +145,10 @@ private:
     bool m_holding = false;
     bool m_refusing = false;
     bool m_fileFailing = false;
+    /// From a refusal until a checkpoint stores lines again: its two log lines are written once.
+    bool m_refusalSpell = false;
+    bool m_readOnLogged = false;
+    std::vector<VisitDatabase::HackRaise> m_refusedRaises;  ///< the hack counts the refused commit held
 };
 
 }  // namespace ostrel::core

@@ -228,6 +228,17 @@ void VisitDatabase::releaseActions()
 
 size_t VisitDatabase::dropActions() { return std::exchange(m_heldActions, {}).size(); }
 
+void VisitDatabase::forgetUnstored()
+{
+    m_heldActions.clear();
+    m_hackRaises.clear();
+    m_pendingVisits.clear();
+    m_pendingIndex.clear();
+    m_numberedVisits.clear();
+    m_dnsCache = {};
+    m_addressProbe.reset();
+}
+
 void VisitDatabase::closeAllTables()
 {
     for (tablestore::TBDBF* control : {&TBREF, &TBVIS, &TBVISITS, &TBEXP, &TBPG, &IPCC, &TBDL, &TBDAY})

@@ -129,6 +129,10 @@ public:
     /// its own, so it holds all of them or none; a line read again that the flush may have stored
     /// (before its site's UncertainTo) raises a count only when the table holds less.
     void setRaisesInDoubt(std::vector<HackRaise> raises) { m_raisesInDoubt = std::move(raises); }
+    /// The tables refused the records of lines that will be read again: what the layer keeps of
+    /// those lines (visits not yet written, the visits this run numbered, held actions, raises,
+    /// the last look-ups) is forgotten, as a new start has none of it.
+    void forgetUnstored();
     /// The window's unload: refused (false, nothing closed) while the monitor runs as a service;
     /// otherwise closes the database and agrees (true).
     bool unload();

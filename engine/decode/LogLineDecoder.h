@@ -89,6 +89,9 @@ public:
     /// for a roll-over. Without it (the monitor) lines of other days are dropped.
     void setEveryDay(std::function<void(values::Date day)> dayChange) { m_dayChange = std::move(dayChange); }
 
+    /// Forgets the log minutes of the sweeps, as at a start: the days are read again.
+    void forgetSweeps() { m_sweptMinute.clear(); }
+
 private:
     bool readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time);
     bool holdForRollOver(values::Date time) const;

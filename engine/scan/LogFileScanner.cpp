@@ -496,7 +496,7 @@ void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanS
 void LogFileScanner::waitForTables(core::SiteRecord& record)
 {
     record.StatusText = "Waiting: the tables refuse writes (is the data folder's disk full?); reading goes on "
-                        "from the last stored line at the next start";
+                        "from the last stored line when they take writes again";
     record.LastScanTime = m_context.clock.now();
 }
 

@@ -99,6 +99,9 @@ public:
 
     /// The state of the site's scan in its current folder (the FTP transfer uses it too).
     LogScanState& scanState(int32_t site);
+    /// Every site's scan state goes, as at a start: the sites read their logs again from their
+    /// saved positions. Not while a scan runs.
+    void forgetScanStates() { m_states.clear(); }
     /// One complete line of the site's log, read locally or downloaded: a "#Fields:" header
     /// rebuilds the column map, other comments and empty lines are passed over, any other line
     /// goes to the sink once the columns are known; the saved position then moves to

@@ -35,6 +35,18 @@ void RobotsCache::add(std::string key, std::string name)
     m_changed = true;
 }
 
+void RobotsCache::keepFirst(int32_t count)
+{
+    if (count < 0 || count >= RobotsCacheCount())
+        return;
+    std::vector<Entry> kept(m_entries.begin(), m_entries.begin() + count);
+    const bool changed = m_changed;
+    *this = RobotsCache{};
+    for (Entry& entry : kept)
+        add(std::move(entry.Key), std::move(entry.Name));
+    m_changed = changed;
+}
+
 bool RobotsCache::knows(std::string_view upperAgent, std::string_view address) const
 {
     if (hasKey(address))

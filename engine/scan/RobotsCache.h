@@ -43,6 +43,9 @@ public:
     bool hasKey(std::string_view address) const;
     /// Appends an entry and sets RobotsCacheChanged. The decoder adds an address once.
     void add(std::string key, std::string name);
+    /// Forgets the entries after the first `count`: the lines that added them were not stored
+    /// and are read again.
+    void keepFirst(int32_t count);
 
     /// The cache's part of spider detection: true when an entry has the address as its Key, or a
     /// Name (as stored, compared exactly) that occurs in `upperAgent`.

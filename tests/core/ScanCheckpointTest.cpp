@@ -4,6 +4,7 @@
 #include "VisitDatabaseFixture.h"
 
 #include "core/visits/ScanCheckpoint.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,58 @@ TEST_F(ScanCheckpointTest, PositionsBeingCommittedThatCannotBeSavedStopTheReadin
     EXPECT_EQ(sites.site(1).LastReadPos, 500);
     EXPECT_TRUE(start()) << "the run did not end with everything stored";
     EXPECT_EQ(sites.site(1).LastReadPos, 500);
+}
+
+// 2026-12-18, issue 33: once the tables had refused a checkpoint's records, reading went on only
+// at the next start of the program, though the disk had room again long before.
+TEST_F(ScanCheckpointTest, ACheckpointTheTablesRefuseWaitsForRoomThenReadsOnFromTheStoredLines)
+{
+    start();
+    const int32_t i = openVisit(1, "10.0.0.7", at(10, 0, 0));
+    db->UpdateVisitor(i, true);
+    ASSERT_TRUE(scanTo(500));
+    const auto hackCount = [&] {
+        EXPECT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey("10.0.0.7", "Shop")), 0);
+        return db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1);
+    };
+    {
+        FileSizeLimit full(std::filesystem::file_size(data / "Visitor.DBF-wal"));
+        checkpoint->beginScan();
+        sites.site(1).LastReadPos = 900;
+        db->UpdateHackCount(i);
+        EXPECT_FALSE(checkpoint->endScan());
+        EXPECT_TRUE(checkpoint->refusing());
+        EXPECT_EQ(sites.site(1).LastReadPos, 500);
+        EXPECT_EQ(sites.site(1).UncertainTo, 900) << "the refused commit may have stored some of them";
+        EXPECT_FALSE(checkpoint->roomAgain());
+        EXPECT_FALSE(scanTo(700)) << "nothing read while refusing is taken as stored";
+        EXPECT_EQ(sites.site(1).LastReadPos, 500);
+    }
+    EXPECT_EQ(hackCount(), 0) << "the raise was refused";
+    ASSERT_TRUE(checkpoint->roomAgain());
+    sites.site(1).RecoverDay = false;
+    checkpoint->readOn();
+    EXPECT_FALSE(checkpoint->refusing());
+    EXPECT_TRUE(sites.site(1).RecoverDay) << "the day is read again up to the stored lines";
+
+    // The refused lines read again: their raise is stored once, and the reading goes on.
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 800;
+    db->UpdateHackCount(i);
+    sites.site(1).LastReadPos = 1200;
+    EXPECT_TRUE(checkpoint->endScan());
+    EXPECT_EQ(hackCount(), 1);
+    ASSERT_TRUE(checkpoint->close());
+    EXPECT_FALSE(start()) << "everything stored";
+    EXPECT_EQ(sites.site(1).LastReadPos, 100) << "the sites file's, which the stop writes";
+
+    const std::string log = TempDir::read(programLog.filePath());
+    for (const std::string line : {"The tables refuse writes", "The data folder takes writes again"}) {
+        size_t times = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1u) << line << "\n" << log;
+    }
 }
 
 // 2026-12-18, issue 33: an exception's mail went out before the commit that stored its line, so a

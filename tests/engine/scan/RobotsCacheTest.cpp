@@ -164,3 +164,19 @@ TEST(RobotsCache, AnUnchangedCacheLeavesTheFileAlone)
     ASSERT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log).ok());
     EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "5.6.7.8 SomeBot\r\n9.9.9.9 NewBot\r\n");
 }
+
+TEST(RobotsCache, KeepingTheFirstEntriesForgetsTheLaterAddressesAndAgents)
+{
+    RobotsCache cache;
+    cache.add("1.2.3.4", "OLDBOT");
+    cache.add("5.6.7.8", "NEWBOT");
+    cache.add("9.9.9.9", "OLDBOT");
+    cache.keepFirst(1);
+    EXPECT_EQ(entriesOf(cache), (Entries{{"1.2.3.4", "OLDBOT"}}));
+    EXPECT_FALSE(cache.hasKey("5.6.7.8"));
+    EXPECT_FALSE(cache.knows("MOZILLA NEWBOT/1.0", "10.0.0.1"));
+    EXPECT_TRUE(cache.knows("MOZILLA OLDBOT/1.0", "10.0.0.1"));
+    EXPECT_TRUE(cache.RobotsCacheChanged()) << "what was added since the file was read is still to be written";
+    cache.keepFirst(5);
+    EXPECT_EQ(cache.RobotsCacheCount(), 1);
+}
