@@ -18,7 +18,10 @@ function(ostrel_target_defaults target)
 endfunction()
 
 if(OSTREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 with line tables only, after the build type's -O2 -g: ASan's advised level, and GCC
+  # compiles the instrumented code in about 60 % of the time (the build is what CI waits for).
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
