@@ -22,7 +22,9 @@ if(OSTREL_SANITIZE)
   # compiles the instrumented code in about 60 % of the time (the build is what CI waits for).
   add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Programs linked at a fixed address: a position-independent one spends a third of a short test's
+  # start relocating the instrumentation's half a million pointers.
+  add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
 # ostrel_library(<name> SOURCES <files...> [LINKS <libs...>] [PUBLIC_LINKS <libs...>] [QT])
