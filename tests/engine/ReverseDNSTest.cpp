@@ -66,7 +66,7 @@ TEST_F(ReverseDNSTest, NamesArriveInTheVisitorTheTableTheGridsAndTheEvent)
         EXPECT_EQ(seams.visitors[i].DNS, address);
         EXPECT_EQ(captions.pendingDns, "Pending DNS:1");
 
-        ASSERT_TRUE(test::waitUntil([&] { return seams.visitors[i].DNS != address; }));
+        ASSERT_TRUE(test::waitUntil([&, &looked = address] { return seams.visitors[i].DNS != looked; }));
         EXPECT_EQ(seams.visitors[i].DNS, name);
         EXPECT_EQ(seams.visitors[i].IPAddress, address);  // the logged address stays
         EXPECT_EQ(shownName(i), name);
