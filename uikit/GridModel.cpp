@@ -20,7 +20,11 @@ GridModel::GridModel(core::Grid& grid, const ImageList* images, QObject* parent)
     m_grid.addObserver(this);
 }
 
-GridModel::~GridModel() { m_grid.removeObserver(this); }
+GridModel::~GridModel()
+{
+    if (m_gridAlive)
+        m_grid.removeObserver(this);
+}
 
 int GridModel::modelRow(int gridRow) const
 {

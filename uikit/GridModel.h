@@ -56,6 +56,7 @@ private:
     void gridRowsRemoved(int first, int last) override;
     void gridCellsChanged(int row, int firstCol, int lastCol) override;
     void gridColumnChanged(int col) override;
+    void gridDestroyed() override { m_gridAlive = false; }
 
     /// The model rows of a span of grid rows, or false when none of them is a model row.
     bool modelSpan(int first, int last, int& modelFirst, int& modelLast) const;
@@ -63,6 +64,7 @@ private:
     core::Grid& m_grid;
     const ImageList* m_images;
     bool m_changing = false;  ///< a row change was announced to the views and is to be closed
+    bool m_gridAlive = true;
 };
 
 }  // namespace ostrel::uikit

@@ -68,7 +68,11 @@ GridView::GridView(core::Grid& grid, const ImageList& images, QWidget* parent)
     applyLayout();
 }
 
-GridView::~GridView() { m_grid.removeObserver(this); }
+GridView::~GridView()
+{
+    if (m_gridAlive)
+        m_grid.removeObserver(this);
+}
 
 int GridView::pixelsFor(int characters) const
 {

@@ -52,6 +52,7 @@ private:
     void gridCurrentRowChanged(int row) override;
     void gridShowRow(int row) override;
     void gridRedrawChanged(bool on) override;
+    void gridDestroyed() override { m_gridAlive = false; }
 
     void applyLayout();
     void applyColumn(int col);
@@ -63,6 +64,7 @@ private:
     const ImageList& m_images;
     GridModel* m_model;
     bool m_syncing = false;  ///< the view is following the grid; do not write back
+    bool m_gridAlive = true;
 };
 
 }  // namespace ostrel::uikit

@@ -20,6 +20,13 @@ const std::string EMPTY_TEXT;
 // The component's start: one fixed heading row and no columns until a layout is set.
 Grid::Grid() : m_rows(1) {}
 
+// A window's views are Qt children, deleted after the window's own members, the grid among them.
+Grid::~Grid()
+{
+    for (GridObserver* o : std::vector<GridObserver*>(m_observers))
+        o->gridDestroyed();
+}
+
 Grid::Row Grid::makeRow() const
 {
     Row row;

@@ -98,6 +98,8 @@ public:
     /// The row is to be scrolled into view.
     virtual void gridShowRow(int /*row*/) {}
     virtual void gridRedrawChanged(bool /*on*/) {}
+    /// The grid is being destroyed: it is neither read nor unregistered from afterwards.
+    virtual void gridDestroyed() {}
 };
 
 /**
@@ -113,6 +115,7 @@ public:
 class Grid {
 public:
     Grid();
+    ~Grid();
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 

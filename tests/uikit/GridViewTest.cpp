@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 using namespace ostrel;
@@ -207,4 +208,17 @@ TEST_F(GridViewTest, StaysInStepThroughARandomRunOfChanges)
     expectInStep(grid, view);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+// Regression (2026-12-18, issue 33): a window whose grid is its own member deleted the view over
+// it, a Qt child, after the grid, and the view unregistered from the freed grid.
+TEST_F(GridViewTest, AViewOutlivingItsGridLeavesItAlone)
+{
+    QWidget window;
+    auto grid = std::make_unique<core::MainGrids>();
+    auto* view = new GridView(grid->VsGrid, images, &window);
+    grid->VsGrid.setText(grid->VsGrid.addRow("1:a"), 0, "1:a");
+    expectInStep(grid->VsGrid, *view);
+    grid.reset();
+    delete view;
 }
