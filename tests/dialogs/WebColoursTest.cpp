@@ -112,8 +112,10 @@ TEST(WebColoursTest, WindowTypesAndChoosesAndCancels)
     DialogChoosers choosers;
     choosers.colour = [](QWidget*, const std::string&, int32_t) { return std::optional<int32_t>(0x030201); };
 
-    auto drive = [&](const std::function<void(QWidget*)>& act) {
-        QTimer::singleShot(0, [&] {
+    // The action is copied: the timer fires after the temporary passed in is gone.
+    // Regression (2026-12-18, issue 33): read the gone temporary under ASan.
+    auto drive = [](const std::function<void(QWidget*)>& act) {
+        QTimer::singleShot(0, [act] {
             auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->windowTitle(), "Web Access Colors");

@@ -183,7 +183,12 @@ TEST(WebAccessFault, ClientsThatNeverReadAreBoundedAndClosed)
 {
     WebAccessProgram program;
     program.folders.root.write("home/Images/big.gif", std::string(2 * 1024 * 1024, 'g'));
-    ASSERT_TRUE(program.start("", SITE));
+    // A sanitizer build keeps freed memory in quarantine (256 MiB by default), which would count
+    // as growth here; a small one leaves the measure to the replies held.
+    QProcessEnvironment smallQuarantine;
+    const QString asan = QProcessEnvironment::systemEnvironment().value("ASAN_OPTIONS");
+    smallQuarantine.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "quarantine_size_mb=8");
+    ASSERT_TRUE(program.start("", SITE, smallQuarantine));
     const qint64 pid = program.monitor.processId();
     const long before = residentKiB(pid);
 
