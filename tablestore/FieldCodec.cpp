@@ -28,7 +28,9 @@ constexpr int CURRENCY_DECIMALS = 4;
 void put(RecordBuffer& record, const FieldSlot& slot, std::string_view cut)
 {
     char* at = record.data.data() + slot.offset;
-    std::memcpy(at, cut.data(), cut.size());
+    // A NULL column of a damaged row reads as an empty view without data, which memcpy must not get.
+    if (!cut.empty())
+        std::memcpy(at, cut.data(), cut.size());
     std::memset(at + cut.size(), ' ', slot.width - cut.size());
 }
 
