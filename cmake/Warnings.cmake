@@ -17,6 +17,7 @@ function(ostrel_target_defaults target)
   endif()
 endfunction()
 
+set(OSTREL_SANITIZE_TIME_FACTOR 3 CACHE STRING "How many times its limit a test may run under the sanitizers")
 if(OSTREL_SANITIZE)
   # -O1 with line tables only, after the build type's -O2 -g: ASan's advised level, and GCC
   # compiles the instrumented code in about 60 % of the time (the build is what CI waits for).
@@ -25,6 +26,14 @@ if(OSTREL_SANITIZE)
   # Programs linked at a fixed address: a position-independent one spends a third of a short test's
   # start relocating the instrumentation's half a million pointers.
   add_link_options(-fsanitize=address,undefined -no-pie)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's runtime as a shared library, as GCC's: a program that a test starts on a shifted clock
+    # preloads libfaketime, which hangs beside a runtime built into the program.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(asan_runtime_dir "${asan_runtime}" DIRECTORY)
+    add_link_options(-shared-libasan -Wl,-rpath,${asan_runtime_dir})
+  endif()
 endif()
 
 # ostrel_library(<name> SOURCES <files...> [LINKS <libs...>] [PUBLIC_LINKS <libs...>] [QT])
