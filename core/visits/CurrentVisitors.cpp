@@ -18,13 +18,13 @@ std::string visitorKey(int32_t siteNumber, std::string_view ipAddress)
 CurrentVisitor& CurrentVisitors::operator[](int32_t index)
 {
     assert(valid(index));
-    return m_visitors[size_t(index - 1)];
+    return *m_visitors[size_t(index - 1)];
 }
 
 const CurrentVisitor& CurrentVisitors::operator[](int32_t index) const
 {
     assert(valid(index));
-    return m_visitors[size_t(index - 1)];
+    return *m_visitors[size_t(index - 1)];
 }
 
 int32_t CurrentVisitors::find(int32_t siteNumber, std::string_view ipAddress) const
@@ -44,9 +44,9 @@ int32_t CurrentVisitors::add(CurrentVisitor visitor)
     visitor.Key = visitorKey(visitor.SiteNumber, visitor.IPAddress);
     if (m_index.contains(visitor.Key))
         return 0;
-    m_visitors.push_back(std::move(visitor));
+    m_visitors.push_back(std::make_unique<CurrentVisitor>(std::move(visitor)));
     const int32_t index = CurrentVisitorCount();
-    m_slots.push_back(&m_index.emplace(m_visitors.back().Key, index).first->second);
+    m_slots.push_back(&m_index.emplace(m_visitors.back()->Key, index).first->second);
     return index;
 }
 

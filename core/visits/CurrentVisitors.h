@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,8 +46,31 @@ public:
     int32_t remove(std::span<const std::string> keys);
     void clear();
 
-    auto begin() const { return m_visitors.begin(); }
-    auto end() const { return m_visitors.end(); }
+    /// Walks the visitors in their order.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CurrentVisitor;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CurrentVisitor*;
+        using reference = const CurrentVisitor&;
+        const_iterator() = default;
+        explicit const_iterator(std::vector<std::unique_ptr<CurrentVisitor>>::const_iterator at) : m_at(at) {}
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return m_at->get(); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(m_at++); }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        std::vector<std::unique_ptr<CurrentVisitor>>::const_iterator m_at;
+    };
+    const_iterator begin() const { return const_iterator(m_visitors.begin()); }
+    const_iterator end() const { return const_iterator(m_visitors.end()); }
 
 private:
     struct KeyHash {
@@ -53,7 +78,8 @@ private:
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
 
-    std::vector<CurrentVisitor> m_visitors;
+    /// Each visitor on its own: the sweep's compaction moves pointers, not visitors of forty fields.
+    std::vector<std::unique_ptr<CurrentVisitor>> m_visitors;
     /// Key -> 1-based index, kept in step with m_visitors by add, remove and clear.
     std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>> m_index;
     /// Each visitor's index entry (entries stay put while the map grows), so a removal renumbers
