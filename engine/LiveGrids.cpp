@@ -8,6 +8,8 @@
 #include "values/VbConversions.h"
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ostrel::engine {
 namespace {
@@ -119,9 +121,14 @@ void LiveGrids::writeLook(int row, const core::CurrentVisitor& visitor)
 
 void LiveGrids::AddVisitorToGrid(int32_t index)
 {
-    if (!m_visitors.valid(index))
+    // A catch-up adds the rows of the visitors still open at its end.
+    if (!m_visitors.valid(index) || catchingUp())
         return;
-    const core::CurrentVisitor& visitor = m_visitors[index];
+    addRow(m_visitors[index]);
+}
+
+void LiveGrids::addRow(const core::CurrentVisitor& visitor)
+{
     const core::SiteRecord* site = siteOf(visitor.SiteNumber);
     Grid& grid = m_grids.VsGrid;
     const int previous = grid.currentRow();
@@ -158,11 +165,18 @@ void LiveGrids::UpdateGrid(int32_t index)
         m_reporter.ReportError("UpdateGrid", false, {9, "Subscript out of range"});
         return;
     }
-    core::CurrentVisitor& visitor = m_visitors[index];
-    Grid& grid = m_grids.VsGrid;
-    const int row = visitorRow(grid, index, visitor.Key);
-    if (row < 0)
+    // RowChanged stays set: the catch-up's end refreshes every open visitor's row.
+    if (catchingUp())
         return;
+    core::CurrentVisitor& visitor = m_visitors[index];
+    const int row = visitorRow(m_grids.VsGrid, index, visitor.Key);
+    if (row >= 0)
+        refreshRow(row, visitor);
+}
+
+void LiveGrids::refreshRow(int row, core::CurrentVisitor& visitor)
+{
+    Grid& grid = m_grids.VsGrid;
     writeLook(row, visitor);
     grid.setText(row, VISITOR_COL_PAGE, visitor.CurrentPage + visitor.QueryText);
     grid.setText(row, VISITOR_COL_LAST, hhmmss(visitor.LastHitTime));
@@ -172,6 +186,55 @@ void LiveGrids::UpdateGrid(int32_t index)
         grid.clearPicture(row, VISITOR_COL_PAGE);
     grid.setText(row, VISITOR_COL_REFERRER, visitor.Referrer);
     visitor.RowChanged = false;
+}
+
+void LiveGrids::holdGrids(bool hold)
+{
+    for (Grid* grid : {&m_grids.VsGrid, &m_grids.pageGrid, &m_grids.logGrid, &m_grids.spiderGrid, &m_grids.exGrid})
+        hold ? grid->holdRedraw() : grid->releaseRedraw();
+}
+
+void LiveGrids::beginCatchUp()
+{
+    if (m_catchUps++ == 0) {
+        m_catchUpLines = 0;
+        holdGrids(true);
+    }
+}
+
+void LiveGrids::catchUpLine()
+{
+    if (!catchingUp() || ++m_catchUpLines < CATCH_UP_BATCH_LINES)
+        return;
+    m_catchUpLines = 0;
+    holdGrids(false);
+    holdGrids(true);
+}
+
+void LiveGrids::endCatchUp()
+{
+    if (m_catchUps == 0 || --m_catchUps > 0)
+        return;
+    Grid& grid = m_grids.VsGrid;
+    {
+        DrawingOff drawingOff(grid);
+        // The rows that were there before the catch-up, by key: one pass instead of a search each.
+        std::unordered_map<std::string_view, int> rows;
+        for (int row = grid.fixedRows(); row < grid.rowCount(); ++row)
+            rows.try_emplace(grid.rowData(row), row);
+        std::vector<int32_t> missing;
+        for (int32_t index = 1; index <= m_visitors.CurrentVisitorCount(); ++index) {
+            if (const auto found = rows.find(m_visitors[index].Key); found != rows.end())
+                refreshRow(found->second, m_visitors[index]);
+            else
+                missing.push_back(index);
+        }
+        for (const int32_t index : missing) {
+            addRow(m_visitors[index]);
+            m_visitors[index].RowChanged = false;
+        }
+    }
+    holdGrids(false);
 }
 
 std::string LiveGrids::countersCaption(int32_t site) const

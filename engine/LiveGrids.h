@@ -65,6 +65,10 @@ BrowserCell browserCodeCell(std::string_view code);
  */
 class LiveGrids {
 public:
+    /// Lines of a catch-up between two drawn batches: a few hundredths of a second of reading,
+    /// so the window follows without redrawing for every row.
+    static constexpr int CATCH_UP_BATCH_LINES = 2000;
+
     LiveGrids(core::MainGrids& grids, core::CurrentVisitors& visitors, const core::SiteTable& sites,
         const std::vector<core::ExType>& exTypes, const core::ProgramCounters& counters,
         const core::MainWindowState& state, ConsoleCaptions& captions, core::ErrorReporter& reporter);
@@ -75,6 +79,18 @@ public:
     /// Refreshes the visitor's row and clears its RowChanged. Without a row nothing changes; a
     /// bad index is reported under "UpdateGrid".
     void UpdateGrid(int32_t index);
+    /// A scan catching up with its log begins: until endCatchUp the visitors and pages grids
+    /// get no row per line, and the alerts, spiders and exceptions grids show their new rows in
+    /// batches (catchUpLine). Calls nest.
+    void beginCatchUp();
+    /// One line of a catching-up scan: every CATCH_UP_BATCH_LINES lines the rows added since
+    /// the last batch are drawn, so the window follows the scan at the pace it yields.
+    void catchUpLine();
+    /// The last catching-up scan ends: every open visitor's row is added or refreshed in one
+    /// pass, and the grids draw again.
+    void endCatchUp();
+    bool catchingUp() const { return m_catchUps > 0; }
+
     /// Writes the caption over the grids for `site`, 0 meaning the selected site.
     void UpdateCounters(int32_t site);
     /// Writes the site's text into the site tree.
@@ -90,6 +106,9 @@ public:
 
 private:
     const core::SiteRecord* siteOf(int32_t number) const;
+    void addRow(const core::CurrentVisitor& visitor);
+    void refreshRow(int row, core::CurrentVisitor& visitor);
+    void holdGrids(bool hold);
     void writeLook(int row, const core::CurrentVisitor& visitor);
     void filterVisitors(int32_t site, const std::string& name);
     void filterAlerts(int32_t site, const core::SiteRecord* record);
@@ -104,6 +123,8 @@ private:
     const core::MainWindowState& m_state;
     ConsoleCaptions& m_captions;
     core::ErrorReporter& m_reporter;
+    int m_catchUps = 0;
+    int m_catchUpLines = 0;
 };
 
 }  // namespace ostrel::engine

@@ -127,6 +127,7 @@ private:
             ++lines;
             m_next.SplitLine(line, site, scan);
         }
+        void endScan(int32_t site, engine::LogScanState& scan) override { m_next.endScan(site, scan); }
         int64_t lines = 0;
 
     private:

@@ -5,6 +5,7 @@
 #include "values/FixedText.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <utility>
 
@@ -483,8 +484,23 @@ void Grid::setRedraw(bool on)
 {
     if (on == m_redraw)
         return;
+    const bool was = redraw();
     m_redraw = on;
-    notify([&](GridObserver& o) { o.gridRedrawChanged(on); });
+    if (redraw() != was)
+        notify([&](GridObserver& o) { o.gridRedrawChanged(on); });
+}
+
+void Grid::holdRedraw()
+{
+    if (m_redrawHolds++ == 0 && m_redraw)
+        notify([&](GridObserver& o) { o.gridRedrawChanged(false); });
+}
+
+void Grid::releaseRedraw()
+{
+    assert(m_redrawHolds > 0);
+    if (m_redrawHolds > 0 && --m_redrawHolds == 0 && m_redraw)
+        notify([&](GridObserver& o) { o.gridRedrawChanged(true); });
 }
 
 void Grid::addObserver(GridObserver* observer)

@@ -207,8 +207,12 @@ public:
     void showRow(int row);
 
     // --- drawing ---
-    bool redraw() const { return m_redraw; }
+    bool redraw() const { return m_redraw && m_redrawHolds == 0; }
     void setRedraw(bool on);
+    /// Keeps drawing off until as many releases: a pass that adds many rows through code which
+    /// switches drawing off and on around each row shows them in one update at the last release.
+    void holdRedraw();
+    void releaseRedraw();
 
     void addObserver(GridObserver* observer);
     void removeObserver(GridObserver* observer);
@@ -262,6 +266,7 @@ private:
     int m_fixedColumns = 0;
     int m_currentRow = -1;
     bool m_redraw = true;
+    int m_redrawHolds = 0;
 };
 
 /// Switches a grid's drawing off for one pass and on again however the pass ends.

@@ -90,6 +90,7 @@ void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, LogSca
         return;
     core::SiteRecord& site = m_context.sites.site(siteNumber);
     try {
+        followCatchUp(scan);
         ClearHit(scan);
         values::Date time;
         if (!readFields(line, site, scan, time) || !readPage(site, scan))
@@ -115,6 +116,25 @@ void LogLineDecoder::SplitLine(std::string_view line, int32_t siteNumber, LogSca
         // A line must never stop the scan; the program log says which line failed and why.
         m_context.errors.ReportError("SplitLine", false, {values::ERR_INTERNAL, e.what()});
     }
+}
+
+void LogLineDecoder::endScan(int32_t, LogScanState& scan)
+{
+    if (scan.gridsCatchingUp) {
+        scan.gridsCatchingUp = false;
+        m_context.liveGrids.endCatchUp();
+    }
+}
+
+void LogLineDecoder::followCatchUp(LogScanState& scan)
+{
+    const bool catchingUp = scan.catchingUp();
+    if (catchingUp != scan.gridsCatchingUp) {
+        scan.gridsCatchingUp = catchingUp;
+        catchingUp ? m_context.liveGrids.beginCatchUp() : m_context.liveGrids.endCatchUp();
+    }
+    if (catchingUp)
+        m_context.liveGrids.catchUpLine();
 }
 
 bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time)
@@ -431,10 +451,9 @@ void LogLineDecoder::countHit(
     visitor.CurrentPage = hit.Page;
     visitor.LastStatus = hit.Status;
     visitor.LastMethod = hit.Method;
+    visitor.QueryText.clear();
     if (hit.Query.size() > 1)
-        visitor.QueryText = "?" + hit.Query;
-    else
-        visitor.QueryText.clear();
+        visitor.QueryText.append(1, '?').append(hit.Query);
     values::raiseCounter(visitor.PagesSeen);
     visitor.RowChanged = true;
     visitor.Idle = false;
@@ -523,10 +542,10 @@ void LogLineDecoder::hitExceptions(int32_t index, core::SiteRecord& site, values
 void LogLineDecoder::livePart(int32_t index, core::SiteRecord& site, std::string_view line)
 {
     core::CurrentVisitor& visitor = m_context.visitors[index];
-    if (site.LiveHits) {
-        if (m_context.events.InterfaceInstances() > 0 && visitor.PagesSeen > 1)
-            m_context.events.RaiseVisitorPageMove(
-                site.Domain, visitor.IPAddress, visitor.PageTime, visitor.CurrentPage);
+    if (site.LiveHits && m_context.events.InterfaceInstances() > 0 && visitor.PagesSeen > 1)
+        m_context.events.RaiseVisitorPageMove(site.Domain, visitor.IPAddress, visitor.PageTime, visitor.CurrentPage);
+    // A catch-up shows no row per line: the pages are in their table.
+    if (site.LiveHits && !m_context.liveGrids.catchingUp()) {
         core::Grid& pages = m_context.grids.pageGrid;
         const int row = pages.addRow(visitor.Key);
         pages.setText(row, 0, std::to_string(visitor.PagesSeen));

@@ -84,6 +84,8 @@ public:
     void fieldsLine(int32_t, std::string_view, LogScanState&) override {}
     /// Decodes one line of site `site` (1-based) within that site's scan.
     void SplitLine(std::string_view line, int32_t site, LogScanState& scan) override;
+    /// A scan that was catching up gives the window its rows.
+    void endScan(int32_t site, LogScanState& scan) override;
     /// Lines of every day, as a rebuild of old logs reads them: a line of a day other than
     /// Today first calls `dayChange` with its day (which moves Today there), and no line is held
     /// for a roll-over. Without it (the monitor) lines of other days are dropped.
@@ -93,6 +95,7 @@ public:
     void forgetSweeps() { m_sweptMinute.clear(); }
 
 private:
+    void followCatchUp(LogScanState& scan);
     bool readFields(std::string_view line, core::SiteRecord& site, LogScanState& scan, values::Date& time);
     bool holdForRollOver(values::Date time) const;
     bool readPage(core::SiteRecord& site, LogScanState& scan);

@@ -371,7 +371,7 @@ bool LogFileScanner::handLine(std::string_view line, int32_t site, LogScanState&
     }
     if (record.UncertainTo > 0 && record.LastReadPos > record.UncertainTo)
         record.UncertainTo = 0;
-    return m_context.host.lineStored(scan.BytesAhead > CATCH_UP_BYTES);
+    return m_context.host.lineStored(scan.catchingUp());
 }
 
 // The read loop. `finished`: the file is no longer written, so its unterminated last line is
@@ -471,6 +471,7 @@ void LogFileScanner::EndScan(int32_t site)
 
 void LogFileScanner::finishScan(int32_t site, core::SiteRecord& record, LogScanState& scan)
 {
+    m_context.sink.endScan(site, scan);
     // Until the next scan no line comes to store them.
     if (!m_context.host.scanStored())
         waitForTables(record);
@@ -502,6 +503,7 @@ void LogFileScanner::waitForTables(core::SiteRecord& record)
 
 void LogFileScanner::failPath(int32_t site, core::SiteRecord& record, int errorNumber)
 {
+    m_context.sink.endScan(site, scanState(site));
     // The lines read before the failure are stored as at any scan's end.
     if (!m_context.host.scanStored())
         waitForTables(record);

@@ -71,9 +71,6 @@ public:
     static constexpr int64_t LIVE_REREAD_LIMIT = 5'000'000;
     static constexpr int LINES_PER_YIELD = 100;
     static constexpr int EMPTY_LINES_STOP = 50;
-    /// A scan with more than this still to read is catching up (minutes of a busy site's log, a
-    /// first scan, a start after a day down): its lines are committed in larger batches.
-    static constexpr int64_t CATCH_UP_BYTES = 1 << 20;
     static constexpr size_t FINGERPRINT_BYTES = 64;
     /// The start of a log that tells it from another file under its name: its first line or two,
     /// with the server's first time stamp.

@@ -25,6 +25,8 @@ public:
     virtual void fieldsLine(int32_t site, std::string_view fieldsText, LogScanState& scan) = 0;
     /// One log line without its line break; scan.CurrentReadPos is the position after it.
     virtual void SplitLine(std::string_view line, int32_t site, LogScanState& scan) = 0;
+    /// The scan of the site has ended, read to its end or not (a stop, a failure, a held line).
+    virtual void endScan(int32_t /*site*/, LogScanState& /*scan*/) {}
 };
 
 }  // namespace ostrel::engine

@@ -57,6 +57,11 @@ struct LogScanState {
     int64_t LineStartPos = 0;
     /// Bytes of the file still to read after the line being decoded; 0 when not known (FTP).
     int64_t BytesAhead = 0;
+    /// A scan with more than this still to read is catching up (minutes of a busy site's log, a
+    /// first scan, a start after a day down): its lines are committed in larger batches and the
+    /// window gets its rows in batches.
+    static constexpr int64_t CATCH_UP_BYTES = 1 << 20;
+    bool catchingUp() const { return BytesAhead > CATCH_UP_BYTES; }
     /// Which field holds what in the lines of this scan: the format's preset or the last header.
     LogColumns columns;
     /// Seconds added to every log time: the machine's offset, or the global setting.
@@ -72,6 +77,9 @@ struct LogScanState {
     /// not run): the position stays in front of it and the scan ends there, so a later scan reads
     /// it once the day has rolled over.
     bool lineHeld = false;
+    /// The sink has told the window that this scan is catching up (until its end or the last
+    /// MiB of the log).
+    bool gridsCatchingUp = false;
 
     // What identifies the followed file between scans; zero when not known (after a start).
     std::string file;     ///< path (an FTP site's remote name) whose identity is kept below

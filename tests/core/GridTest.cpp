@@ -343,6 +343,37 @@ TEST(Grid, ObserversAreToldBeforeAndAfterEachChange)
     EXPECT_EQ(rec.calls.size(), 14u);
 }
 
+TEST(Grid, AHeldGridDrawsOnlyAtTheLastRelease)
+{
+    Grid grid;
+    grid.setFormatString("A");
+    Recorder rec;
+    rec.grid = &grid;
+    grid.addObserver(&rec);
+    grid.holdRedraw();
+    grid.holdRedraw();
+    for (int i = 0; i < 3; ++i) {
+        DrawingOff off(grid);  // as every row's writer does
+        grid.addRow();
+    }
+    EXPECT_FALSE(grid.redraw());
+    grid.releaseRedraw();
+    EXPECT_FALSE(grid.redraw());
+    grid.releaseRedraw();
+    EXPECT_TRUE(grid.redraw());
+    std::erase_if(rec.calls, [](const std::string& call) { return !call.starts_with("redraw"); });
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"redraw off", "redraw on"}));
+
+    // Switched off by its owner meanwhile, it stays off after the release.
+    grid.holdRedraw();
+    grid.setRedraw(false);
+    grid.releaseRedraw();
+    EXPECT_FALSE(grid.redraw());
+    grid.setRedraw(true);
+    EXPECT_EQ(rec.calls.back(), "redraw on");
+    EXPECT_EQ(rec.calls.size(), 4u);
+}
+
 TEST(Grid, MergesMoveWithTheirRowsAndGoWithThem)
 {
     Grid grid;
