@@ -64,7 +64,7 @@ void putDigits(char* at, int v, int count)
 
 /// Local wall-clock seconds minus UTC seconds at the start of `hour` (counted from the zero
 /// date). mktime reads the zone's rules on every call (with TZ unset glibc stats /etc/localtime
-/// each time), so the offset is kept for the two hours last asked for, per thread, and asked
+/// each time), so the offset is kept for the hours last asked for, per thread, and asked
 /// again when TZ changes. Clocks change on an hour boundary in every zone in use.
 int64_t utcOffsetOfHour(int64_t hour)
 {
@@ -74,9 +74,12 @@ int64_t utcOffsetOfHour(int64_t hour)
         std::string tz;
         bool tzSet = false;
     };
-    thread_local Slot slots[2];
+    // One slot per hour of a window of hours: a sweep compares the hours of thousands of visits
+    // with now and with the log's time, and each miss costs a mktime.
+    constexpr int64_t SLOTS = 64;
+    thread_local Slot slots[SLOTS];
     const char* tz = std::getenv("TZ");
-    Slot& slot = slots[hour & 1];
+    Slot& slot = slots[hour & (SLOTS - 1)];
     if (slot.hour == hour && slot.tzSet == (tz != nullptr) && (!tz || slot.tz == tz))
         return slot.offset;
     const Date start = Date::fromSeconds(hour * 3600);
