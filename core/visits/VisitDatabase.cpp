@@ -178,6 +178,7 @@ int32_t VisitDatabase::FlushDatabase()
     m_failedSinceFlush = false;
     m_firstFailure = 0;
     m_hackRaises.clear();
+    m_storedExceptions.reset();  // a refused commit may have taken records back
     return result;
 }
 

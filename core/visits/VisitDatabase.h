@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -250,6 +251,18 @@ private:
     /// An exception with these fields is stored already (searched only for lines an earlier run
     /// may have stored in part).
     bool exceptionStored(std::string_view site, values::Date time, int16_t number, std::string_view address,
+        std::string_view visitNo, std::string_view value);
+    /// The site's and day's exceptions as exceptionStored compares them, read from the table once
+    /// per checkpoint: a day read again after a crash may hold thousands of them, and walking
+    /// them for each line made the re-read quadratic.
+    struct StoredExceptions {
+        std::string site;
+        values::Date day;
+        std::unordered_set<std::string> keys;
+    };
+    std::optional<StoredExceptions> m_storedExceptions;
+    /// Keeps m_storedExceptions whole when an exception of its site and day is stored.
+    void rememberStoredException(std::string_view site, values::Date time, int16_t number, std::string_view address,
         std::string_view visitNo, std::string_view value);
     /// Passes a write's or commit's status through, reporting the first failure of a spell.
     int32_t checked(const tablestore::TBDBF& control, int32_t status, std::string_view label);

@@ -99,6 +99,8 @@ bool VisitDatabase::AddException(int32_t site, int16_t number, values::Date time
                 });
             LastTableResult = checked(TBEXP, TBEXP.Insert(), "f.AddException");
         });
+        rememberStoredException(
+            record ? record->Name : "", time, number, addressText, std::to_string(visitNo), valueText);
     }
 
     if (stored && (!record || record->LiveHits)) {
@@ -179,6 +181,36 @@ void VisitDatabase::runThis(std::string_view path, const std::vector<std::pair<s
         m_context.errors.ReportError(RUN_THIS_LABEL, false, outcome.error());
 }
 
+namespace {
+
+/// One exception's fields as the table holds them, in one text.
+std::string storedExceptionKey(std::string_view timeText, int64_t number, std::string_view address,
+    std::string_view visitNo, std::string_view value)
+{
+    std::string key;
+    for (std::string_view part : {timeText, std::string_view(std::to_string(number)), address, visitNo, value}) {
+        key += part;
+        key += '\x1f';
+    }
+    return key;
+}
+
+}  // namespace
+
+void VisitDatabase::rememberStoredException(std::string_view site, values::Date time, int16_t number,
+    std::string_view address, std::string_view visitNo, std::string_view value)
+{
+    if (!m_storedExceptions)
+        return;
+    const auto held = [](std::string_view text, size_t width) {
+        return values::trimRight(values::cutBytes(text, width));
+    };
+    if (m_storedExceptions->site != held(site, VisitTables::SITE_WIDTH) || m_storedExceptions->day != time.dateOnly())
+        return;
+    m_storedExceptions->keys.insert(storedExceptionKey(VisitTables::timeText(time), number,
+        held(address, VisitTables::IP_WIDTH), visitNo, held(value, VisitTables::EXCEPTION_VALUE_WIDTH)));
+}
+
 bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, int16_t number, std::string_view address,
     std::string_view visitNo, std::string_view value)
 {
@@ -191,23 +223,27 @@ bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, in
     site = held(site, VisitTables::SITE_WIDTH);
     address = held(address, VisitTables::IP_WIDTH);
     value = held(value, VisitTables::EXCEPTION_VALUE_WIDTH);
-    bool found = false;
+    const std::string key = storedExceptionKey(timeText, number, address, visitNo, value);
+    if (m_storedExceptions && m_storedExceptions->site == site && m_storedExceptions->day == day)
+        return m_storedExceptions->keys.contains(key);
     if (!TBEXP.SetCurrentIndex(VisitTables::EXCEPTIONS_DAY_TAG))
         return false;
+    StoredExceptions stored{std::string(site), day, {}};
     // The site's exceptions of the day, in the order they were stored.
-    for (int32_t status = TBEXP.GetEqual(VisitTables::siteKey(site) + values::Format(day, "yyyymmdd"));
-         status == 0 && !found; status = TBEXP.SkipRecords(1)) {
-        const auto stored = TBEXP.FieldValue("ExDate").toDate();
-        if (values::trimRight(TBEXP.FieldValue("Site").toString()) != site || !stored || stored->dateOnly() != day)
+    for (int32_t status = TBEXP.GetEqual(VisitTables::siteKey(site) + values::Format(day, "yyyymmdd")); status == 0;
+         status = TBEXP.SkipRecords(1)) {
+        const auto storedDate = TBEXP.FieldValue("ExDate").toDate();
+        if (values::trimRight(TBEXP.FieldValue("Site").toString()) != site || !storedDate ||
+            storedDate->dateOnly() != day)
             break;
-        found = values::trimRight(TBEXP.FieldValue("ExTime").toString()) == timeText &&
-            TBEXP.FieldValue("Number").toLong().valueOr(-1) == number &&
-            values::trimRight(TBEXP.FieldValue("IP").toString()) == address &&
-            values::trimRight(TBEXP.FieldValue("VisitNo").toString()) == visitNo &&
-            values::trimRight(TBEXP.FieldValue("Value").toString()) == value;
+        stored.keys.insert(storedExceptionKey(values::trimRight(TBEXP.FieldValue("ExTime").toString()),
+            TBEXP.FieldValue("Number").toLong().valueOr(-1), values::trimRight(TBEXP.FieldValue("IP").toString()),
+            values::trimRight(TBEXP.FieldValue("VisitNo").toString()),
+            values::trimRight(TBEXP.FieldValue("Value").toString())));
     }
     (void)TBEXP.SetCurrentIndex(VisitTables::KEY0);
-    return found;
+    m_storedExceptions = std::move(stored);
+    return m_storedExceptions->keys.contains(key);
 }
 
 }  // namespace ostrel::core
