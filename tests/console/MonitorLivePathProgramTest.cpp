@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -36,8 +37,12 @@ std::string lineNow(const std::string& address, const std::string& page)
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    // The month in English whatever the locale, as a web server writes it.
+    static constexpr const char* MONTHS[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%d/%b/%Y:%H:%M:%S", &local);
+    std::snprintf(stamp, sizeof stamp, "%02d/%s/%04d:%02d:%02d:%02d", local.tm_mday, MONTHS[local.tm_mon],
+        local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
     return address + " - - [" + stamp + " " + zoneText(localOffsetSeconds()) + "] \"GET " + page +
         " HTTP/1.1\" 200 512 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
 }
