@@ -629,38 +629,29 @@ EngineFailure DbfTable::beginPrivate()
 {
     if (m_readOnly)
         return {E4_PERMISSION, m_path + ": the table is open read-only"};
-    if (m_private)
-        return {};
-    if (auto f = commit(); f.code)
-        return f;
-    endRead();
-    // Leaving WAL needs the file to ourselves; the exclusive lock then stays until endPrivate. No
-    // journal at all: a refused key is found before anything is written, so it needs no undo, and
-    // a failure that would need one makes the file unfit anyway.
-    if (auto f =
-            m_db.exec("PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", E4_OPEN);
-        f.code)
-        return {f.code, m_path + ": " + f.detail};
-    if (auto f = expectJournalMode("off"); f.code)
-        return f;
-    m_private = true;
-    return {};
+    return setPrivate(true);
 }
 
-EngineFailure DbfTable::endPrivate()
+EngineFailure DbfTable::endPrivate() { return setPrivate(false); }
+
+EngineFailure DbfTable::setPrivate(bool on)
 {
-    if (!m_private)
+    if (m_private == on)
         return {};
-    if (auto f = commitNow(); f.code)
+    // Going private leaves a bulk load's batch open; going back writes whatever is pending.
+    if (auto f = on ? commit() : commitNow(); f.code)
         return f;
     endRead();
-    if (auto f =
-            m_db.exec("PRAGMA locking_mode = NORMAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", E4_WRITE);
-        f.code)
+    // Going private: leaving WAL needs the file to ourselves; the exclusive lock then stays until
+    // endPrivate. No journal at all: a refused key is found before anything is written, so it
+    // needs no undo, and a failure that would need one makes the file unfit anyway.
+    const char* pragmas = on ? "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"
+                             : "PRAGMA locking_mode = NORMAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL";
+    if (auto f = m_db.exec(pragmas, on ? E4_OPEN : E4_WRITE); f.code)
         return {f.code, m_path + ": " + f.detail};
-    if (auto f = expectJournalMode("wal"); f.code)
+    if (auto f = expectJournalMode(on ? "off" : "wal"); f.code)
         return f;
-    m_private = false;
+    m_private = on;
     return {};
 }
 

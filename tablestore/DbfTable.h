@@ -208,6 +208,8 @@ private:
     /// Builds the index of a tag dropped for bulk mode.
     EngineFailure restoreIndex(size_t tag);
     void applyCacheAndCheckpoints(bool bulk);
+    /// Into or out of private mode: commits, then sets the locking, journal and sync modes.
+    EngineFailure setPrivate(bool on);
     /// E4_WRITE unless the file's journal mode is `mode` now (SQLite keeps the old one quietly).
     EngineFailure expectJournalMode(std::string_view mode);
     EngineFailure renumberLive();

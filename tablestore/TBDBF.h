@@ -203,6 +203,9 @@ private:
     int16_t createTable(std::vector<std::string>& fieldsList, std::vector<std::string>& keyList);
     /// Logs and returns the failure of a background commit not yet reported; 0 when none.
     int32_t deferredFailure(DbfTable& table);
+    /// Runs a mode change of the open table under its mutex (after any deferred failure, when
+    /// `deferredFirst`) and logs its failure; E4_PARAMETER (logged) when no table is open.
+    int32_t onTable(EngineFailure (DbfTable::*step)(), bool deferredFirst);
     int32_t seek(std::string_view text, bool next, bool logFailure);
     /// The table and the field counted from 0, or nullptr (logged) when either is missing.
     std::shared_ptr<DbfTable> fieldOf(int16_t fieldNumber, int& field);

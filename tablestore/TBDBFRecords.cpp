@@ -394,49 +394,25 @@ int32_t TBDBF::holdCommits(bool hold)
     return 0;
 }
 
-int32_t TBDBF::beginBulk()
-{
-    auto t = table();
-    if (!t)
-        return notOpen();
-    std::lock_guard lock(t->mutex());
-    if (const int32_t failed = deferredFailure(*t))
-        return failed;
-    const EngineFailure f = t->beginBulk();
-    return f.code ? engineFailed(f) : 0;
-}
+int32_t TBDBF::beginBulk() { return onTable(&DbfTable::beginBulk, true); }
 
-int32_t TBDBF::endBulk()
-{
-    auto t = table();
-    if (!t)
-        return notOpen();
-    std::lock_guard lock(t->mutex());
-    const EngineFailure f = t->endBulk();
-    return f.code ? engineFailed(f) : 0;
-}
+// Bulk mode ends even with a background commit's failure pending; the next call reports that.
+int32_t TBDBF::endBulk() { return onTable(&DbfTable::endBulk, false); }
 
-int32_t TBDBF::beginPrivate()
-{
-    auto t = table();
-    if (!t)
-        return notOpen();
-    std::lock_guard lock(t->mutex());
-    if (const int32_t failed = deferredFailure(*t))
-        return failed;
-    const EngineFailure f = t->beginPrivate();
-    return f.code ? engineFailed(f) : 0;
-}
+int32_t TBDBF::beginPrivate() { return onTable(&DbfTable::beginPrivate, true); }
 
-int32_t TBDBF::endPrivate()
+int32_t TBDBF::endPrivate() { return onTable(&DbfTable::endPrivate, true); }
+
+int32_t TBDBF::onTable(EngineFailure (DbfTable::*step)(), bool deferredFirst)
 {
     auto t = table();
     if (!t)
         return notOpen();
     std::lock_guard lock(t->mutex());
-    if (const int32_t failed = deferredFailure(*t))
-        return failed;
-    const EngineFailure f = t->endPrivate();
+    if (deferredFirst)
+        if (const int32_t failed = deferredFailure(*t))
+            return failed;
+    const EngineFailure f = (t.get()->*step)();
     return f.code ? engineFailed(f) : 0;
 }
 
