@@ -195,6 +195,9 @@ std::string storedExceptionKey(std::string_view timeText, int64_t number, std::s
     return key;
 }
 
+/// A text as a field of that width holds it: a longer one was cut to the width when stored.
+std::string_view held(std::string_view text, size_t width) { return values::trimRight(values::cutBytes(text, width)); }
+
 }  // namespace
 
 void VisitDatabase::rememberStoredException(std::string_view site, values::Date time, int16_t number,
@@ -202,9 +205,6 @@ void VisitDatabase::rememberStoredException(std::string_view site, values::Date 
 {
     if (!m_storedExceptions)
         return;
-    const auto held = [](std::string_view text, size_t width) {
-        return values::trimRight(values::cutBytes(text, width));
-    };
     if (m_storedExceptions->site != held(site, VisitTables::SITE_WIDTH) || m_storedExceptions->day != time.dateOnly())
         return;
     m_storedExceptions->keys.insert(storedExceptionKey(VisitTables::timeText(time), number,
@@ -216,10 +216,7 @@ bool VisitDatabase::exceptionStored(std::string_view site, values::Date time, in
 {
     const values::Date day = time.dateOnly();
     const std::string timeText = VisitTables::timeText(time);
-    // Compared as the fields hold them: a longer text was cut to the field's width when stored.
-    const auto held = [](std::string_view text, size_t width) {
-        return values::trimRight(values::cutBytes(text, width));
-    };
+    // Compared as the fields hold them.
     site = held(site, VisitTables::SITE_WIDTH);
     address = held(address, VisitTables::IP_WIDTH);
     value = held(value, VisitTables::EXCEPTION_VALUE_WIDTH);
