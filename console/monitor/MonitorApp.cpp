@@ -319,6 +319,13 @@ bool MonitorApp::Main()
     m_log->WriteProgramLog("Database opened in " + m_settings.DDFPath);
     m_checkpoint = std::make_unique<core::ScanCheckpoint>(m_sites, *m_database, *m_log, m_settings.DDFPath);
     (void)m_checkpoint->load();
+    // A site that scans today reads its day again (or has nothing of it to read again).
+    m_robots.setAsideDay(m_settings.DDFPath, m_state.Today, *m_log, [this](std::string_view name) {
+        for (const core::SiteRecord& site : m_sites.Sites)
+            if (site.Name == name)
+                return !site.Paused && !site.Deleted;
+        return false;
+    });
     loadConsole();
     if (ServiceMode::startedByServiceManager(m_arguments))
         m_service->SvcIt_Start();
@@ -848,7 +855,7 @@ void MonitorApp::EndSession()
         (void)m_checkpoint->close();
     if (auto written = core::WriteINI(*m_files, m_sites); !written)
         m_errors->ReportError("EndSession", false, written.error());
-    (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log);
+    (void)m_robots.WriteRobotsCache(m_settings.DDFPath, *m_log, m_state.Today);
     if (m_web)
         m_web->unload();
     m_email->SendTimer().stop();

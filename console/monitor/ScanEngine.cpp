@@ -32,7 +32,6 @@ ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
     m_ftp = std::make_unique<engine::frmFTP>(engine::frmFTPContext{
         p.sites, p.state, p.programLog, p.console, p.errors, p.clock, *m_scanner, p.showScanStatus});
     m_scanner->setFtpSource(m_ftp.get());
-    m_robotsBeforeToday = p.robots.RobotsCacheCount();
 }
 
 ScanEngine::~ScanEngine() = default;
@@ -47,6 +46,11 @@ void ScanEngine::scanSite(int32_t site)
     else
         m_scanner->ScanLogFile(site);
     m_host->scanEnded(site);
+    // A site that reads no line past those an earlier run handled today (nothing new, or the day
+    // not read again) gives the robots it learned back to the others.
+    if (const core::SiteRecord& record = m_parts.sites.site(site);
+        record.ResumePos == 0 && m_parts.robots.settingAside())
+        m_parts.robots.knowAgain(record.Name);
     if (m_parts.scanRead)
         m_parts.scanRead(site, m_counter->lines - before);
 }
@@ -91,7 +95,7 @@ bool ScanEngine::readOnWhenRoom()
     }
     for (core::AlertRule& rule : p.sites.AlertRules)
         rule.HitCount = 0;
-    p.robots.keepFirst(m_robotsBeforeToday);
+    p.robots.forgetDay();
     p.database.forgetUnstored();
     m_scanner->forgetScanStates();
     m_decoder->forgetSweeps();

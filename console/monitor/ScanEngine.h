@@ -110,7 +110,7 @@ public:
     /// again up to its last stored line. True when it did so.
     bool readOnWhenRoom();
     /// The day changed: the robots known now came from earlier days.
-    void newDay() { m_robotsBeforeToday = m_parts.robots.RobotsCacheCount(); }
+    void newDay() { m_parts.robots.beginDay(); }
 
 private:
     /// Counts the lines on their way from the scanner to the decoder.
@@ -145,8 +145,6 @@ private:
     std::unique_ptr<ConsoleScanHost> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
     std::unique_ptr<engine::frmFTP> m_ftp;  ///< FTP sites' files; hands its lines to the scanner
-    /// Robots known before the day's lines: the day read again raises the others again.
-    int32_t m_robotsBeforeToday = 0;
 };
 
 }  // namespace ostrel::console

@@ -190,6 +190,10 @@ bool LogLineDecoder::readFields(std::string_view line, core::SiteRecord& site, L
             decltype(site.LastReadPosDay)(scan.LineStartPos > 0 ? scan.LineStartPos : scan.CurrentReadPos);
     if (site.Rereading && site.LastReadPos > site.ResumePos)
         site.ResumePos = 0;
+    // The robots an earlier run learned today were unknown to it until it met them; past its
+    // lines they are known again.
+    if (site.ResumePos == 0 && m_context.robots.settingAside())
+        m_context.robots.knowAgain(site.Name);
     return true;
 }
 
@@ -352,7 +356,7 @@ int32_t LogLineDecoder::NewVisitor(
         if (spider.empty() && robotsFile) {
             spider = "Unknown";
             if (hit.UserAgent.size() > 1 && !m_context.robots.hasKey(hit.ClientIP)) {
-                m_context.robots.add(hit.ClientIP, hit.UserAgent);
+                m_context.robots.add(hit.ClientIP, hit.UserAgent, site.Name);
                 raise(siteNumber, EX_NEW_ROBOT, time, values::Variant(hit.UserAgent), hit.ClientIP, 0);
             }
         }

@@ -4,6 +4,10 @@
 #include "core/settings/IniFile.h"
 #include "platform/AtomicFile.h"
 #include "values/FixedText.h"
+#include "values/VbConversions.h"
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace ostrel::engine {
 
@@ -26,12 +30,14 @@ values::Result<RobotsCache::Entry> parseLine(std::string_view raw)
 
 bool RobotsCache::hasKey(std::string_view address) const { return m_keys.contains(address); }
 
-void RobotsCache::add(std::string key, std::string name)
+void RobotsCache::add(std::string key, std::string name, std::string site)
 {
+    if (!m_setAside.empty())
+        std::erase_if(m_setAside, [&](const Entry& entry) { return entry.Key == key; });
     m_keys.insert(key);
     if (m_nameSet.insert(name).second)
         m_names.push_back(name);
-    m_entries.push_back({std::move(key), std::move(name)});
+    m_entries.push_back({std::move(key), std::move(name), std::move(site)});
     m_changed = true;
 }
 
@@ -39,12 +45,100 @@ void RobotsCache::keepFirst(int32_t count)
 {
     if (count < 0 || count >= RobotsCacheCount())
         return;
-    std::vector<Entry> kept(m_entries.begin(), m_entries.begin() + count);
+    m_firstOfDay = std::min(m_firstOfDay, count);
+    m_entries.resize(size_t(count));
+    rebuild(std::move(m_entries));
+}
+
+void RobotsCache::rebuild(std::vector<Entry> entries)
+{
     const bool changed = m_changed;
-    *this = RobotsCache{};
-    for (Entry& entry : kept)
-        add(std::move(entry.Key), std::move(entry.Name));
+    m_entries.clear();
+    m_keys.clear();
+    m_names.clear();
+    m_nameSet.clear();
+    for (Entry& entry : entries)
+        add(std::move(entry.Key), std::move(entry.Name), std::move(entry.Site));
     m_changed = changed;
+}
+
+void RobotsCache::beginDay()
+{
+    for (const std::string& site : sitesSetAside())
+        knowAgain(site);
+    m_firstOfDay = RobotsCacheCount();
+    for (Entry& entry : m_entries)
+        entry.Site.clear();
+}
+
+std::vector<std::string> RobotsCache::sitesSetAside() const
+{
+    std::vector<std::string> sites;
+    for (const Entry& entry : m_setAside)
+        if (std::find(sites.begin(), sites.end(), entry.Site) == sites.end())
+            sites.push_back(entry.Site);
+    return sites;
+}
+
+void RobotsCache::knowAgain(std::string_view site)
+{
+    std::vector<Entry> known;
+    std::erase_if(m_setAside, [&](Entry& entry) {
+        if (entry.Site != site)
+            return false;
+        known.push_back(std::move(entry));
+        return true;
+    });
+    const bool changed = m_changed;
+    for (Entry& entry : known)
+        if (!hasKey(entry.Key))
+            add(std::move(entry.Key), std::move(entry.Name), std::move(entry.Site));
+    // Back where they were: robots.dat holds them already.
+    m_changed = changed;
+}
+
+void RobotsCache::setAsideDay(const std::filesystem::path& dataFolder, values::Date today, core::ProgramLog& log,
+    const std::function<bool(std::string_view site)>& readsAgain)
+{
+    auto bytes = platform::readWholeFile(dataFolder / ROBOTS_DAY_FILE_NAME);
+    if (!bytes) {
+        log.WriteProgramLog(std::string(ROBOTS_DAY_FILE_NAME) + " not read: " + bytes.error().message);
+        return;
+    }
+    if (!*bytes)
+        return;
+    std::string_view text = **bytes;
+    const auto nextLine = [&text] {
+        const size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        return line;
+    };
+    if (nextLine() != values::Format(today.dateOnly(), "yyyy-mm-dd"))
+        return;
+    std::unordered_map<std::string, std::string> siteOf;  // address -> site
+    while (!text.empty()) {
+        const std::string_view line = nextLine();
+        const size_t tab = line.find('\t');
+        if (tab != std::string_view::npos && readsAgain(line.substr(0, tab)))
+            siteOf.emplace(std::string(line.substr(tab + 1)), std::string(line.substr(0, tab)));
+    }
+    if (siteOf.empty())
+        return;
+    std::vector<Entry> kept;
+    std::vector<Entry> setAside;
+    for (Entry& entry : m_entries) {
+        const auto site = siteOf.find(values::replaceControlChars(entry.Key, '?'));
+        if (site == siteOf.end()) {
+            kept.push_back(std::move(entry));
+        } else {
+            entry.Site = site->second;
+            setAside.push_back(std::move(entry));
+        }
+    }
+    rebuild(std::move(kept));
+    m_firstOfDay = RobotsCacheCount();
+    m_setAside = std::move(setAside);
 }
 
 bool RobotsCache::knows(std::string_view upperAgent, std::string_view address) const
@@ -81,14 +175,33 @@ void RobotsCache::ReadRobotsCache(
     m_changed = false;
 }
 
-values::Result<void> RobotsCache::WriteRobotsCache(const std::filesystem::path& dataFolder, core::ProgramLog& log) const
+values::Result<void> RobotsCache::WriteRobotsCache(
+    const std::filesystem::path& dataFolder, core::ProgramLog& log, values::Date today) const
 {
     if (!m_changed)
         return {};
+    std::vector<const Entry*> kept;
+    for (const Entry& entry : m_entries)
+        if (entry.Name.size() > 2)
+            kept.push_back(&entry);
+    for (const Entry& entry : m_setAside)
+        if (entry.Name.size() > 2)
+            kept.push_back(&entry);
+    if (!today.isZero()) {
+        std::string day = values::Format(today.dateOnly(), "yyyy-mm-dd") + "\n";
+        for (const Entry* entry : kept)
+            if (!entry->Site.empty())
+                day += values::replaceControlChars(entry->Site, '?') + '\t' +
+                    values::replaceControlChars(entry->Key, '?') + '\n';
+        // Without it a start today takes the day's robots for known ones, a smaller loss than the
+        // robots themselves: robots.dat is written all the same. An older day file of today lists
+        // robots of the day still.
+        if (auto dayWritten = platform::writeFileAtomically(dataFolder / ROBOTS_DAY_FILE_NAME, day); !dayWritten)
+            log.WriteProgramLog(std::string(ROBOTS_DAY_FILE_NAME) + " not written: " + dayWritten.error().message);
+    }
     std::string out;
-    for (const Entry& entry : m_entries) {
-        if (entry.Name.size() <= 2)
-            continue;
+    for (const Entry* entryPointer : kept) {
+        const Entry& entry = *entryPointer;
         // "?", not a blank, so that a replaced byte never moves where the name begins or ends.
         out += values::replaceControlChars(entry.Key, '?');
         out += ' ';

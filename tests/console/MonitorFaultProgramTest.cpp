@@ -116,18 +116,19 @@ const BusyDay& busyDay()
     return day;
 }
 
-void prepare(const MonitorFolders& folders, const std::string& day)
+void prepare(const MonitorFolders& folders, const std::string& day, const std::string& sites = "")
 {
     std::filesystem::create_directories(folders.root / "logs");
-    writeSites(folders, 60);
+    writeSites(folders, 60, sites);
     folders.root.write("logs/access.log", day);
 }
 
 /// The tables after one run reads the day to its end.
-std::map<std::string, std::vector<std::string>> uninterruptedTables(const std::string& day)
+std::map<std::string, std::vector<std::string>> uninterruptedTables(
+    const std::string& day, const std::string& sites = "")
 {
     MonitorFolders reference;
-    prepare(reference, day);
+    prepare(reference, day, sites);
     scanToTheEnd(reference, day.size());
     return allTables(reference.data);
 }
@@ -179,6 +180,36 @@ TEST(MonitorFaultProgram, ARestartOnADayPastTheRereadLimitKeepsTheDaySummary)
 
     scanToTheEnd(folders, day.size());  // nothing new to read
     EXPECT_EQ(tools::readTableRecords(folders.data, tables::DaySum), stored);
+}
+
+// 2026-12-18, issue 33: a clean restart that read the day again found the robots the first run
+// had learned that day in robots.dat, took their robots.txt requests for known robots and did not
+// count their new-robot exceptions again: the day summary's Exceptions came out short.
+TEST(MonitorFaultProgram, ACleanRestartThatReadsTheDayAgainLeavesTheTablesOfAnUninterruptedScan)
+{
+    const std::string day = generatedDay(6'000, 31, true);
+    ASSERT_LT(day.size(), 10'000'000u) << "the restart must read the day again";
+    // Visitors from search engines raise an alert: every counter of the day summary has a count.
+    const std::string rule = "Alert=Searchers\nAlertNo=1\nAlertEnabled=True\nAlertENGINEALL=Y\n";
+    const auto expected = uninterruptedTables(day, rule);
+    const auto summary = expected.at("DaySum");
+    ASSERT_EQ(summary.size(), 1u);
+    ASSERT_EQ(summary[0].find("=0 "), std::string::npos) << summary[0];
+
+    // Half the day, a clean stop, the rest of the day, a start that reads the day again.
+    MonitorFolders restarted;
+    const size_t firstPart = day.find('\n', day.size() / 2) + 1;
+    prepare(restarted, day.substr(0, firstPart), rule);
+    scanToTheEnd(restarted, firstPart);
+    ASSERT_TRUE(std::filesystem::exists(restarted.data / "robots.dat")) << "the day must teach the monitor robots";
+    std::ofstream(restarted.root / "logs/access.log", std::ios::app) << day.substr(firstPart);
+    scanToTheEnd(restarted, day.size());
+    EXPECT_EQ(tools::readTableRecords(restarted.data, tables::DaySum), summary);
+    expectSameTables(restarted.data, expected);
+
+    // A start with nothing new to read leaves them as they are.
+    scanToTheEnd(restarted, day.size());
+    expectSameTables(restarted.data, expected);
 }
 
 // 2026-12-18, issue 33: an exception's mail went out while the scan went on, before the commit

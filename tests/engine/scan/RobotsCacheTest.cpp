@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,4 +181,91 @@ TEST(RobotsCache, KeepingTheFirstEntriesForgetsTheLaterAddressesAndAgents)
     EXPECT_TRUE(cache.RobotsCacheChanged()) << "what was added since the file was read is still to be written";
     cache.keepFirst(5);
     EXPECT_EQ(cache.RobotsCacheCount(), 1);
+}
+
+namespace {
+
+const values::Date TODAY = *values::Date::fromParts(2026, 12, 18);
+
+/// A run that learned 1.1.1.1 on an earlier day and two robots today, one on each site, and
+/// stopped: robots.dat and robots.day as it left them.
+void stopAfterADay(test::ScanFixture& f)
+{
+    RobotsCache run;
+    run.add("1.1.1.1", "OldBot");
+    run.beginDay();
+    run.add("2.2.2.2", "ShopBot", "Shop");
+    run.add("3.3.3.3", "BlogBot", "Blog");
+    ASSERT_TRUE(run.WriteRobotsCache(f.data.path(), f.log, TODAY).ok());
+}
+
+}  // namespace
+
+// 2026-12-18, issue 33: a start that read the day again knew the robots the earlier run learned
+// that day from robots.dat, and did not raise their new-robot exceptions again.
+TEST(RobotsCache, AStartOnTheSameDaySetsTheDaysRobotsOfSitesReadAgainAsideUntilTheirLinesArePast)
+{
+    test::ScanFixture f;
+    stopAfterADay(f);
+    EXPECT_EQ(test::TempDir::read(f.data / ROBOTS_DAY_FILE_NAME), "2026-12-18\nShop\t2.2.2.2\nBlog\t3.3.3.3\n");
+
+    struct Case {
+        const char* name;
+        values::Date today;
+        std::vector<std::string> readAgain;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"both sites read the day again", TODAY, {"Shop", "Blog"}, {"2.2.2.2", "3.3.3.3"}},
+        {"one site read again", TODAY, {"Blog"}, {"3.3.3.3"}},
+        {"a start on the next day", TODAY.addDays(1), {"Shop", "Blog"}, {}},
+    };
+    for (const Case& c : cases) {
+        RobotsCache cache;
+        cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+        cache.setAsideDay(f.data.path(), c.today, f.log, [&](std::string_view site) {
+            return std::find(c.readAgain.begin(), c.readAgain.end(), site) != c.readAgain.end();
+        });
+        for (const char* address : {"1.1.1.1", "2.2.2.2", "3.3.3.3"}) {
+            const bool unknown = std::find(c.unknown.begin(), c.unknown.end(), address) != c.unknown.end();
+            EXPECT_EQ(cache.hasKey(address), !unknown) << c.name << ": " << address;
+        }
+        EXPECT_EQ(cache.settingAside(), !c.unknown.empty()) << c.name;
+        EXPECT_FALSE(cache.RobotsCacheChanged()) << c.name;
+    }
+
+    // The day read again meets Shop's robot; Blog reads on past its earlier lines.
+    RobotsCache cache;
+    cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    cache.setAsideDay(f.data.path(), TODAY, f.log, [](std::string_view) { return true; });
+    cache.add("2.2.2.2", "ShopBot", "Shop");
+    EXPECT_TRUE(cache.hasKey("2.2.2.2"));
+    EXPECT_FALSE(cache.knows("MOZILLA BlogBot", "9.9.9.9"));
+    cache.knowAgain("Blog");
+    EXPECT_TRUE(cache.knows("MOZILLA BlogBot", "9.9.9.9"));
+    EXPECT_TRUE(cache.hasKey("3.3.3.3"));
+    EXPECT_FALSE(cache.settingAside());
+    EXPECT_EQ(cache.RobotsCacheCount(), 3);
+
+    // A stop before then keeps them in both files.
+    RobotsCache stopped;
+    stopped.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    stopped.setAsideDay(f.data.path(), TODAY, f.log, [](std::string_view) { return true; });
+    stopped.add("4.4.4.4", "NewBot", "Shop");
+    ASSERT_TRUE(stopped.WriteRobotsCache(f.data.path(), f.log, TODAY).ok());
+    EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"),
+        "1.1.1.1 OldBot\r\n4.4.4.4 NewBot\r\n2.2.2.2 ShopBot\r\n3.3.3.3 BlogBot\r\n");
+    EXPECT_EQ(test::TempDir::read(f.data / ROBOTS_DAY_FILE_NAME),
+        "2026-12-18\nShop\t4.4.4.4\nShop\t2.2.2.2\nBlog\t3.3.3.3\n");
+}
+
+TEST(RobotsCache, ADayFileThatCannotBeWrittenStillLetsRobotsDatBeWritten)
+{
+    test::ScanFixture f;
+    std::filesystem::create_directories(f.data / ROBOTS_DAY_FILE_NAME / "in-the-way");
+    RobotsCache cache;
+    cache.add("2.2.2.2", "ShopBot", "Shop");
+    EXPECT_TRUE(cache.WriteRobotsCache(f.data.path(), f.log, TODAY).ok());
+    EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "2.2.2.2 ShopBot\r\n");
+    EXPECT_NE(f.qvmLog().find("robots.day not written"), std::string::npos) << f.qvmLog();
 }
