@@ -4,12 +4,10 @@
 // the replay tool's stable text form.
 #pragma once
 
-#include "rebuild/RebuildRun.h"
+#include "RebuildInputs.h"
 
 #include "ReplayMonitor.h"
 #include "TableDump.h"
-#include "core/ErrorsLog.h"
-#include "core/registry/RegistryStore.h"
 #include "core/visits/VisitTables.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/RecordingPrompter.h"
@@ -78,22 +76,18 @@ inline std::string firstDifference(const Dump& got, const Dump& expected)
     return {};
 }
 
-/// A program folder with a data folder, and a rebuild run over the sites a test adds.
-struct RebuildSetup {
+/// The test's own folder, clock and prompter, made before the inputs that use them.
+struct RebuildTestPeers {
     TempDir dir;
-    std::filesystem::path data = dir / "Data";
     platform::FakeClock clock{values::Date::fromParts(2024, 3, 10, 12, 0, 0).value()};
-    core::GlobalSettings settings;
-    core::SiteTable sites;
-    std::vector<core::ExType> exTypes;
-    std::vector<core::CountryEntry> countries;
-    engine::RobotsCache robots;
-    core::ProgramLog programLog{(std::filesystem::create_directories(dir / "Data"), dir / "Data"), clock};
     platform::RecordingPrompter prompter;
-    core::ErrorsLog errors{dir / "Data", clock, prompter, "", "Ostrel"};
-    core::RegistryStore store{dir / "machine", dir / "user"};
-    core::cRegistry registry{store};
-    core::Branding branding;
+};
+
+/// A program folder with a data folder, and a rebuild run over the sites a test adds.
+struct RebuildSetup : RebuildTestPeers, RebuildInputs {
+    using RebuildTestPeers::clock;
+    using RebuildTestPeers::prompter;
+
     /// Called at every turn of the run's loop; false cancels it.
     std::function<bool()> yield;
     bool reverseDns = false;
@@ -101,41 +95,11 @@ struct RebuildSetup {
     std::vector<int> archivePercents;
     rebuild::RebuildStatistics statistics;
 
-    RebuildSetup()
-    {
-        settings.DDFPath = data.string() + "/";
-        settings.ReverseDNS = false;
-        settings.PageExtensions = core::defaultPageExtensions();
-        core::AddDefaultExTypes(exTypes);
-        errors.setShowBox(false);
-    }
-
-    /// A site of the given log type reading `folder` (several folders separated by ";").
-    core::SiteRecord& addSite(int16_t type, const std::string& folder, const std::string& name = "Replay")
-    {
-        core::SiteRecord site;
-        site.Name = name;
-        site.Type = type;
-        site.Folder = folder;
-        site.Cluster = folder.find(';') != std::string::npos;
-        site.Mask = "*.log";
-        site.Domain = "www.shop.example";
-        site.HomePage = "default.htm";
-        site.Unix = true;
-        sites.Sites.push_back(site);
-        return sites.Sites.back();
-    }
-
-    rebuild::RebuildParts parts()
-    {
-        return {settings, sites, exTypes, countries, robots, programLog, errors, registry, branding, clock, prompter,
-            dir.path(), 0};
-    }
+    RebuildSetup() : RebuildInputs(dir.path(), clock, prompter) {}
 
     rebuild::RebuildRun::Outcome run()
     {
-        rebuild::RebuildRun rebuild(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, programLog,
-                                        errors, registry, branding, clock, prompter, dir.path(), 0},
+        rebuild::RebuildRun rebuild(parts(),
             rebuild::RebuildView{.yield = [this] { return !yield || yield(); },
                 .archiveProgress = [this](int percent) { archivePercents.push_back(percent); }});
         const auto outcome = rebuild.RunScan(reverseDns);

@@ -3,10 +3,8 @@
 //   rebuild_runner PROGRAMFOLDER LOGFOLDER TYPE
 // Rebuilds PROGRAMFOLDER/Data from the logs of one site in LOGFOLDER; prints "reading" once the
 // first lines are being read and, slowed down from then on, gives a killer time to strike.
-#include "rebuild/RebuildRun.h"
+#include "RebuildInputs.h"
 
-#include "core/ErrorsLog.h"
-#include "core/registry/RegistryStore.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
@@ -22,34 +20,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    const std::filesystem::path program = argv[1];
-    const std::filesystem::path data = program / "Data";
     platform::SystemClock clock;
-    core::GlobalSettings settings;
-    settings.DDFPath = data.string() + "/";
-    settings.PageExtensions = core::defaultPageExtensions();
-    core::SiteTable sites;
-    core::SiteRecord site;
-    site.Name = "Replay";
-    site.Type = int16_t(std::atoi(argv[3]));
-    site.Folder = std::string(argv[2]) + "/";
-    site.Mask = "*.log";
-    site.Unix = true;
-    sites.Sites.push_back(site);
-    std::vector<core::ExType> exTypes;
-    core::AddDefaultExTypes(exTypes);
-    std::vector<core::CountryEntry> countries;
-    engine::RobotsCache robots;
-    core::ProgramLog log(data, clock);
     platform::HeadlessPrompter prompter;
-    core::ErrorsLog errors(data, clock, prompter, "", "Ostrel");
-    errors.setShowBox(false);
-    core::RegistryStore store(program / "machine", program / "user");
-    core::cRegistry registry(store);
-    core::Branding branding;
+    test::RebuildInputs inputs(argv[1], clock, prompter);
+    inputs.addSite(int16_t(std::atoi(argv[3])), std::string(argv[2]) + "/");
     bool announced = false;
-    rebuild::RebuildRun run(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, log, errors, registry,
-                                branding, clock, prompter, program, 0},
+    rebuild::RebuildRun run(inputs.parts(),
         rebuild::RebuildView{.fileBegins =
                                  [&](size_t, int64_t) {
                                      std::cout << "reading" << std::endl;

@@ -7,9 +7,8 @@
 #include "rebuild/RebuildWizard.h"
 #include "rebuild/frmLog.h"
 
-#include "core/ErrorsLog.h"
-#include "core/registry/RegistryStore.h"
 #include "platform/Clock.h"
+#include "tests/rebuild/RebuildInputs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,52 +68,28 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(out);
     const std::filesystem::path home = out / "home";
     std::filesystem::remove_all(home);
-    const std::filesystem::path data = home / "Data";
     std::filesystem::create_directories(home / "logs");
-    std::filesystem::create_directories(data);
     for (int day = 7; day <= 9; ++day)
         writeDay(home / "logs" / ("access-0" + std::to_string(day) + ".log"), day, 60000);
 
     platform::SystemClock clock;
-    core::GlobalSettings settings;
-    settings.DDFPath = data.string() + "/";
-    settings.PageExtensions = core::defaultPageExtensions();
-    core::SiteTable sites;
-    core::SiteRecord site;
-    site.Name = "www.shop.example";
-    site.Type = 2;
-    site.Folder = (home / "logs").string() + "/";
-    site.Mask = "*.log";
-    site.HomePage = "default.htm";
-    site.Unix = true;
-    sites.Sites.push_back(site);
-    std::vector<core::ExType> exTypes;
-    core::AddDefaultExTypes(exTypes);
-    std::vector<core::CountryEntry> countries;
-    engine::RobotsCache robots;
-    core::ProgramLog log(data, clock);
     ShotPrompter prompter(out / "rebuild-statistics.png");
-    core::ErrorsLog errors(data, clock, prompter, "", "Ostrel");
-    errors.setShowBox(false);
-    core::RegistryStore store(home / "machine", home / "user");
-    core::cRegistry registry(store);
-    core::Branding branding;
+    test::RebuildInputs inputs(home, clock, prompter);
+    inputs.addSite(2, (home / "logs").string() + "/", "www.shop.example");
 
     rebuild::frmLog* window = nullptr;
     bool progressShot = false;
-    rebuild::RebuildWizard wizard(rebuild::RebuildParts{settings, sites, exTypes, countries, robots, log, errors,
-                                      registry, branding, clock, prompter, home, 0},
-        [&] {
-            if (!window)
-                return;
-            window->refresh();
-            const auto& state = wizard.state();
-            if (!progressShot && state.selectedFile == 1 && state.progressValue * 3 > state.progressMaximum) {
-                progressShot = true;
-                window->showState();
-                test::saveScreen(*window, out / "rebuild-progress.png");
-            }
-        });
+    rebuild::RebuildWizard wizard(inputs.parts(), [&] {
+        if (!window)
+            return;
+        window->refresh();
+        const auto& state = wizard.state();
+        if (!progressShot && state.selectedFile == 1 && state.progressValue * 3 > state.progressMaximum) {
+            progressShot = true;
+            window->showState();
+            test::saveScreen(*window, out / "rebuild-progress.png");
+        }
+    });
     rebuild::frmLog view(wizard);
     window = &view;
     view.show();
