@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 using namespace ostrel;
 
@@ -84,11 +86,17 @@ int main(int argc, char** argv)
             return;
         window->refresh();
         const auto& state = wizard.state();
-        if (!progressShot && state.selectedFile == 1 && state.progressValue * 3 > state.progressMaximum) {
+        if (progressShot || state.selectedFile != 1)
+            return;
+        if (state.progressValue * 3 > state.progressMaximum) {
             progressShot = true;
             window->showState();
             test::saveScreen(*window, out / "rebuild-progress.png");
+            return;
         }
+        // The bar moves once a second, and a file is read in less: the second one is read
+        // slowly until its bar has moved.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     rebuild::frmLog view(wizard);
     window = &view;
@@ -101,5 +109,7 @@ int main(int argc, char** argv)
     view.show();
     test::saveScreen(view, out / "rebuild-2.png");
     std::filesystem::remove_all(home);
-    return wizard.outcome() == rebuild::RebuildRun::Outcome::Finished ? 0 : 1;
+    if (!progressShot)
+        std::fprintf(stderr, "the progress page was not caught mid-run: no rebuild-progress.png\n");
+    return wizard.outcome() == rebuild::RebuildRun::Outcome::Finished && progressShot ? 0 : 1;
 }
