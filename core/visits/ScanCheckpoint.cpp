@@ -86,6 +86,31 @@ std::optional<int64_t> number(std::string_view text)
 
 bool sameLog(const ReadPosition& a, const ReadPosition& b) { return a.site == b.site && a.folder == b.folder; }
 
+using HackRaises = std::vector<VisitDatabase::HackRaise>;
+
+/// The raises still in doubt at these positions: a site that may hold them partly stored, and
+/// lines of theirs not yet read again past the saved position.
+HackRaises stillInDoubt(const HackRaises& raises, const std::vector<ReadPosition>& at)
+{
+    HackRaises out;
+    for (const VisitDatabase::HackRaise& raise : raises)
+        if (std::any_of(at.begin(), at.end(), [&](const ReadPosition& e) {
+                return e.site == raise.site && e.uncertainTo > 0 && (raise.to == 0 || e.pos < raise.to);
+            }))
+            out.push_back(raise);
+    return out;
+}
+
+/// A commit's raises, each with the end of the lines the commit holds of its site.
+HackRaises heldUpTo(HackRaises raises, const std::vector<ReadPosition>& reached)
+{
+    for (VisitDatabase::HackRaise& raise : raises)
+        for (const ReadPosition& e : reached)
+            if (e.site == raise.site)
+                raise.to = std::max(raise.to, e.pos);
+    return raises;
+}
+
 /// The site record's or cluster folder's fields that a position describes.
 struct PositionFields {
     std::string* file;
@@ -235,8 +260,8 @@ std::string ScanCheckpoint::body(
             std::to_string(e.uncertainTo) + '\n';
     }
     for (const VisitDatabase::HackRaise& raise : raises)
-        text +=
-            "hack\t" + escaped(raise.site) + '\t' + escaped(raise.address) + '\t' + std::to_string(raise.count) + '\n';
+        text += "hack\t" + escaped(raise.site) + '\t' + escaped(raise.address) + '\t' + std::to_string(raise.count) +
+            '\t' + std::to_string(raise.to) + '\n';
     return text;
 }
 
@@ -285,9 +310,11 @@ bool ScanCheckpoint::load()
             std::vector<VisitDatabase::HackRaise> raises;
             while (const auto line = nextLine()) {
                 const auto parts = splitTabs(*line);
-                if (parts.size() == 4 && parts[0] == "hack") {
-                    if (const auto count = number(parts[3]))
-                        raises.push_back({unescaped(parts[1]), unescaped(parts[2]), int32_t(*count)});
+                if ((parts.size() == 4 || parts.size() == 5) && parts[0] == "hack") {
+                    const auto count = number(parts[3]);
+                    const auto to = parts.size() == 5 ? number(parts[4]) : std::optional<int64_t>(0);
+                    if (count && to)
+                        raises.push_back({unescaped(parts[1]), unescaped(parts[2]), int32_t(*count), *to});
                     continue;
                 }
                 const auto pos = parts.size() == 8 ? number(parts[3]) : std::nullopt;
@@ -329,7 +356,8 @@ bool ScanCheckpoint::load()
         }
     }
     m_saved = live();
-    (void)write(m_saved, "running");
+    // Another crash before the day is read again leaves the same lines in doubt.
+    (void)write(m_saved, "running", stillInDoubt(m_database.raisesInDoubt(), m_saved));
     // The first checkpoint may come when the disk is already full: its file has its room now.
     if (!m_committingSlot.reserve())
         m_log.WriteProgramLog("No room for " + m_committingSlot.path.string() + ": " + std::strerror(errno));
@@ -363,10 +391,11 @@ bool ScanCheckpoint::endScan()
 bool ScanCheckpoint::close()
 {
     const bool stored = checkpoint();
-    // A day stopped before its re-read reached the stored lines has counts that are not whole:
+    // A day stopped before its re-read reached the stored lines has counts that are not whole,
+    // and one stopped before it passed the lines a crash left in doubt would take them as new:
     // the next start reads it again, as after a crash.
-    const bool rereading =
-        std::any_of(m_sites.Sites.begin(), m_sites.Sites.end(), [](const SiteRecord& s) { return s.ResumePos > 0; });
+    const bool rereading = std::any_of(m_sites.Sites.begin(), m_sites.Sites.end(),
+        [](const SiteRecord& s) { return s.ResumePos > 0 || (!s.Cluster && s.UncertainTo > 0); });
     if (rereading) {
         restore();
         m_log.WriteProgramLog("Stopped while a day was read again: the next start reads it again");
@@ -394,7 +423,7 @@ bool ScanCheckpoint::checkpoint()
         return false;
     }
     std::vector<ReadPosition> reached = live();
-    const std::vector<VisitDatabase::HackRaise>& raises = m_database.hackRaises();
+    const HackRaises raises = heldUpTo(m_database.hackRaises(), reached);
     const bool moved = reached != m_saved || !raises.empty();
     if (moved) {
         // Until every table has committed, the lines up to `reached` may be stored in some of them.
@@ -408,7 +437,10 @@ bool ScanCheckpoint::checkpoint()
             entry.uncertainTo = std::max({entry.uncertainTo, now.uncertainTo, now.pos});
             storing.push_back(std::move(entry));
         }
-        if (!write(storing, "committing", raises)) {
+        // The raises of earlier commits a crash cut short stay in doubt with this one's.
+        HackRaises doubt = stillInDoubt(m_database.raisesInDoubt(), storing);
+        doubt.insert(doubt.end(), raises.begin(), raises.end());
+        if (!write(storing, "committing", doubt)) {
             // Records committed now would pass the saved positions with nothing to say so after
             // a crash: reading stops at the last stored line, as when the tables refuse writes.
             // The tables still hold those lines' records uncommitted, and commit them with the
@@ -423,8 +455,8 @@ bool ScanCheckpoint::checkpoint()
         }
         m_saved = std::move(storing);
     }
-    // Copied before the flush, which forgets them, for the lines read again after a refusal.
-    std::vector<VisitDatabase::HackRaise> committing = moved ? raises : std::vector<VisitDatabase::HackRaise>{};
+    // For the lines read again after a refusal.
+    HackRaises committing = moved ? raises : HackRaises{};
     if (m_database.FlushDatabase() != 0) {
         if (!m_refusalSpell)
             m_log.WriteProgramLog("The tables refuse writes: every site stops reading at its last line whose "
@@ -434,7 +466,7 @@ bool ScanCheckpoint::checkpoint()
     }
     if (moved) {
         m_saved = std::move(reached);
-        (void)write(m_saved, "running");
+        (void)write(m_saved, "running", stillInDoubt(m_database.raisesInDoubt(), m_saved));
         m_refusalSpell = false;
         m_readOnLogged = false;
     }
@@ -470,7 +502,10 @@ void ScanCheckpoint::readOn()
     if (!m_refusing)
         return;
     m_refusing = false;
-    m_database.setRaisesInDoubt(std::exchange(m_refusedRaises, {}));
+    HackRaises doubt = stillInDoubt(m_database.raisesInDoubt(), m_saved);
+    doubt.insert(doubt.end(), m_refusedRaises.begin(), m_refusedRaises.end());
+    m_refusedRaises.clear();
+    m_database.setRaisesInDoubt(std::move(doubt));
     for (SiteRecord& site : m_sites.Sites)
         site.RecoverDay = true;
     m_last = std::chrono::steady_clock::now();

@@ -17,8 +17,9 @@
 // folder (empty for a site's one folder), file, LastReadPos, LastReadPosDay, LastReadDateTime
 // (ISO), LastFields and the end of the lines that may be partly stored, separated by tabs (a tab,
 // line break or backslash inside a field is written as backslash and t, n, r or backslash).
-// A "committing" body adds one line per visitor whose hack count the commit raises: "hack", the
-// site, the address and the count written, separated by tabs.
+// A "committing" body adds one line per visitor whose hack count the commit raises, and every
+// body one per raise still in doubt from a commit a crash cut short: "hack", the site, the
+// address, the count written and the end of the site's lines that commit held, separated by tabs.
 #pragma once
 
 #include "VisitDatabase.h"

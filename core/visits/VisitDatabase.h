@@ -121,15 +121,18 @@ public:
         std::string site;
         std::string address;
         int32_t count = 0;
+        int64_t to = 0;  ///< the end of the lines the commit held (0: every line in doubt)
         bool operator==(const HackRaise&) const = default;
     };
     /// The hack counts raised since the last flush, each visitor's last: what the next flush
     /// commits with the other records.
     const std::vector<HackRaise>& hackRaises() const { return m_hackRaises; }
-    /// After a crash: the raises of the flush it cut short. Visitor commits in a transaction of
-    /// its own, so it holds all of them or none; a line read again that the flush may have stored
-    /// (before its site's UncertainTo) raises a count only when the table holds less.
+    /// After a crash: the raises of the flushes it cut short. Visitor commits in a transaction of
+    /// its own, so it holds all of a flush's raises or none; a line read again that a flush may
+    /// have stored (up to its site's UncertainTo and the raise's `to`) raises a count only when
+    /// the table holds less.
     void setRaisesInDoubt(std::vector<HackRaise> raises) { m_raisesInDoubt = std::move(raises); }
+    const std::vector<HackRaise>& raisesInDoubt() const { return m_raisesInDoubt; }
     /// The tables refused the records of lines that will be read again: what the layer keeps of
     /// those lines (visits not yet written, the visits this run numbered, held actions, raises,
     /// the last look-ups) is forgotten, as a new start has none of it.
@@ -322,7 +325,7 @@ private:
     bool m_failedSinceFlush = false;         // a write or commit failed since the last flush
     int32_t m_firstFailure = 0;              // the status of the first such failure
     std::vector<HackRaise> m_hackRaises;     ///< since the last flush
-    std::vector<HackRaise> m_raisesInDoubt;  ///< of the flush a crash cut short
+    std::vector<HackRaise> m_raisesInDoubt;  ///< of the flushes a crash cut short
     bool m_holdingActions = false;
     std::vector<std::function<void()>> m_heldActions;  ///< until the checkpoint stores their lines
 

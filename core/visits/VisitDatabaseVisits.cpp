@@ -262,11 +262,12 @@ void VisitDatabase::UpdateHackCount(int32_t index)
         return;
 
     const int32_t stored = TBVIS.FieldValue("HackCount").toLong().valueOr(0);
-    // A line the flush cut short by a crash may have stored: its raise is in the table when the
-    // table holds the count that flush wrote.
-    if (site->UncertainTo > 0 && site->LastReadPos < site->UncertainTo) {
+    // A line a flush cut short by a crash may have stored: its raise is in the table when the
+    // table holds the count that flush wrote. (Counts only grow, so a later flush's is higher.)
+    if (site->UncertainTo > 0 && site->LastReadPos <= site->UncertainTo) {
         for (const HackRaise& raise : m_raisesInDoubt) {
-            if (raise.site == site->Name && raise.address == visitor->IPAddress && stored >= raise.count) {
+            if (raise.site == site->Name && raise.address == visitor->IPAddress &&
+                (raise.to == 0 || site->LastReadPos <= raise.to) && stored >= raise.count) {
                 visitor->HackCount = stored;
                 return;
             }

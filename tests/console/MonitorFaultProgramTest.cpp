@@ -90,11 +90,13 @@ std::chrono::milliseconds scanToTheEnd(const MonitorFolders& folders, size_t siz
 {
     QProcess monitor;
     const size_t recovered = folders.logCount(DAY_READ_AGAIN);
+    // Kills that all came before the first checkpoint leave nothing stored to read again up to.
+    const bool anythingStored = checkpointPos(folders) > 0;
     const auto started = std::chrono::steady_clock::now();
     folders.start(monitor);
     EXPECT_TRUE(waitFor([&] { return checkpointPos(folders) == int64_t(size) + 1; }, 300s, 20ms))
         << checkpointPos(folders);
-    if (afterACrash) {
+    if (afterACrash && anythingStored) {
         EXPECT_TRUE(waitFor([&] { return folders.logCount(DAY_READ_AGAIN) > recovered; }, 300s, 20ms));
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

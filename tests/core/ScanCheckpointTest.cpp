@@ -34,6 +34,21 @@ protected:
         checkpoint = std::make_unique<core::ScanCheckpoint>(sites, *db, programLog, data.path());
         return checkpoint->load();
     }
+    /// Killed in the middle of a checkpoint's flush: the settled file is cut short (inside its body,
+    /// so its hash no longer matches) and the positions being committed count.
+    void killInTheFlush()
+    {
+        std::fstream settled(data / "READPOS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+        settled.seekp(60);
+        settled.put('#');
+    }
+    /// The address's HackCount in the Visitor table, -1 without its record.
+    int64_t storedHackCount(const std::string& address)
+    {
+        if (db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey(address, "Shop")) != 0)
+            return -1;
+        return db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1);
+    }
     /// A scan that reads up to `pos` and ends.
     bool scanTo(int64_t pos)
     {
@@ -71,11 +86,7 @@ TEST_F(ScanCheckpointTest, ACheckpointCutShortLeavesTheCommittedPositionsAndTheL
     start();
     ASSERT_TRUE(scanTo(500));
     ASSERT_TRUE(scanTo(900));
-    {
-        std::fstream settled(data / "READPOS.DAT", std::ios::in | std::ios::out | std::ios::binary);
-        settled.seekp(60);
-        settled.put('#');  // inside the body: its hash no longer matches
-    }
+    killInTheFlush();
     EXPECT_TRUE(start());
     EXPECT_EQ(sites.site(1).LastReadPos, 500);
     EXPECT_EQ(sites.site(1).UncertainTo, 900);
@@ -99,19 +110,13 @@ TEST_F(ScanCheckpointTest, ALineReadAgainAfterACrashRaisesAHackCountOnce)
         db->UpdateHackCount(i);
         db->UpdateHackCount(i);  // another visit of the address in the same lines
         ASSERT_TRUE(checkpoint->endScan());
-        ASSERT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey(seams.visitors[i].IPAddress, "Shop")), 0);
-        ASSERT_EQ(db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1), 2);
+        ASSERT_EQ(storedHackCount(seams.visitors[i].IPAddress), 2);
         if (!visitorCommitted) {
             db->TBVIS.setFieldValue("HackCount", 0);
             ASSERT_EQ(db->TBVIS.Update(), 0);
             commitAll(*db);
         }
-        {
-            // Killed before the settled file said the flush was through.
-            std::fstream settled(data / "READPOS.DAT", std::ios::in | std::ios::out | std::ios::binary);
-            settled.seekp(60);
-            settled.put('#');
-        }
+        killInTheFlush();
         ASSERT_TRUE(start());
         ASSERT_EQ(sites.site(1).UncertainTo, 900);
 
@@ -122,12 +127,65 @@ TEST_F(ScanCheckpointTest, ALineReadAgainAfterACrashRaisesAHackCountOnce)
         sites.site(1).UncertainTo = 0;
         db->UpdateHackCount(i);
         commitAll(*db);
-        ASSERT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey(seams.visitors[i].IPAddress, "Shop")), 0);
-        EXPECT_EQ(db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1), 3);
+        EXPECT_EQ(storedHackCount(seams.visitors[i].IPAddress), 3);
         EXPECT_EQ(seams.visitors[i].HackCount, 3);
         std::filesystem::remove(data / "READPOS.DAT");
         std::filesystem::remove(data / "READPOS.CMT");
     }
+}
+
+// 2026-12-18, issue 33: a second kill before the day was read again lost the raises in doubt (the
+// start after the first kill saved its positions without them), and a third start raised every
+// count of the cut-short flush again; so did the last line in doubt itself.
+TEST_F(ScanCheckpointTest, RaisesInDoubtOutliveAnotherCrashAndEachFlushKeepsItsOwnLines)
+{
+    start();
+    const int32_t i = openVisit(1, "10.0.0.7", at(10, 0, 0));
+    db->UpdateVisitor(i, true);
+    ASSERT_TRUE(scanTo(500));
+    const auto stored = [&] { return storedHackCount("10.0.0.7"); };
+    const auto setStored = [&](int32_t count) {
+        ASSERT_EQ(stored(), 2);
+        db->TBVIS.setFieldValue("HackCount", count);
+        ASSERT_EQ(db->TBVIS.Update(), 0);
+        commitAll(*db);
+    };
+
+    // A flush of the lines up to 900 raises the count to 1, and is cut short.
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 900;
+    db->UpdateHackCount(i);
+    ASSERT_TRUE(checkpoint->endScan());
+    killInTheFlush();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(start()) << "killed again before the day was read again";
+    ASSERT_EQ(sites.site(1).UncertainTo, 900);
+    sites.site(1).LastReadPos = 900;  // the raise's own line, the last one in doubt
+    db->UpdateHackCount(i);
+    EXPECT_EQ(stored(), 1);
+
+    // The day read again is stored up to 700; a flush of the lines up to 1200 raises the count
+    // again and is cut short before Visitor committed.
+    sites.site(1).LastReadPos = 700;
+    ASSERT_TRUE(scanTo(700));
+    checkpoint->beginScan();
+    sites.site(1).LastReadPos = 1200;
+    sites.site(1).UncertainTo = 0;
+    db->UpdateHackCount(i);
+    ASSERT_TRUE(checkpoint->endScan());
+    ASSERT_EQ(stored(), 2);
+    setStored(1);
+    killInTheFlush();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(sites.site(1).LastReadPos, 700);
+    ASSERT_EQ(sites.site(1).UncertainTo, 1200);
+    sites.site(1).LastReadPos = 900;  // the first flush's raise: stored
+    db->UpdateHackCount(i);
+    EXPECT_EQ(stored(), 1);
+    sites.site(1).LastReadPos = 1100;  // the second one's: lost with its flush
+    db->UpdateHackCount(i);
+    commitAll(*db);
+    EXPECT_EQ(stored(), 2);
 }
 
 // 2026-12-18, issue 33: a full disk refused the first file of positions being committed while the
@@ -154,10 +212,7 @@ TEST_F(ScanCheckpointTest, ACheckpointTheTablesRefuseWaitsForRoomThenReadsOnFrom
     const int32_t i = openVisit(1, "10.0.0.7", at(10, 0, 0));
     db->UpdateVisitor(i, true);
     ASSERT_TRUE(scanTo(500));
-    const auto hackCount = [&] {
-        EXPECT_EQ(db->TBVIS.GetEqual(core::VisitTables::visitorRecordKey("10.0.0.7", "Shop")), 0);
-        return db->TBVIS.FieldValue("HackCount").toLong().valueOr(-1);
-    };
+    const auto hackCount = [&] { return storedHackCount("10.0.0.7"); };
     {
         FileSizeLimit full(std::filesystem::file_size(data / "Visitor.DBF-wal"));
         checkpoint->beginScan();
@@ -183,6 +238,7 @@ TEST_F(ScanCheckpointTest, ACheckpointTheTablesRefuseWaitsForRoomThenReadsOnFrom
     sites.site(1).LastReadPos = 800;
     db->UpdateHackCount(i);
     sites.site(1).LastReadPos = 1200;
+    sites.site(1).UncertainTo = 0;  // as the scan does past them
     EXPECT_TRUE(checkpoint->endScan());
     EXPECT_EQ(hackCount(), 1);
     ASSERT_TRUE(checkpoint->close());
