@@ -188,7 +188,9 @@ std::string storedExceptionKey(std::string_view timeText, int64_t number, std::s
     std::string_view visitNo, std::string_view value)
 {
     std::string key;
-    for (std::string_view part : {timeText, std::string_view(std::to_string(number)), address, visitNo, value}) {
+    // Named: a temporary in the braced list would be gone before the loop reads it.
+    const std::string numberText = std::to_string(number);
+    for (std::string_view part : {timeText, std::string_view(numberText), address, visitNo, value}) {
         key += part;
         key += '\x1f';
     }

@@ -372,6 +372,8 @@ TEST(Grid, AHeldGridDrawsOnlyAtTheLastRelease)
     grid.setRedraw(true);
     EXPECT_EQ(rec.calls.back(), "redraw on");
     EXPECT_EQ(rec.calls.size(), 4u);
+    // The recorder goes first: the grid must not tell it of its end (ASan, 2026-12-18 issue 33).
+    grid.removeObserver(&rec);
 }
 
 TEST(Grid, MergesMoveWithTheirRowsAndGoWithThem)

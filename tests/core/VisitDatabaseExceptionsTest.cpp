@@ -536,6 +536,8 @@ TEST_F(ExceptionRecords, OnlyScriptsAndBinariesRunAndRelativeNamesAreTheProgramF
 // 2026-12-18, issue 33: an exception whose value, site name or address is longer than its field
 // was not found again in the table when its line was read again after a crash (the stored field
 // is cut to its width), so it was stored and acted on a second time.
+// 2026-12-18, issue 33: the key an exception is looked up by read its number from a freed
+// temporary (ASan: stack-use-after-scope), so a stored exception could be missed and doubled.
 TEST_F(ExceptionRecords, ALineReadAgainAfterACrashFindsItsExceptionWhateverTheFieldsWidths)
 {
     struct Case {
