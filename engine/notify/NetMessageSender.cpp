@@ -18,9 +18,10 @@ void NetMessageSender::SendNETMessage(const std::string& hosts, const std::strin
     const uint64_t call = m_nextCall++;
     const bool idle = m_pending.empty();
     const std::string datagram = netMessageDatagram(text);
-    for (const std::string& host : list.items) {
-        if (!host.empty())
-            m_pending.push_back({call, std::string(values::trim(host)), list.normalised, datagram, port});
+    for (const std::string& item : list.items) {
+        // A blank entry names no host: looked up, it would fail and drop the rest of its list.
+        if (const std::string_view host = values::trim(item); !host.empty())
+            m_pending.push_back({call, std::string(host), list.normalised, datagram, port});
     }
     if (idle)
         sendNext();

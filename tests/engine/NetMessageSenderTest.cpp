@@ -55,8 +55,23 @@ TEST(NetMessageSender, EmptyListsSendNothing)
     NetMessageSender sender([](const std::string&) {});
     sender.SendNETMessage("", "x", listener.port());
     sender.SendNETMessage(" ; , ", "x", listener.port());
+    EXPECT_EQ(sender.pending(), 0u) << "nothing to look up";
     runLoopFor(std::chrono::milliseconds(150));
     EXPECT_TRUE(listener.datagrams().empty());
+}
+
+// 2026-12-18, issue 33: a blank entry was looked up as a host, failed and dropped the rest of
+// its list (and started the host look-up threads for nothing).
+TEST(NetMessageSender, BlankEntriesAreSkippedAndTheRestOfTheListGetsTheMessage)
+{
+    Listener listener;
+    std::vector<std::string> log;
+    NetMessageSender sender([&](const std::string& line) { log.push_back(line); });
+    sender.SendNETMessage("127.0.0.1; ;,  ,127.0.0.1", "x", listener.port());
+    ASSERT_TRUE(waitUntil([&] { return listener.datagrams().size() >= 2; })) << (log.empty() ? "" : log[0]);
+    runLoopFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(listener.datagrams().size(), 2u);
+    EXPECT_TRUE(log.empty()) << log[0];
     EXPECT_EQ(sender.pending(), 0u);
 }
 
