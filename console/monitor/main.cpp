@@ -3,6 +3,8 @@
 // or QT_QPA_PLATFORM=offscreen) with the same scanning, tables and logs.
 #include "MonitorApp.h"
 
+#include "platform/ThreadsAtExit.h"
+
 #include <QApplication>
 
 #include <malloc.h>
@@ -45,6 +47,7 @@ bool headlessPlatform(const char* platform)
 
 int main(int argc, char** argv)
 {
+    ostrel::platform::awaitOtherThreadsAtExit();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {

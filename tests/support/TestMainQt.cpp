@@ -3,12 +3,15 @@
 // QCoreApplication whose event loop sockets, timers and libcurl run on.
 #include "TestEnvironment.h"
 
+#include "platform/ThreadsAtExit.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    ostrel::platform::awaitOtherThreadsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     ostrel::test::TempDir root;
     ostrel::test::prepareTestProcess(root);

@@ -4,6 +4,8 @@
 // QT_QPA_PLATFORM to watch them on a real or virtual display instead.)
 #include "TestEnvironment.h"
 
+#include "platform/ThreadsAtExit.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    ostrel::platform::awaitOtherThreadsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     ostrel::test::TempDir root;
     ostrel::test::prepareTestProcess(root);
