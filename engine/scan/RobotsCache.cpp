@@ -173,6 +173,8 @@ void RobotsCache::ReadRobotsCache(
         return {};
     });
     m_changed = false;
+    // What a start reads is an earlier run's: a day read again forgets only what it learns.
+    m_firstOfDay = RobotsCacheCount();
 }
 
 values::Result<void> RobotsCache::WriteRobotsCache(

@@ -269,3 +269,17 @@ TEST(RobotsCache, ADayFileThatCannotBeWrittenStillLetsRobotsDatBeWritten)
     EXPECT_EQ(test::TempDir::read(f.data / "robots.dat"), "2.2.2.2 ShopBot\r\n");
     EXPECT_NE(f.qvmLog().find("robots.day not written"), std::string::npos) << f.qvmLog();
 }
+
+TEST(RobotsCache, ForgettingTheDayKeepsTheRobotsReadAtTheStart)
+{
+    // 2026-12-18, issue 33: a full disk's read-on forgot every robot when the start had found
+    // no robots of the day to set aside.
+    test::ScanFixture f;
+    f.data.write("robots.dat", "1.1.1.1 OldBot\r\n");
+    RobotsCache cache;
+    cache.ReadRobotsCache(f.data.path(), f.log, f.errors);
+    cache.setAsideDay(f.data.path(), TODAY, f.log, [](std::string_view) { return true; });
+    cache.add("2.2.2.2", "NewBot", "Shop");
+    cache.forgetDay();
+    EXPECT_EQ(entriesOf(cache), (Entries{{"1.1.1.1", "OldBot"}}));
+}
