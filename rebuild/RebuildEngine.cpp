@@ -6,14 +6,10 @@
 #include "core/visits/NotificationSender.h"
 #include "engine/ConsoleCaptions.h"
 #include "engine/LiveGrids.h"
-#include "engine/decode/LogLineDecoder.h"
-#include "engine/dns/ReverseDNS.h"
+#include "engine/decode/DecoderChain.h"
 #include "engine/dns/ReverseResolver.h"
 #include "engine/scan/LogFileScanner.h"
 #include "engine/scan/ThresholdExceptions.h"
-#include "engine/scan/VisitorGroups.h"
-#include "engine/visitors/AlertRows.h"
-#include "engine/visitors/VisitEnd.h"
 #include "engine/visitors/VisitorEvents.h"
 #include "platform/EventLog.h"
 #include "platform/ProcessLauncher.h"
@@ -132,30 +128,15 @@ RebuildEngine::RebuildEngine(RebuildEngineParts parts) : m_parts(std::move(parts
     m_live = std::make_unique<engine::LiveGrids>(
         m_grids, m_visitors, m_sites, p.exTypes, m_counters, m_state, *m_inert, *m_errors);
     m_events = std::make_unique<engine::VisitorEvents>();
-    m_resolver = std::make_unique<engine::ReverseResolver>();
-    m_dns = std::make_unique<engine::ReverseDNS>(engine::ReverseDNSContext{p.settings, m_sites, m_visitors, *m_database,
-                                                     m_grids, *m_live, *m_inert, *m_events, p.programLog, *m_errors},
-        *m_resolver);
-    m_dns->lookUpInFirstScans(MAX_LOOKUPS);
-    // Another resolver than the system's, as the monitor takes it, for a run against a test's own DNS server.
-    if (const char* servers = std::getenv("OSTREL_DNS_SERVERS"); servers && *servers) {
-        if (!m_resolver->setServers(servers))
-            p.programLog.WriteProgramLog(std::string("OSTREL_DNS_SERVERS not used: ") + servers);
-    }
-    m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
-        p.settings, m_sites, m_visitors, m_grids, *m_live, *m_database, *m_events, p.clock, *m_errors});
-    m_alertRows = std::make_unique<engine::AlertRows>(engine::AlertRowsContext{p.settings, m_sites, m_visitors,
-        m_counters, m_grids, m_state, *m_inert, *m_inert, *m_inert, *m_inert, m_parts.programFolder, *m_errors});
-    m_groups = std::make_unique<engine::VisitorGroups>(p.settings, m_visitors, p.clock,
-        [this](std::string_view address) { return m_database->LookupDNS(address, 0); });
-    m_decoder = std::make_unique<engine::LogLineDecoder>(engine::LogLineDecoderContext{p.settings, m_sites, m_visitors,
-        m_counters, m_grids, m_state, *m_database, *m_countries, *m_live, *m_dns, *m_visitEnd, *m_alertRows, *m_events,
-        p.robots, *m_groups, *m_inert, p.clock, *m_errors, nullptr});
-    m_decoder->setEveryDay([this](values::Date day) { dayChange(day); });
+    m_chain = std::make_unique<engine::DecoderChain>(engine::DecoderChainParts{p.settings, m_sites, m_state, m_visitors,
+        m_counters, m_grids, *m_database, *m_countries, *m_live, *m_inert, *m_events, p.robots, *m_inert, *m_inert,
+        *m_inert, *m_inert, p.clock, p.programLog, *m_errors, p.programFolder, nullptr});
+    m_chain->dns().lookUpInFirstScans(MAX_LOOKUPS);
+    m_chain->decoder().setEveryDay([this](values::Date day) { dayChange(day); });
     m_host = std::make_unique<Host>(*this);
     m_scanner = std::make_unique<engine::LogFileScanner>(
         engine::LogFileScannerContext{m_sites, m_state, p.settings, p.programLog, *m_inert, m_inert->prompter, p.clock,
-            *m_host, *m_decoder, nullptr, p.branding.AppTitle, p.systemTimeOffsetSeconds});
+            *m_host, m_chain->decoder(), nullptr, p.branding.AppTitle, p.systemTimeOffsetSeconds});
     m_thresholds = std::make_unique<engine::ThresholdExceptions>(
         m_sites, p.exTypes, p.clock,
         [this](int32_t site, int16_t number, values::Date time, std::optional<values::Variant> value,
@@ -168,7 +149,7 @@ RebuildEngine::RebuildEngine(RebuildEngineParts parts) : m_parts(std::move(parts
 RebuildEngine::~RebuildEngine()
 {
     m_scanner.reset();
-    m_decoder.reset();
+    m_chain.reset();
     close();
 }
 
@@ -252,7 +233,7 @@ void RebuildEngine::endSite()
     for (int32_t i = 1; i <= m_visitors.CurrentVisitorCount(); ++i)
         if (m_visitors[i].SiteNumber == 1)
             m_visitors[i].Ended = true;
-    m_visitEnd->RemoveInactive();
+    m_chain->visitEnd().RemoveInactive();
     writeDay();
     countSite();
     m_database->savePendingVisits();
@@ -323,6 +304,8 @@ void RebuildEngine::close()
     }
 }
 
-int RebuildEngine::pendingLookups() const { return m_resolver->pending(); }
+int RebuildEngine::pendingLookups() const { return m_chain->resolver().pending(); }
+
+engine::ReverseResolver& RebuildEngine::resolver() { return m_chain->resolver(); }
 
 }  // namespace ostrel::rebuild

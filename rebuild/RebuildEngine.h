@@ -34,16 +34,12 @@
 #include <string>
 
 namespace ostrel::engine {
-class AlertRows;
+class DecoderChain;
 class LiveGrids;
 class LogFileScanner;
-class LogLineDecoder;
-class ReverseDNS;
 class ReverseResolver;
 class ThresholdExceptions;
-class VisitEnd;
 class VisitorEvents;
-class VisitorGroups;
 }  // namespace ostrel::engine
 
 namespace ostrel::rebuild {
@@ -114,7 +110,7 @@ public:
     int64_t pagesAdded() const { return m_pages; }
     int64_t exceptionsAdded() const { return m_exceptions; }
     core::VisitDatabase& database() { return *m_database; }
-    engine::ReverseResolver& resolver() { return *m_resolver; }
+    engine::ReverseResolver& resolver();
 
     /// Today before any line of a file has named a day (1 January 1900).
     static values::Date noDay();
@@ -142,12 +138,7 @@ private:
     std::unique_ptr<core::CountryNames> m_countries;
     std::unique_ptr<engine::LiveGrids> m_live;
     std::unique_ptr<engine::VisitorEvents> m_events;
-    std::unique_ptr<engine::ReverseResolver> m_resolver;
-    std::unique_ptr<engine::ReverseDNS> m_dns;
-    std::unique_ptr<engine::VisitEnd> m_visitEnd;
-    std::unique_ptr<engine::AlertRows> m_alertRows;
-    std::unique_ptr<engine::VisitorGroups> m_groups;
-    std::unique_ptr<engine::LogLineDecoder> m_decoder;
+    std::unique_ptr<engine::DecoderChain> m_chain;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
     std::unique_ptr<engine::ThresholdExceptions> m_thresholds;

@@ -553,11 +553,6 @@ void MonitorApp::buildScanning()
                     m_window->ShowScanStatus(text);
             },
             [this](int32_t site, int64_t lines) { printScanSummary(site, lines); }});
-    // Another resolver than the system's, for a monitor run against a test's own DNS server.
-    if (const char* servers = std::getenv("OSTREL_DNS_SERVERS"); servers && *servers) {
-        if (!m_scanning->resolver().setServers(servers))
-            m_log->WriteProgramLog(std::string("OSTREL_DNS_SERVERS not used: ") + servers);
-    }
 }
 
 void MonitorApp::printScanSummary(int32_t site, int64_t lines)

@@ -9,23 +9,12 @@ namespace ostrel::console {
 ScanEngine::ScanEngine(ScanEngineParts parts) : m_parts(std::move(parts))
 {
     auto& p = m_parts;
-    m_resolver = std::make_unique<engine::ReverseResolver>();
-    m_dns =
-        std::make_unique<engine::ReverseDNS>(engine::ReverseDNSContext{p.settings, p.sites, p.visitors, p.database,
-                                                 p.grids, p.liveGrids, p.captions, p.events, p.programLog, p.errors},
-            *m_resolver);
-    m_visitEnd = std::make_unique<engine::VisitEnd>(engine::VisitEndContext{
-        p.settings, p.sites, p.visitors, p.grids, p.liveGrids, p.database, p.events, p.clock, p.errors});
-    m_alertRows = std::make_unique<engine::AlertRows>(engine::AlertRowsContext{p.settings, p.sites, p.visitors,
-        p.counters, p.grids, p.state, p.notifications, p.sounds, p.launcher, p.opener, p.programFolder, p.errors});
-    m_groups = std::make_unique<engine::VisitorGroups>(p.settings, p.visitors, p.clock,
-        [this](std::string_view address) { return m_parts.database.LookupDNS(address, 0); });
-    m_decoder = std::make_unique<engine::LogLineDecoder>(
-        engine::LogLineDecoderContext{p.settings, p.sites, p.visitors, p.counters, p.grids, p.state, p.database,
-            p.countries, p.liveGrids, *m_dns, *m_visitEnd, *m_alertRows, p.events, p.robots, *m_groups, p.sounds,
-            p.clock, p.errors, [this](int32_t site, std::string_view line) { m_parts.console.AddTrace(site, line); }});
+    m_chain = std::make_unique<engine::DecoderChain>(engine::DecoderChainParts{p.settings, p.sites, p.state, p.visitors,
+        p.counters, p.grids, p.database, p.countries, p.liveGrids, p.captions, p.events, p.robots, p.notifications,
+        p.sounds, p.launcher, p.opener, p.clock, p.programLog, p.errors, p.programFolder,
+        [this](int32_t site, std::string_view line) { m_parts.console.AddTrace(site, line); }});
     m_host = std::make_unique<ConsoleScanHost>(p.state, p.liveGrids, p.captions, p.database, p.checkpoint, p.sites);
-    m_counter = std::make_unique<CountingSink>(*m_decoder);
+    m_counter = std::make_unique<CountingSink>(m_chain->decoder());
     m_scanner = std::make_unique<engine::LogFileScanner>(
         engine::LogFileScannerContext{p.sites, p.state, p.settings, p.programLog, p.console, p.prompter, p.clock,
             *m_host, *m_counter, nullptr, p.appTitle, p.systemTimeOffsetSeconds});
@@ -98,7 +87,7 @@ bool ScanEngine::readOnWhenRoom()
     p.robots.forgetDay();
     p.database.forgetUnstored();
     m_scanner->forgetScanStates();
-    m_decoder->forgetSweeps();
+    m_chain->decoder().forgetSweeps();
     p.checkpoint.readOn();
     for (int32_t site = 1; site <= p.sites.SiteCount(); ++site)
         p.liveGrids.UpdatePausedCaptions(site);

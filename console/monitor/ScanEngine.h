@@ -21,15 +21,11 @@
 #include "core/visits/VisitDatabase.h"
 #include "engine/ConsoleCaptions.h"
 #include "engine/LiveGrids.h"
-#include "engine/decode/LogLineDecoder.h"
-#include "engine/dns/ReverseDNS.h"
+#include "engine/decode/DecoderChain.h"
 #include "engine/dns/ReverseResolver.h"
 #include "engine/ftp/frmFTP.h"
 #include "engine/scan/LogFileScanner.h"
 #include "engine/scan/RobotsCache.h"
-#include "engine/scan/VisitorGroups.h"
-#include "engine/visitors/AlertRows.h"
-#include "engine/visitors/VisitEnd.h"
 #include "engine/visitors/VisitorEvents.h"
 #include "platform/Clock.h"
 #include "platform/ProcessLauncher.h"
@@ -94,15 +90,15 @@ public:
     void idleSweep()
     {
         if (!m_parts.checkpoint.refusing())
-            m_visitEnd->ScanToRemove();
+            m_chain->visitEnd().ScanToRemove();
     }
 
     ConsoleScanHost& host() { return *m_host; }
     engine::LogFileScanner& scanner() { return *m_scanner; }
     engine::frmFTP& ftp() { return *m_ftp; }
-    engine::LogLineDecoder& decoder() { return *m_decoder; }
-    engine::ReverseResolver& resolver() { return *m_resolver; }
-    engine::VisitEnd& visitEnd() { return *m_visitEnd; }
+    engine::LogLineDecoder& decoder() { return m_chain->decoder(); }
+    engine::ReverseResolver& resolver() { return m_chain->resolver(); }
+    engine::VisitEnd& visitEnd() { return m_chain->visitEnd(); }
 
     /// While the tables refuse writes, between scans: when the data folder has room again,
     /// everything the scans built from lines past the stored ones is forgotten, as a start after
@@ -135,12 +131,7 @@ private:
     };
 
     ScanEngineParts m_parts;
-    std::unique_ptr<engine::ReverseResolver> m_resolver;
-    std::unique_ptr<engine::ReverseDNS> m_dns;
-    std::unique_ptr<engine::VisitEnd> m_visitEnd;
-    std::unique_ptr<engine::AlertRows> m_alertRows;
-    std::unique_ptr<engine::VisitorGroups> m_groups;
-    std::unique_ptr<engine::LogLineDecoder> m_decoder;
+    std::unique_ptr<engine::DecoderChain> m_chain;
     std::unique_ptr<CountingSink> m_counter;
     std::unique_ptr<ConsoleScanHost> m_host;
     std::unique_ptr<engine::LogFileScanner> m_scanner;
