@@ -32,4 +32,10 @@ std::optional<SingleCopy> holdSingleCopy(const std::filesystem::path& dataFolder
     return SingleCopy{std::move(lock.value())};
 }
 
+CompanionStart::CompanionStart(const platform::Paths& paths, const std::string& program)
+    : store(paths), registry(store), folders(readCompanionFolders(registry, paths)),
+      single(holdSingleCopy(folders.dataFolder, program)), programLog(folders.dataFolder, clock),
+      passwords(paths.machineStore), files(folders.programFolder, folders.branding.AppTitle, passwords, programLog)
+{}
+
 }  // namespace ostrel::core

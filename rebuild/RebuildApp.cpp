@@ -9,13 +9,10 @@
 #include "core/ConsoleEvents.h"
 #include "core/ErrorReporter.h"
 #include "core/ErrorsLog.h"
-#include "core/registry/cRegistry.h"
 #include "core/settings/ExType.h"
 #include "core/settings/LookupLists.h"
-#include "core/settings/SettingsFiles.h"
 #include "core/settings/SettingsIni.h"
 #include "core/settings/SitesFile.h"
-#include "platform/PasswordProtection.h"
 #include "uikit/MessageBoxPrompter.h"
 #include "values/FixedText.h"
 
@@ -58,18 +55,12 @@ RebuildApp::RebuildApp(platform::Paths paths, const std::vector<std::string>& ar
 
 int RebuildApp::run()
 {
-    core::RegistryStore store(m_paths);
-    core::cRegistry registry(store);
-    const core::CompanionFolders folders = core::readCompanionFolders(registry, m_paths);
-    auto single = core::holdSingleCopy(folders.dataFolder, "otDBCreate");
-    if (!single)
+    core::CompanionStart start(m_paths, "otDBCreate");
+    if (!start.alone())
         return 0;
-
-    platform::SystemClock clock;
+    const core::CompanionFolders& folders = start.folders;
+    core::ProgramLog& programLog = start.programLog;
     uikit::MessageBoxPrompter prompter;
-    core::ProgramLog programLog(folders.dataFolder, clock);
-    platform::PasswordProtection passwords(m_paths.machineStore);
-    core::SettingsFiles files(folders.programFolder, folders.branding.AppTitle, passwords, programLog);
 
     // The monitor's own defaults, its DNS group masks among them, under what SETTINGS.INI says.
     core::GlobalSettings settings = core::defaultGlobalSettings(
@@ -78,13 +69,13 @@ int RebuildApp::run()
         settings.DDFPath += '/';
     std::vector<core::ExType> exTypes;
     core::LookupLists lists;
-    core::ReadSettingsINI(files, settings, exTypes, lists);
+    core::ReadSettingsINI(start.files, settings, exTypes, lists);
     if (!settings.DDFPath.ends_with('/'))
         settings.DDFPath += '/';
     programLog.setDataFolder(settings.DDFPath);
 
     core::SiteTable sites;
-    if (auto read = core::ReadINI(files, sites); !read)
+    if (auto read = core::ReadINI(start.files, sites); !read)
         programLog.WriteProgramLog("otDBCreate: " + read.error().message);
 
     LogOnly console(programLog);
@@ -95,12 +86,13 @@ int RebuildApp::run()
     robots.ReadRobotsCache(settings.DDFPath, programLog, startErrors);
 
     // The run reports its failures in the window; errors.log keeps them.
-    core::ErrorsLog errors(settings.DDFPath, clock, prompter, "", folders.branding.AppTitle);
+    core::ErrorsLog errors(settings.DDFPath, start.clock, prompter, "", folders.branding.AppTitle);
     errors.setShowBox(false);
 
     frmLog* window = nullptr;
-    RebuildWizard wizard(RebuildParts{settings, sites, exTypes, lists.Countries, robots, programLog, errors, registry,
-                             folders.branding, clock, prompter, folders.programFolder, localOffsetSeconds()},
+    RebuildWizard wizard(
+        RebuildParts{settings, sites, exTypes, lists.Countries, robots, programLog, errors, start.registry,
+            folders.branding, start.clock, prompter, folders.programFolder, localOffsetSeconds()},
         [&window] {
             if (window)
                 window->refresh();

@@ -8,9 +8,7 @@
 
 #include "core/CompanionStart.h"
 #include "core/ErrorsLog.h"
-#include "core/registry/cRegistry.h"
 #include "core/settings/SitesFile.h"
-#include "platform/PasswordProtection.h"
 #include "uikit/MessageBoxPrompter.h"
 
 #include <QCoreApplication>
@@ -23,34 +21,28 @@ ArchiveApp::ArchiveApp(platform::Paths paths, const std::vector<std::string>& ar
 
 int ArchiveApp::run()
 {
-    core::RegistryStore store(m_paths);
-    core::cRegistry registry(store);
-    const core::CompanionFolders folders = core::readCompanionFolders(registry, m_paths);
-    auto single = core::holdSingleCopy(folders.dataFolder, "OTArchive");
-    if (!single)
+    core::CompanionStart start(m_paths, "OTArchive");
+    if (!start.alone())
         return 0;
-
-    platform::SystemClock clock;
+    const core::CompanionFolders& folders = start.folders;
+    core::ProgramLog& programLog = start.programLog;
     uikit::MessageBoxPrompter prompter;
     platform::HeadlessPrompter unattended;
     platform::Prompter& boxes = m_automatic ? static_cast<platform::Prompter&>(unattended) : prompter;
-    core::ProgramLog programLog(folders.dataFolder, clock);
-    platform::PasswordProtection passwords(m_paths.machineStore);
-    core::SettingsFiles files(folders.programFolder, folders.branding.AppTitle, passwords, programLog);
 
     ArchiveSettings settings{folders.dataFolder, 0};
-    ReadSettingsINI(files, settings);
+    ReadSettingsINI(start.files, settings);
     programLog.setDataFolder(settings.dataFolder);
     core::SiteTable sites;
-    if (auto read = core::ReadINI(files, sites); !read)
+    if (auto read = core::ReadINI(start.files, sites); !read)
         programLog.WriteProgramLog("OTArchive: " + read.error().message);
 
-    core::ErrorsLog errors(settings.dataFolder, clock, boxes, "ZIPWIZARD:", folders.branding.AppTitle);
+    core::ErrorsLog errors(settings.dataFolder, start.clock, boxes, "ZIPWIZARD:", folders.branding.AppTitle);
     errors.setShowBox(!m_automatic);
-    core::ProgramLog archiveLog(settings.dataFolder, clock, ArchiveWizard::LOG_FILE);
+    core::ProgramLog archiveLog(settings.dataFolder, start.clock, ArchiveWizard::LOG_FILE);
     frmOTZIP* window = nullptr;
     ArchiveWizard wizard(
-        {folders.branding, sites, settings.minimumAge, m_automatic, archiveLog, errors, boxes, clock, [&window] {
+        {folders.branding, sites, settings.minimumAge, m_automatic, archiveLog, errors, boxes, start.clock, [&window] {
              if (window)
                  window->refresh();
              QCoreApplication::processEvents();

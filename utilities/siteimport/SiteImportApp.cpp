@@ -8,35 +8,25 @@
 
 #include "core/CompanionStart.h"
 #include "core/ErrorsLog.h"
-#include "core/registry/cRegistry.h"
-#include "core/settings/SettingsFiles.h"
-#include "platform/PasswordProtection.h"
 #include "uikit/MessageBoxPrompter.h"
 
 namespace ostrel::siteimport {
 
 int SiteImportApp::run()
 {
-    core::RegistryStore store(m_paths);
-    core::cRegistry registry(store);
-    const core::CompanionFolders folders = core::readCompanionFolders(registry, m_paths);
-    auto single = core::holdSingleCopy(folders.dataFolder, "otSiteImport");
-    if (!single)
-        return 0;
-
-    platform::SystemClock clock;
-    uikit::MessageBoxPrompter prompter;
-    core::ErrorsLog errors(folders.dataFolder, clock, prompter, "otSiteImport:", folders.branding.AppTitle);
     // The sites file's bad lines go to the monitor's program log, as when the monitor reads it.
-    core::ProgramLog programLog(folders.dataFolder, clock);
-    platform::PasswordProtection passwords(m_paths.machineStore);
-    core::SettingsFiles files(folders.programFolder, folders.branding.AppTitle, passwords, programLog);
+    core::CompanionStart start(m_paths, "otSiteImport");
+    if (!start.alone())
+        return 0;
+    const core::CompanionFolders& folders = start.folders;
+    uikit::MessageBoxPrompter prompter;
+    core::ErrorsLog errors(folders.dataFolder, start.clock, prompter, "otSiteImport:", folders.branding.AppTitle);
 
     const std::filesystem::path root = webServerRoot();
     SiteImportWizard wizard(
-        folders.branding, files, folders.dataFolder,
+        folders.branding, start.files, folders.dataFolder,
         [root](std::vector<IISSite>& sites, std::vector<std::string>& notes) { ReadIISSites(root, sites, &notes); },
-        prompter, errors, &programLog);
+        prompter, errors, &start.programLog);
     wizard.ReadIISSites();
     wizard.ReadINI();
 
