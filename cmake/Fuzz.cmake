@@ -31,7 +31,9 @@ function(ostrel_fuzz_target name)
   set(exe fuzz_${name})
   add_executable(${exe} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
-  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  # The static sanitizer runtime, whatever the tree links its programs with: libFuzzer beside
+  # clang's shared ASan runtime refuses to start ("ASan runtime does not come first").
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer -static-libsan)
   ostrel_target_defaults(${exe})
   add_dependencies(fuzz ${exe})
 

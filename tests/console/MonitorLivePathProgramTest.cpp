@@ -9,6 +9,7 @@
 
 #include "MonitorDay.h"
 #include "MonitorFolders.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,8 @@ TEST(MonitorLivePathProgram, AnAppendedLineIsInTheTablesWithinTheSitesIntervalAn
 
 TEST(MonitorLivePathProgram, AnIdleMonitorOfFiftySitesUsesUnderOnePercentOfACore)
 {
+    if (UNDER_SANITIZERS)
+        GTEST_SKIP() << "the instrumentation's own work is what this would measure";
     MonitorFolders folders;
     constexpr int SITES = 50;
     constexpr int FREQUENCY = 5;
