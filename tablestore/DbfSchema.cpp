@@ -17,8 +17,7 @@ constexpr int FORMAT_VERSION = 1;
 constexpr int PAGE_SIZE = 16384;
 
 std::string fieldColumn(size_t i) { return "f" + std::to_string(i + 1); }
-std::string keyColumnName(size_t i) { return "k" + std::to_string(i + 1); }
-std::string indexName(size_t i) { return "tag" + std::to_string(i + 1); }
+std::string keyColumnName(size_t i) { return DbfSchema::keyColumn(i); }
 
 std::string rowColumns(const TableDefinition& def)
 {
@@ -90,6 +89,10 @@ std::string DbfSchema::createIndex(const TableDefinition& def, size_t tag)
 }
 
 std::string DbfSchema::dropIndex(size_t tag) { return "DROP INDEX " + indexName(tag); }
+
+std::string DbfSchema::indexName(size_t tag) { return "tag" + std::to_string(tag + 1); }
+
+std::string DbfSchema::keyColumn(size_t tag) { return "k" + std::to_string(tag + 1); }
 
 std::string DbfSchema::insertRecord(const TableDefinition& def)
 {

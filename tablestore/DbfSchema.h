@@ -52,6 +52,10 @@ struct DbfSchema {
     /// The index of tag `tag` (from 0), as a new file has it.
     static std::string createIndex(const TableDefinition& def, size_t tag);
     static std::string dropIndex(size_t tag);
+    /// The name of the index of tag `tag`, as sqlite_master lists it.
+    static std::string indexName(size_t tag);
+    /// The column that holds the key of tag `tag`.
+    static std::string keyColumn(size_t tag);
 
     /// Every query returns recno, the fields in order, then the keys in order; but the searches
     /// SeekUp and SeekDown return recno and the tag's key only, read from the tag's index alone.

@@ -97,6 +97,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::attach(const std::string& path, Tabl
     table->m_keys.assign(table->m_def.tags().size(), std::string());
     if (auto f = table->prepareStatements(); f.code)
         return engineError(f.code, f.detail);
+    table->repairIndexes();
     return table;
 }
 
@@ -175,11 +176,14 @@ bool DbfTable::readStillHolds(uint64_t epoch)
 
 SqliteStatement* DbfTable::query(int tag, Query kind, EngineFailure& failure)
 {
-    readSnapshot();
-    if (tag >= 0 && m_bulk && m_unindexed[size_t(tag)]) {
+    if (tag >= 0 && indexDeferred(size_t(tag))) {
+        // Built in the write transaction, which the writer's next commit ends.
+        if (failure = beginWrite(); failure.code)
+            return nullptr;
         if (failure = restoreIndex(size_t(tag)); failure.code)
             return nullptr;
     }
+    readSnapshot();
     auto& slot = m_queries[size_t(tag + 1) * size_t(Query::Count_) + size_t(kind)];
     if (!slot) {
         const std::string sql = DbfSchema::rowQuery(m_def, tag, kind);
@@ -326,6 +330,8 @@ int DbfTable::writeResult(int rc, int failCode, EngineFailure& failure)
         failure.detail += "; the writes since the last commit are lost";
         m_lost = failure;
         endWrite();
+        if (!m_unindexed.empty())
+            (void)markMissingIndexes();
         m_cursor->reset();
         m_failing = true;
     }
@@ -560,6 +566,9 @@ void DbfTable::rollback()
 {
     (void)m_db.exec("ROLLBACK", E4_WRITE);
     endWrite();
+    // An index built in the batch went with it.
+    if (!m_unindexed.empty())
+        (void)markMissingIndexes();
 }
 
 EngineFailure DbfTable::beginBulk()
@@ -573,9 +582,9 @@ EngineFailure DbfTable::beginBulk()
     m_bulk = true;
     applyCacheAndCheckpoints(true);
     // A unique tag's index is what refuses a repeated key, so only the others can wait.
-    m_unindexed.assign(m_def.tags().size(), 0);
+    m_unindexed.resize(m_def.tags().size(), 0);
     for (size_t t = 0; t < m_def.tags().size(); ++t) {
-        if (m_def.tags()[t].unique)
+        if (m_def.tags()[t].unique || m_unindexed[t])
             continue;
         if (auto f = m_db.exec(DbfSchema::dropIndex(t), E4_WRITE); f.code) {
             (void)endBulk();
@@ -593,22 +602,11 @@ void DbfTable::setCacheSize(int kib)
         applyCacheAndCheckpoints(m_bulk);
 }
 
-EngineFailure DbfTable::restoreIndex(size_t tag)
-{
-    if (auto f = m_db.exec(DbfSchema::createIndex(m_def, tag), E4_WRITE); f.code)
-        return {f.code, m_path + ": " + f.detail};
-    m_unindexed[tag] = 0;
-    return {};
-}
-
 EngineFailure DbfTable::endBulk()
 {
     if (!m_bulk)
         return {};
-    EngineFailure failure;
-    for (size_t t = 0; t < m_unindexed.size() && !failure.code; ++t)
-        if (m_unindexed[t])
-            failure = restoreIndex(t);
+    EngineFailure failure = buildIndexes();
     m_bulk = false;
     m_unindexed.clear();
     if (!failure.code)
@@ -724,6 +722,11 @@ EngineFailure DbfTable::close()
 {
     endRead();
     EngineFailure failure = endBulk();
+    if (!failure.code && !m_readOnly && std::find(m_unindexed.begin(), m_unindexed.end(), 1) != m_unindexed.end()) {
+        failure = beginWrite();
+        if (!failure.code)
+            failure = buildIndexes();
+    }
     if (!failure.code)
         failure = commit();
     if (failure.code && m_inWrite)

@@ -120,6 +120,19 @@ public:
     /// that opens it reads and writes it as any other. A failure leaves the file unfit for use.
     EngineFailure endPrivate();
     bool inPrivate() const { return m_private; }
+    /// For a table that a scan far behind its log fills from empty: the indexes of `tags` are
+    /// dropped in the write transaction (committed with its records), so a record is only
+    /// appended, and the writer's own memory keeps those keys unique meanwhile. buildIndexes
+    /// puts them back; so does a query in such a tag's order, a close, and an open for writing
+    /// that finds one missing (its writer was killed meanwhile). Nothing when the table has
+    /// records: a unique tag is then what refuses the lines read again.
+    EngineFailure deferIndexes(const std::vector<size_t>& tags);
+    /// Builds the indexes deferIndexes dropped, in the write transaction. A unique tag whose key
+    /// more than one record holds keeps the first of them: the others are removed and the
+    /// records after them numbered as if those had been refused.
+    EngineFailure buildIndexes();
+    /// Whether the index of `tag` is dropped (bulk mode, deferIndexes, or missing at open).
+    bool indexDeferred(size_t tag) const { return tag < m_unindexed.size() && m_unindexed[tag]; }
     /// While held, only commit() and close() commit (TBDBF::holdCommits).
     void holdCommits(bool hold) { m_held = hold; }
     /// Commits when the write transaction is COMMIT_INTERVAL old or another writer waits, and
@@ -205,8 +218,18 @@ private:
     void readSnapshot();
     void endRead();
     void rollback();
-    /// Builds the index of a tag dropped for bulk mode.
+    /// Builds the index of a dropped tag (IF NOT EXISTS: another connection may have built it);
+    /// a unique one that finds a key twice drops the later records (dropRepeatedKeys) first.
     EngineFailure restoreIndex(size_t tag);
+    EngineFailure dropRepeatedKeys(size_t tag);
+    /// Renumbers the records from `from` on to close the gaps the removed ones left.
+    EngineFailure closeGaps(const std::vector<int64_t>& removed);
+    /// An index of the file missing (its writer was killed while it was deferred): built now
+    /// when the table can be written, else at its first query or close.
+    void repairIndexes();
+    /// Marks the tags whose index the file lacks (after a kill, or a rollback of the transaction
+    /// that built it); returns them.
+    std::vector<size_t> markMissingIndexes();
     void applyCacheAndCheckpoints(bool bulk);
     /// Into or out of private mode: commits, then sets the locking, journal and sync modes.
     EngineFailure setPrivate(bool on);
@@ -243,7 +266,7 @@ private:
     bool m_bulk = false;
     bool m_held = false;            // commits wait for commit()
     bool m_private = false;         // beginPrivate: commits wait for commit(), no journal, no sync
-    std::vector<char> m_unindexed;  // by tag: its index is dropped for bulk mode
+    std::vector<char> m_unindexed;  // by tag: its index is dropped (bulk mode, deferIndexes)
     Clock::time_point m_writeStart;
     Clock::duration m_commitTook{};  // by the last commit that succeeded
     Clock::time_point m_waiterChecked;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,15 @@ public:
     /// open it next; call it before closing a table that is to be kept. 0 or the failure (logged),
     /// after which the table is unfit for use.
     int32_t endPrivate();
+    /// For a table a scan far behind its log fills from empty (it has no records): the indexes
+    /// of the named tags are dropped until buildIndexes, so each record is only appended; the
+    /// writer keeps their keys unique meanwhile. A search in such a tag's order, a close, and an
+    /// open after a kill build them again. 0 (also when the table has records and nothing is
+    /// dropped) or the engine's failure (logged).
+    int32_t deferIndexes(std::initializer_list<std::string_view> tags);
+    /// Builds the dropped indexes in the open transaction; a unique tag whose key several records
+    /// hold keeps the first, as if the others had been refused. 0 or the engine's failure.
+    int32_t buildIndexes();
 
     // Tables. Every element of both lists is used, and each is written back normalised.
     int16_t Create(std::vector<std::string>& FieldsList, std::vector<std::string>& KeyList, bool Overrite = false);

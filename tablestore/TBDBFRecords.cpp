@@ -416,4 +416,30 @@ int32_t TBDBF::onTable(EngineFailure (DbfTable::*step)(), bool deferredFirst)
     return f.code ? engineFailed(f) : 0;
 }
 
+int32_t TBDBF::deferIndexes(std::initializer_list<std::string_view> tags)
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    if (const int32_t failed = deferredFailure(*t))
+        return failed;
+    std::vector<size_t> numbers;
+    for (const std::string_view name : tags)
+        if (const int tag = t->definition().findTag(name); tag >= 0)
+            numbers.push_back(size_t(tag));
+    const EngineFailure f = t->deferIndexes(numbers);
+    return f.code ? engineFailed(f) : 0;
+}
+
+int32_t TBDBF::buildIndexes()
+{
+    auto t = table();
+    if (!t)
+        return notOpen();
+    std::lock_guard lock(t->mutex());
+    const EngineFailure f = t->buildIndexes();
+    return f.code ? engineFailed(f) : 0;
+}
+
 }  // namespace ostrel::tablestore

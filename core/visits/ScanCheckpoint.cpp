@@ -371,10 +371,16 @@ void ScanCheckpoint::beginScan()
         return;
     m_database.holdCommits(true);
     m_holding = true;
+    m_database.beginCatchUp();
+    m_catchingUp = true;
 }
 
 bool ScanCheckpoint::lineHandled(bool catchingUp)
 {
+    if (m_catchingUp && !catchingUp) {
+        m_catchingUp = false;
+        m_database.endCatchUp();
+    }
     if (std::chrono::steady_clock::now() - m_last < (catchingUp ? CATCH_UP_INTERVAL : INTERVAL))
         return true;
     return checkpoint();
@@ -382,6 +388,10 @@ bool ScanCheckpoint::lineHandled(bool catchingUp)
 
 bool ScanCheckpoint::endScan()
 {
+    if (m_catchingUp) {
+        m_catchingUp = false;
+        m_database.endCatchUp();
+    }
     const bool stored = checkpoint();
     m_database.holdCommits(false);
     m_holding = false;

@@ -73,7 +73,8 @@ public:
     /// its first scan whatever the day's size (RecoverDay), and the lines a checkpoint was
     /// storing when the run ended are marked as possibly stored (UncertainTo). True in that case.
     bool load();
-    /// A scan begins: the tables commit only at checkpoints until it ends.
+    /// A scan begins: the tables commit only at checkpoints until it ends, and take their
+    /// records as a catch-up does (VisitDatabase::beginCatchUp) until a line comes live.
     void beginScan();
     /// After each line handed to the decoder: a checkpoint when one is due (after INTERVAL, or
     /// CATCH_UP_INTERVAL while `catchingUp`). False when the tables
@@ -144,6 +145,7 @@ private:
     std::vector<ReadPosition> m_saved;  ///< what the tables hold, as last saved
     std::chrono::steady_clock::time_point m_last;
     bool m_holding = false;
+    bool m_catchingUp = false;  ///< since beginScan, until a line is handled live or the scan ends
     bool m_refusing = false;
     bool m_fileFailing = false;
     /// From a refusal until a checkpoint stores lines again: its two log lines are written once.

@@ -220,6 +220,27 @@ void VisitDatabase::holdCommits(bool hold)
     m_holdingActions = hold;
 }
 
+void VisitDatabase::beginCatchUp()
+{
+    if (!m_databaseOpen)
+        return;
+    // The tags the writers search (Visitor's, Visits' key0, Downloads' key1, Referrers') keep
+    // their indexes; Exceptions' day tag is searched only for lines read again, which a table
+    // empty at the start cannot have.
+    (void)checked(TBPG, TBPG.deferIndexes({"key0"}), "f.AddRecord");
+    (void)checked(TBVISITS, TBVISITS.deferIndexes({"key1"}), "f.AddRecord");
+    (void)checked(TBDL, TBDL.deferIndexes({"key0", "key2"}), "f.AddRecord");
+    (void)checked(TBEXP, TBEXP.deferIndexes({"key0", "key1", "key2"}), "f.AddRecord");
+}
+
+void VisitDatabase::endCatchUp()
+{
+    if (!m_databaseOpen)
+        return;
+    for (tablestore::TBDBF* control : {&TBPG, &TBVISITS, &TBDL, &TBEXP})
+        (void)checked(*control, control->buildIndexes(), "f.FlushDatabase");
+}
+
 void VisitDatabase::releaseActions()
 {
     // An action may raise what holds another one: each runs from a list of its own.

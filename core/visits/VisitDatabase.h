@@ -110,6 +110,14 @@ public:
     /// While held, the tables commit only at FlushDatabase (and close): the scan's checkpoints.
     /// The actions of the exceptions raised meanwhile wait too (releaseActions, dropActions).
     void holdCommits(bool hold);
+    /// A scan begins that may be far behind its log: of the tables it fills from empty (Pages,
+    /// Visits, Downloads, Exceptions), the tags it never searches on the way lose their indexes
+    /// until endCatchUp builds them; their keys stay unique meanwhile, for this run numbers every
+    /// visit, page and record once and reads no line twice.
+    void beginCatchUp();
+    /// The scan caught up or ended: the indexes are built in the held transaction, which the
+    /// next flush commits (a failure there fails it). Nothing when none was dropped.
+    void endCatchUp();
     /// The lines of the held actions are stored: they are carried out now, in order. A crash
     /// before loses them instead of carrying them out again after the lines are read again.
     void releaseActions();

@@ -2,8 +2,10 @@
 // The first scan of a busy day as another program sees it: ostrel-replay scans a generated day
 // into tables in a folder while this test, a second process, reads them; and a scan killed
 // midway leaves tables that open whole and that a second scan of the same day completes.
+#include "core/visits/ScanCheckpoint.h"
 #include "core/visits/VisitTables.h"
 #include "tablestore/TBDBF.h"
+#include "values/FixedText.h"
 
 #include "tests/support/TempDir.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -93,6 +96,48 @@ TEST(FirstScanReader, AnotherProgramSeesTheScanAsItGoes)
     EXPECT_LT(seen.front(), final);
     const std::string dump = replay.readAllStandardOutput().toStdString();
     EXPECT_NE(dump.find("[Visits] " + std::to_string(final) + "\n"), std::string::npos);
+}
+
+// 2026-12-18, issue 46: a scan far behind its log fills the empty Pages table without its
+// index and commits every few seconds; a reader beside it searches the records in the tag's
+// order all the same, finds each one whole, and sees a commit at least every catch-up interval.
+TEST(FirstScanReader, AReaderBesideACatchUpSeesWholeRecordsAtEachCommit)
+{
+    TempDir folder;
+    const auto day = makeDay(folder, 250000);
+    QProcess replay;
+    startScan(replay, folder / "data", day);
+    TableReader pages(folder / "data", "Pages");
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> gaps;
+    int32_t seen = 0;
+    auto grew = Clock::now();
+    const auto end = grew + 180s;
+    while (replay.state() != QProcess::NotRunning && Clock::now() < end) {
+        if (const int32_t n = pages.count(); n > seen) {
+            if (seen > 0)
+                gaps.push_back(Clock::now() - grew);
+            seen = n;
+            grew = Clock::now();
+            int read = 0;
+            for (int32_t status = pages.table.GetFirst(); status == 0 && read < 50;
+                 status = pages.table.SkipRecords(1), ++read) {
+                for (const char* field : {"RecordNo", "IP", "Site", "VisitNo", "PageNo", "PageTime"})
+                    EXPECT_FALSE(values::trim(pages.table.FieldValue(field).toString()).empty()) << field;
+            }
+            EXPECT_EQ(read, std::min(n, 50));
+        }
+        replay.waitForFinished(50);
+    }
+    ASSERT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
+    ASSERT_GT(seen, 0) << "no commit was seen while the scan ran";
+    // A commit takes a moment of its own on a busy machine: twice the interval at most.
+    for (const auto gap : gaps)
+        EXPECT_LE(gap, 2 * core::ScanCheckpoint::CATCH_UP_INTERVAL);
+    EXPECT_GE(pages.count(), seen);
+    ASSERT_EQ(pages.table.GetFirst(), 0);
+    const std::string first = pages.table.FieldValue("IP").toString();
+    EXPECT_EQ(pages.table.GetEqual(first), 0) << "the tag's index is back and finds the record";
 }
 
 TEST(FirstScanReader, AScanKilledMidwayLeavesWholeTablesThatTheNextScanCompletes)
