@@ -186,7 +186,7 @@ std::vector<size_t> DbfTable::markMissingIndexes()
     EngineFailure failure;
     auto listed = m_db.prepare("SELECT name FROM sqlite_master WHERE type = 'index'", failure);
     if (!listed)
-        return;
+        return {};
     std::vector<std::string> names;
     {
         StatementScope scope(*listed);
