@@ -323,19 +323,22 @@ int DbfTable::writeResult(int rc, int failCode, EngineFailure& failure)
     if (rc == SQLITE_CONSTRAINT_UNIQUE)
         return R4_UNIQUE;
     failure = failureFor(rc, failCode);
-    if (m_inWrite && sqlite3_get_autocommit(m_db.handle())) {
-        // SQLite gave the whole transaction up (a full disk while it spilled its cache): every
-        // write since the last commit is gone, and the next commit must say so, not succeed on
-        // the writes made after.
-        failure.detail += "; the writes since the last commit are lost";
-        m_lost = failure;
-        endWrite();
-        if (!m_unindexed.empty())
-            (void)markMissingIndexes();
-        m_cursor->reset();
-        m_failing = true;
-    }
+    // SQLite gave the whole transaction up (a full disk while it spilled its cache): every write
+    // since the last commit is gone, and the next commit must say so, not succeed on the writes
+    // made after.
+    if (m_inWrite && sqlite3_get_autocommit(m_db.handle()))
+        loseBatch(failure);
     return failure.code;
+}
+
+void DbfTable::loseBatch(EngineFailure& failure)
+{
+    failure.detail += "; the writes since the last commit are lost";
+    m_lost = failure;
+    if (m_inWrite)
+        rollback();  // a no-op where SQLite gave the transaction up itself
+    m_cursor->reset();
+    m_failing = true;
 }
 
 int64_t DbfTable::recordCount()
@@ -612,7 +615,8 @@ EngineFailure DbfTable::endBulk()
     if (!failure.code)
         failure = commitNow();
     if (failure.code) {
-        rollback();
+        if (m_inWrite)
+            rollback();
         m_cursor->reset();
     }
     applyCacheAndCheckpoints(false);

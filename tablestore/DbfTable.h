@@ -218,6 +218,10 @@ private:
     void readSnapshot();
     void endRead();
     void rollback();
+    /// A write of the batch failed in a way that leaves the batch unfit to commit (SQLite gave it
+    /// up, or an index of it could not be built): the batch is rolled back, and the next commit
+    /// returns `failure` (with the later writes, which belong to the lost batch).
+    void loseBatch(EngineFailure& failure);
     /// Builds the index of a dropped tag (IF NOT EXISTS: another connection may have built it);
     /// a unique one that finds a key twice drops the later records (dropRepeatedKeys) first.
     EngineFailure restoreIndex(size_t tag);

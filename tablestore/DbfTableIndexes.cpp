@@ -30,8 +30,11 @@ EngineFailure DbfTable::deferIndexes(const std::vector<size_t>& tags)
     for (const size_t t : tags) {
         if (t >= m_unindexed.size() || m_unindexed[t])
             continue;
-        if (auto f = m_db.exec(DbfSchema::dropIndex(t), E4_WRITE); f.code)
-            return {f.code, m_path + ": " + f.detail};
+        if (EngineFailure f = m_db.exec(DbfSchema::dropIndex(t), E4_WRITE); f.code) {
+            f.detail = m_path + ": " + f.detail;
+            loseBatch(f);
+            return f;
+        }
         m_unindexed[t] = 1;
     }
     ++m_readEpoch;
@@ -69,8 +72,15 @@ EngineFailure DbfTable::restoreIndex(size_t tag)
     }
     if (!m_bulk)
         applyCacheAndCheckpoints(false);
-    if (f.code)
-        return {f.code, m_path + ": " + f.detail};
+    if (f.code) {
+        f.detail = m_path + ": " + f.detail;
+        // A batch whose index is not whole is a refused commit like any other (a full disk
+        // mid-build may also have made SQLite give it up): none of it is kept, and the next
+        // commit says so, so its lines are read again. A bulk load's end fails on its own.
+        if (!m_bulk)
+            loseBatch(f);
+        return f;
+    }
     m_unindexed[tag] = 0;
     ++m_readEpoch;
     return {};
@@ -177,6 +187,7 @@ void DbfTable::repairIndexes()
     if (buildIndexes().code || commitNow().code) {
         if (m_inWrite)
             rollback();
+        m_lost = {};  // nothing was written yet: the first commit has nothing to report
         markMissingIndexes();
     }
 }

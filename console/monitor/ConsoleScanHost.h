@@ -49,6 +49,7 @@ public:
     void showScanProgress(int32_t site, int percent) override;
     void FlushDatabase() override;
     void scanBegins() override { m_checkpoint.beginScan(); }
+    void catchUpBegins() override { m_checkpoint.beginCatchUp(); }
     bool lineStored(bool catchingUp) override { return m_checkpoint.lineHandled(catchingUp); }
     bool scanStored() override { return m_checkpoint.endScan(); }
     bool tablesRefuse() const override { return m_checkpoint.refusing(); }

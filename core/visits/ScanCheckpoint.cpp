@@ -371,6 +371,12 @@ void ScanCheckpoint::beginScan()
         return;
     m_database.holdCommits(true);
     m_holding = true;
+}
+
+void ScanCheckpoint::beginCatchUp()
+{
+    if (!m_holding || m_catchingUp)
+        return;
     m_database.beginCatchUp();
     m_catchingUp = true;
 }

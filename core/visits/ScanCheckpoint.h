@@ -73,9 +73,13 @@ public:
     /// its first scan whatever the day's size (RecoverDay), and the lines a checkpoint was
     /// storing when the run ended are marked as possibly stored (UncertainTo). True in that case.
     bool load();
-    /// A scan begins: the tables commit only at checkpoints until it ends, and take their
-    /// records as a catch-up does (VisitDatabase::beginCatchUp) until a line comes live.
+    /// A scan begins: the tables commit only at checkpoints until it ends.
     void beginScan();
+    /// The scan starts far behind its log: until a line comes live or the scan ends, the tables
+    /// take its records as a catch-up does (VisitDatabase::beginCatchUp). Only then: dropping and
+    /// building the indexes costs the data folder room of its own, which a short scan would not
+    /// win back.
+    void beginCatchUp();
     /// After each line handed to the decoder: a checkpoint when one is due (after INTERVAL, or
     /// CATCH_UP_INTERVAL while `catchingUp`). False when the tables
     /// refuse writes: the positions are back at the last checkpoint and the scan must stop; from
@@ -145,7 +149,7 @@ private:
     std::vector<ReadPosition> m_saved;  ///< what the tables hold, as last saved
     std::chrono::steady_clock::time_point m_last;
     bool m_holding = false;
-    bool m_catchingUp = false;  ///< since beginScan, until a line is handled live or the scan ends
+    bool m_catchingUp = false;  ///< since beginCatchUp, until a line is handled live or the scan ends
     bool m_refusing = false;
     bool m_fileFailing = false;
     /// From a refusal until a checkpoint stores lines again: its two log lines are written once.

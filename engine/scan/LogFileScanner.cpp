@@ -385,6 +385,8 @@ bool LogFileScanner::readLines(int32_t site, LogScanState& scan, LogFileReader& 
     std::string_view line;
     bool cut = false;
     bool fileStart = reader.offset() == 0;
+    if (size - reader.offset() > LogScanState::CATCH_UP_BYTES)
+        m_context.host.catchUpBegins();
     for (;;) {
         const int64_t lineStart = reader.offset() + 1;
         const auto next = reader.GetNextLine(line, cut);

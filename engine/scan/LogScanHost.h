@@ -27,6 +27,9 @@ public:
     virtual void FlushDatabase() = 0;
     /// A scan begins: its lines' records are committed with their positions from now on.
     virtual void scanBegins() {}
+    /// Before the first line of a file the scan reads with more than CATCH_UP_BYTES of it ahead:
+    /// the tables may take this scan's records as a catch-up does.
+    virtual void catchUpBegins() {}
     /// After each line handed over: stores the lines read so far with their positions when that
     /// is due, less often while `catchingUp` (the log is far ahead of the scan). False when the
     /// tables refuse writes: the positions are back at the last stored line.

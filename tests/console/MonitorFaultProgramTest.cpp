@@ -322,48 +322,55 @@ constexpr const char* TAKEN_AGAIN = "The data folder takes writes again";
 
 // 2026-12-18, issue 33: once the tables had refused writes the monitor waited at the last stored
 // line until its next start, though the disk had room again long before.
+// 2026-12-18, issue 46: a catch-up into empty tables drops the indexes of the tags it never
+// searches and builds them at its end, which the full disk refuses too.
 TEST(MonitorFaultProgram, ADataFolderThatFillsMidScanIsReadOnInTheSameRunOnceThereIsRoom)
 {
     const std::string day = generatedDay(40'000, 23, true);
     const auto expected = uninterruptedTables(day);
 
-    MonitorFolders full;
-    SmallDisk disk(full.data, "3m");
-    if (!disk.mounted)
-        GTEST_SKIP() << disk.why;
-    // A first part stored by a run killed then: the next start reads the rest in its first scan,
-    // as the reference reads the whole day, and once there is room the day is read again up to
-    // the lines it stored.
-    const size_t firstPart = day.find('\n', day.size() / 10) + 1;
-    prepare(full, day.substr(0, firstPart));
-    {
-        QProcess killed;
-        full.start(killed);
-        ASSERT_TRUE(waitFor([&] { return checkpointPos(full) == int64_t(firstPart) + 1; }, 120s, 20ms))
-            << TempDir::read(full.log);
-        killed.kill();
-        ASSERT_TRUE(killed.waitForFinished(10'000));
-    }
-    std::ofstream(full.root / "logs/access.log", std::ios::app) << day.substr(firstPart);
-    QProcess monitor;
-    full.start(monitor);
-    ASSERT_TRUE(waitFor([&] { return full.logHas(REFUSED); }, 120s)) << TempDir::read(full.log);
-    EXPECT_GE(checkpointPos(full), int64_t(firstPart) + 1);
-    // The scan timer looks for room every two seconds meanwhile, and says nothing more.
-    std::this_thread::sleep_for(5s);
-    EXPECT_LT(checkpointPos(full), int64_t(day.size()) + 1);
-    EXPECT_EQ(full.logCount(REFUSED), 1u);
-    EXPECT_EQ(full.logCount(TAKEN_AGAIN), 0u);
+    for (const bool partStored : {true, false}) {
+        SCOPED_TRACE(partStored ? "a first part stored before" : "a catch-up into empty tables");
+        MonitorFolders full;
+        SmallDisk disk(full.data, "3m");
+        if (!disk.mounted)
+            GTEST_SKIP() << disk.why;
+        // A first part stored by a run killed then: the next start reads the rest in its first
+        // scan, as the reference reads the whole day, and once there is room the day is read
+        // again up to the lines it stored.
+        const size_t firstPart = partStored ? day.find('\n', day.size() / 10) + 1 : 0;
+        prepare(full, day.substr(0, firstPart));
+        if (partStored) {
+            QProcess killed;
+            full.start(killed);
+            ASSERT_TRUE(waitFor([&] { return checkpointPos(full) == int64_t(firstPart) + 1; }, 120s, 20ms))
+                << TempDir::read(full.log);
+            killed.kill();
+            ASSERT_TRUE(killed.waitForFinished(10'000));
+        }
+        std::ofstream(full.root / "logs/access.log", std::ios::app) << day.substr(firstPart);
+        QProcess monitor;
+        full.start(monitor);
+        ASSERT_TRUE(waitFor([&] { return full.logHas(REFUSED); }, 120s)) << TempDir::read(full.log);
+        if (partStored) {
+            EXPECT_GE(checkpointPos(full), int64_t(firstPart) + 1);
+        }
+        // The scan timer looks for room every two seconds meanwhile, and says nothing more.
+        std::this_thread::sleep_for(5s);
+        EXPECT_LT(checkpointPos(full), int64_t(day.size()) + 1);
+        EXPECT_EQ(full.logCount(REFUSED), 1u);
+        EXPECT_EQ(full.logCount(TAKEN_AGAIN), 0u);
 
-    ASSERT_TRUE(disk.resize("256m"));
-    EXPECT_TRUE(waitFor([&] { return checkpointPos(full) == int64_t(day.size()) + 1; }, 300s, 20ms))
-        << checkpointPos(full) << "\n"
-        << TempDir::read(full.log);
-    std::this_thread::sleep_for(11s);  // the idle sweeps, as in the reference run
-    stop(monitor);
-    EXPECT_EQ(full.logCount(REFUSED), 1u);
-    EXPECT_EQ(full.logCount(TAKEN_AGAIN), 1u);
-    expectSameTables(full.data, expected);
+        ASSERT_TRUE(disk.resize("256m"));
+        EXPECT_TRUE(waitFor([&] { return checkpointPos(full) == int64_t(day.size()) + 1; }, 300s, 20ms))
+            << checkpointPos(full) << "\n"
+            << TempDir::read(full.log);
+        std::this_thread::sleep_for(11s);  // the idle sweeps, as in the reference run
+        stop(monitor);
+        EXPECT_EQ(full.logCount(REFUSED), 1u);
+        EXPECT_EQ(full.logCount(TAKEN_AGAIN), 1u);
+        expectSameTables(full.data, expected);
+    }
 }
 
 }  // namespace

@@ -252,6 +252,38 @@ TEST_F(FaultTest, ABatchSQLiteGivesUpOnAFullDiskIsLostWholeAndItsCommitSaysSo)
     }
 }
 
+// 2026-12-18, issue 46: an index put back at the end of a catch-up on a full disk failed, and its
+// batch was committed all the same (or, where SQLite had given the batch up, the writes after it
+// were kept one by one): a refused index build now refuses its batch as a refused commit does.
+TEST_F(FaultTest, AnIndexThatCannotBeBuiltForLackOfRoomRefusesItsBatchWhole)
+{
+    table.CacheKiB = 64;  // the batch spills as it comes, and the build (sorted in 2 MiB) does too
+    create("Pages", pagesFields(), pagesKeys());
+    ASSERT_EQ(table.holdCommits(true), 0);
+    ASSERT_EQ(table.deferIndexes({"key0"}), 0);
+    for (int n = 1; n <= 300; ++n)
+        addPage("10.0." + std::to_string(n), "site", 1, 1);
+    ASSERT_EQ(table.Commit(), 0);
+    for (int n = 1; n <= 60000; ++n)
+        addPage("10.1." + std::to_string(n), "site", 1, 1);
+    {
+        FileSizeLimit full(journalSize(dir));
+        EXPECT_LT(table.buildIndexes(), 0);
+    }
+    // Room again before the commit: what is written now belongs to the refused batch.
+    EXPECT_EQ(insertPage("10.2.0.1"), 0);
+    EXPECT_LT(table.Commit(), 0) << "the batch is lost and its commit says so";
+    EXPECT_EQ(table.TotalRecords(), 300) << "nothing of the refused batch is kept";
+
+    addPage("10.1.1", "site", 1, 1);
+    ASSERT_EQ(table.buildIndexes(), 0) << errorLog();
+    ASSERT_EQ(table.Commit(), 0);
+    EXPECT_EQ(table.TotalRecords(), 301);
+    EXPECT_EQ(table.GetEqual(pad("10.0.7", 15) + pad("site", 20) + "000010001"), 0);
+    EXPECT_GT(table.GetEqual(pad("10.1.2", 15) + pad("site", 20) + "000010001"), 0);
+    EXPECT_NE(errorLog().find("Pages-150:Writing to File"), std::string::npos) << errorLog();
+}
+
 TEST_F(FaultTest, ACommitOrCloseThatFailsSaysSoAndKeepsNothingOfTheBatch)
 {
     struct Case {
