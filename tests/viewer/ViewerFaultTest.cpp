@@ -48,7 +48,9 @@ TEST_F(ViewerTest, AWriterKilledMidWriteLeavesOnlyWholeRowsToRead)
     auto relisted = dayLists(*again);
     core::SaveSetting(again->registry(), "Quorvane", "OstrelViewer", "ViewType", "0");
     relisted->Form_Load();
-    EXPECT_EQ(relisted->DayVisitors, seen);
+    // A kill between a commit's last log frame and its note in the shared index leaves that
+    // commit unseen until a new open recovers the log: the new start may list more, never fewer.
+    EXPECT_GE(relisted->DayVisitors, seen);
 }
 
 }  // namespace
