@@ -357,7 +357,7 @@ bool ScanCheckpoint::load()
     }
     m_saved = live();
     // Another crash before the day is read again leaves the same lines in doubt.
-    (void)write(m_saved, "running", stillInDoubt(m_database.raisesInDoubt(), m_saved));
+    (void)write(m_saved, "running", inDoubt(m_saved));
     // The first checkpoint may come when the disk is already full: its file has its room now.
     if (!m_committingSlot.reserve())
         m_log.WriteProgramLog("No room for " + m_committingSlot.path.string() + ": " + std::strerror(errno));
@@ -383,10 +383,8 @@ void ScanCheckpoint::beginCatchUp()
 
 bool ScanCheckpoint::lineHandled(bool catchingUp)
 {
-    if (m_catchingUp && !catchingUp) {
-        m_catchingUp = false;
-        m_database.endCatchUp();
-    }
+    if (!catchingUp)
+        endCatchUp();
     if (std::chrono::steady_clock::now() - m_last < (catchingUp ? CATCH_UP_INTERVAL : INTERVAL))
         return true;
     return checkpoint();
@@ -394,10 +392,7 @@ bool ScanCheckpoint::lineHandled(bool catchingUp)
 
 bool ScanCheckpoint::endScan()
 {
-    if (m_catchingUp) {
-        m_catchingUp = false;
-        m_database.endCatchUp();
-    }
+    endCatchUp();
     const bool stored = checkpoint();
     m_database.holdCommits(false);
     m_holding = false;
@@ -454,9 +449,7 @@ bool ScanCheckpoint::checkpoint()
             storing.push_back(std::move(entry));
         }
         // The raises of earlier commits a crash cut short stay in doubt with this one's.
-        HackRaises doubt = stillInDoubt(m_database.raisesInDoubt(), storing);
-        doubt.insert(doubt.end(), raises.begin(), raises.end());
-        if (!write(storing, "committing", doubt)) {
+        if (!write(storing, "committing", inDoubt(storing, raises))) {
             // Records committed now would pass the saved positions with nothing to say so after
             // a crash: reading stops at the last stored line, as when the tables refuse writes.
             // The tables still hold those lines' records uncommitted, and commit them with the
@@ -482,12 +475,28 @@ bool ScanCheckpoint::checkpoint()
     }
     if (moved) {
         m_saved = std::move(reached);
-        (void)write(m_saved, "running", stillInDoubt(m_database.raisesInDoubt(), m_saved));
+        (void)write(m_saved, "running", inDoubt(m_saved));
         m_refusalSpell = false;
         m_readOnLogged = false;
     }
     m_database.releaseActions();
     return true;
+}
+
+void ScanCheckpoint::endCatchUp()
+{
+    if (!m_catchingUp)
+        return;
+    m_catchingUp = false;
+    m_database.endCatchUp();
+}
+
+std::vector<VisitDatabase::HackRaise> ScanCheckpoint::inDoubt(
+    const std::vector<ReadPosition>& at, const std::vector<VisitDatabase::HackRaise>& more) const
+{
+    HackRaises doubt = stillInDoubt(m_database.raisesInDoubt(), at);
+    doubt.insert(doubt.end(), more.begin(), more.end());
+    return doubt;
 }
 
 void ScanCheckpoint::refuse(std::vector<VisitDatabase::HackRaise> raises)
@@ -518,10 +527,7 @@ void ScanCheckpoint::readOn()
     if (!m_refusing)
         return;
     m_refusing = false;
-    HackRaises doubt = stillInDoubt(m_database.raisesInDoubt(), m_saved);
-    doubt.insert(doubt.end(), m_refusedRaises.begin(), m_refusedRaises.end());
-    m_refusedRaises.clear();
-    m_database.setRaisesInDoubt(std::move(doubt));
+    m_database.setRaisesInDoubt(inDoubt(m_saved, std::exchange(m_refusedRaises, {})));
     for (SiteRecord& site : m_sites.Sites)
         site.RecoverDay = true;
     m_last = std::chrono::steady_clock::now();

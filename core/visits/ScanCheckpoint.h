@@ -113,6 +113,11 @@ private:
     /// The tables refused the commit of these raises (or the positions file the commit): the
     /// scans stop at the last stored lines.
     void refuse(std::vector<VisitDatabase::HackRaise> raises);
+    void endCatchUp();
+    /// The raises a crash left in doubt that these positions still need, then `more` (a commit's
+    /// own, which are in doubt until it is through).
+    std::vector<VisitDatabase::HackRaise> inDoubt(
+        const std::vector<ReadPosition>& at, const std::vector<VisitDatabase::HackRaise>& more = {}) const;
     void restore();
     /// The held actions of lines that are read again, with a log line.
     void dropActions();
